@@ -1,0 +1,45 @@
+#pragma once
+// Settings file LUMARO.INI, the sensor type table, the installed languages and
+// the remembered folders of the file dialogs.
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+struct RSensorType {
+    QString Name;
+    std::uint8_t Code = 0;
+    QString Units;
+    QString Tag;
+    std::int16_t CalTime = 0;
+    float RangeLow = 0;
+    float RangeHigh = 0;
+};
+
+struct RLangList {
+    QString Name;
+    std::int32_t Number = 0;
+    QString FontName;
+    std::int32_t FontSize = 0;
+};
+
+// Process-wide tables, filled by LoadSettings.
+extern std::vector<RSensorType> SensorTypes;
+extern std::vector<RLangList> LanguageList;
+extern std::int32_t LanguageIndex;
+// The working folder with a trailing separator, set once at start.
+extern QString AppFolder;
+
+const std::vector<RSensorType>& BuiltInSensorTypes();
+
+// Fills SensorTypes, LanguageIndex and LanguageList from AppFolder; returns
+// the path of the last firmware image ([Folder] "UpgradeFile").
+QString LoadSettings();
+
+int FindSensorType(std::uint8_t code);
+
+QString GetAppFolder();
+QString SettingsFilePath();        // AppFolder + "LUMARO.INI"
+QString LanguageFolderPath();      // AppFolder + "Language/" (found regardless of case)
+QString GetFolder(const QString& name);
+void SetFolder(const QString& name, const QString& folder);

@@ -1,0 +1,80 @@
+#pragma once
+// The link object: frames commands to the detector, collects and classifies
+// the replies, finds and opens the bridge port, wakes the detector and offers
+// every detector command as an operation returning a LinkResult.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include "GlobalUtils.h"
+#include "SerialPort.h"
+
+class TComSGD;
+using TraceObserver = std::function<void(TComSGD* link, const QString& text, const QDateTime& when)>;
+
+// COM number of the port of the last successful wake-up; 0 for none.
+extern std::uint8_t RememberedPort;
+
+class TComSGD {
+public:
+    explicit TComSGD(std::unique_ptr<SerialPort> port = CreateSystemSerialPort());
+    ~TComSGD();
+    TComSGD(const TComSGD&) = delete;
+    TComSGD& operator=(const TComSGD&) = delete;
+
+    SerialPort& Port() { return *m_port; }
+
+    // Frame transport.
+    LinkResult SendCommand(std::uint8_t command, std::uint8_t parameter, std::int32_t replyLength, float timeout);
+    LinkResult SendFrame(std::uint8_t command, std::uint8_t parameter, const std::uint8_t* payload,
+                         std::int32_t payloadLength, std::int32_t replyLength, float timeout);
+    void WaitMs(float ms);
+
+    // Port discovery and connection.
+    void OpenPort(int portNumber);  // throws LinkError
+    void ClosePort();
+    LinkResult WakeUp(float wakeSeconds);
+    LinkResult Connect(std::uint8_t preferredPort, float wakeSeconds);  // throws LinkError from OpenPort
+    void Disconnect(LinkResult lastResult);
+    LinkResult SignOff();
+    LinkResult Ping();
+
+    // Command set.
+    LinkResult ReadDeviceInfo(DeviceInfo& info);
+    LinkResult ReadSettingsPage(SettingsPage& page);
+    LinkResult ReadSensorPage(SensorPage& page);
+    LinkResult WriteSettingsPage(const WirePage& encoded, std::uint8_t n);
+    LinkResult WriteSensorPage(const WirePage& encoded, std::uint8_t n);
+    LinkResult WriteLogo(const QByteArray& text);
+    LinkResult CommitLogo();
+    LinkResult ResetLogs(std::uint8_t selector);
+    LinkResult ReadLog(std::uint8_t kind, LogImage& image, std::int32_t size);
+    LinkResult DumpEeprom(const QString& fileName);  // throws LinkError when the file cannot be written
+    LinkResult ReadSensorValue(SensorValue& value, std::uint8_t channel);
+    LinkResult RunCalibrationStep(std::uint8_t step);
+    LinkResult TestOutput(std::uint8_t outputCode);
+    LinkResult SetPowerMode(std::uint8_t code);
+    LinkResult BeginFirmwareUpgrade();
+    LinkResult WriteFirmwareBlock(std::uint8_t block, const std::uint8_t* data128);
+    LinkResult EndFirmwareUpgrade();
+
+    // State of the last exchange, read by callers right after it.
+    std::int32_t RxCount = 0;
+    std::uint8_t RxBuffer[1024] = {};
+    std::int32_t TxLength = 0;
+    std::uint8_t TxBuffer[1024] = {};
+    QDateTime SendTime;
+    QString SendTrace;
+    QDateTime ReplyTime;
+    QString ReadTrace;
+    TraceObserver OnTrace;
+
+private:
+    LinkResult Exchange(std::int32_t replyLength, float timeout);
+
+    std::unique_ptr<SerialPort> m_port;
+};

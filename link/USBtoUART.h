@@ -1,0 +1,56 @@
+#pragma once
+// Bridge search: the port numbers of the attached CP210x bridges, found
+// through a small layer with the bridge library's calls and the port lookup.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "LinkResult.h"
+
+// Port numbers of the attached bridges, in enumeration order; rebuilt by every
+// FindBridgePorts call.
+extern std::vector<std::uint8_t> BridgePorts;
+
+LinkResult FindBridgePorts();
+// The port number under a USB device key ("VID_10C4&PID_EA60\<instance>"), 0 when none.
+int PortNumberFromRegistry(const QString& deviceKey);
+
+// The bridge library and the system's port lookup, as the search uses them.
+class BridgeLayer {
+public:
+    using Handle = std::uintptr_t;
+    virtual ~BridgeLayer() = default;
+    virtual std::uint32_t GetNumDevices(std::uint32_t& count) = 0;
+    virtual std::uint32_t Open(std::uint32_t index, Handle& handle) = 0;
+    virtual std::uint32_t Close(Handle handle) = 0;
+    virtual std::uint32_t GetDeviceVid(Handle handle, std::uint16_t& vid) = 0;
+    virtual std::uint32_t GetDevicePid(Handle handle, std::uint16_t& pid) = 0;
+    // Fills 256 bytes with a zero-terminated, '#'-separated text whose third
+    // field is the USB instance name.
+    virtual std::uint32_t GetProductString(std::uint32_t index, char* buffer256, int option) = 0;
+    // The system version word (GetVersion on Windows).
+    virtual std::uint32_t SystemVersion() = 0;
+    // The "PortName" value under the device key, with its final zero byte;
+    // false when the key or the value cannot be read.
+    virtual bool QueryPortName(const QString& deviceKey, QByteArray& value) = 0;
+    // The device to open for a port number ("COM3", "\\.\COM12", "/dev/ttyUSB0").
+    virtual QString DeviceName(int portNumber) = 0;
+};
+
+// The layer in use: the system's (over QSerialPortInfo) unless replaced.
+BridgeLayer& CurrentBridgeLayer();
+void SetBridgeLayer(std::unique_ptr<BridgeLayer> layer);  // nullptr restores the system layer
+
+// Extra bridge ports: a device path given by the user (--port) or the
+// simulated detector's pseudo-terminal appears as one more bridge, so the
+// normal Connect path runs for it. Returns its port number.
+int AddExtraBridgePort(const QString& devicePath);
+void ClearExtraBridgePorts();
+// When set, only the extra ports are listed (a given --port is the one bridge).
+void SetOnlyExtraBridgePorts(bool only);
+
+// The device to open for a port number, through the current layer.
+QString DeviceNameForPort(int portNumber);

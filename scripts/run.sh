@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Prepares a run folder (settings and language files live in the working
+# folder) and starts the tool there. With no CP210x bridge attached, the
+# built-in simulated detector is used.
+set -euo pipefail
+build=${1:-build}
+rundir=${2:-run}
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$top" && cd "$build" && pwd)
+mkdir -p "$top/$rundir/Language"
+cp -n "$top"/lang/Language/*.INI "$top/$rundir/Language/" 2>/dev/null || true
+cd "$top/$rundir"
+
+sim=()
+if ! "$build/cli/lumaro-cli" ports >/dev/null 2>&1; then
+  echo "No bridge attached: using the built-in simulated detector."
+  sim=(--simulate)
+fi
+
+if [ -x "$build/app/lumaro" ]; then
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    echo "No display found: starting the window under xvfb-run."
+    exec xvfb-run -a "$build/app/lumaro" "${sim[@]}" "$@"
+  fi
+  exec "$build/app/lumaro" "${sim[@]}" "$@"
+fi
+exec "$build/cli/lumaro-cli" "${sim[@]}" read

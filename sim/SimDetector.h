@@ -1,0 +1,86 @@
+#pragma once
+// A simulated detector: the detector's side of the infrared protocol, served
+// on the master side of a pseudo-terminal so that the link opens the slave
+// side as a real serial port. A state model, one handler per command group,
+// a fault plan the test sets and counters the test reads.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include <QByteArray>
+#include <QString>
+
+#include "GlobalUtils.h"
+
+struct SimFaults {
+    double dropRate = 0.0;            // chance that a reply byte is not sent
+    double garbleRate = 0.0;          // chance that a reply byte is replaced by another
+    std::set<std::uint8_t> nakCommands;     // answered with EB B6
+    std::set<std::uint8_t> errorCommands;   // answered with a valid pair of another code (41 0C)
+    std::set<std::uint8_t> silentCommands;  // never answered
+    bool silent = false;              // answers nothing at all, not even wake frames
+    int replyDelayMs = 0;             // extra delay before every reply
+    bool wrongEcho = false;           // data replies carry a wrong echo byte
+    int failNextBlockReads = 0;       // the next N block reads (0x80) get no reply
+    int failNextFirmwareBlocks = 0;   // the next N firmware data frames (0x91) are refused (NAK)
+};
+
+struct SimCounters {
+    int framesReceived = 0;     // complete request frames with a valid check byte
+    int wakeFrames = 0;         // wake frames (E2 95 ..) received while asleep or awake
+    int checkErrors = 0;        // frames whose check byte was wrong
+    int blockReads = 0;         // 0x80 requests
+    int firmwareBlocks = 0;     // firmware blocks accepted
+    int signOffs = 0;           // 0xE3 received
+};
+
+struct SimState {
+    DeviceInfo info{};                  // identity block (ModelCode 1 unless changed)
+    WirePage settingsWire{};            // settings page in wire form
+    WirePage sensorWire{};              // sensor page in wire form
+    QByteArray eventLog;                // 384 bytes
+    QByteArray statusLog;               // 896 bytes
+    std::array<std::uint8_t, 2048> eeprom{};
+    QByteArray firmware;                // 32768 bytes received by the last upgrade
+    bool upgradeActive = false;
+    bool lastUpgradeOk = false;
+    QByteArray logo;                    // last 16 logo bytes received, stored by 0xA1
+    bool awake = false;
+    std::uint8_t lastPowerMode = 0;     // last accepted power-mode command
+    bool calibrationRunning = false;
+    bool calibrationWillPass = true;
+    int calibrationSeconds = 3;         // time until the "Calibration progress" bit clears
+    std::array<SensorValue, 16> channels{};  // live values: 0 gas, 1 temperature, 2 battery
+    std::uint8_t lastOutputTest = 0;
+    int logResets = 0;
+};
+
+class SimDetector {
+public:
+    struct Options {
+        bool pacing = true;          // 115200-baud line time, 10 bits a byte, both directions
+        int wakeFramesNeeded = 3;    // wake frames before the detector answers
+        std::uint32_t seed = 1;
+        std::uint8_t modelCode = 1;
+        bool onOffModel = false;     // ModelFlags bit 6
+        bool hibernation = true;     // ModelFlags bit 7
+    };
+
+    SimDetector();
+    explicit SimDetector(const Options& options);
+    ~SimDetector();  // stops the serving thread and closes the pseudo-terminal
+
+    QString slavePath() const;
+
+    void setFaults(const SimFaults& faults);
+    SimCounters counters() const;
+    // Runs f on the state under the detector's lock.
+    void withState(const std::function<void(SimState&)>& f);
+    SimState state() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// Runs a device operation's link steps on a worker thread that owns the one
+// TComSGD, while the window's thread waits in a local event loop and keeps
+// painting. Only one operation uses the link at a time.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include "SGDComms.h"
+
+class QThread;
+
+struct OperationOutcome {
+    LinkResult result = 0;
+    QString platformError;  // the system's message when a LinkError ended the steps (result 161)
+};
+
+class OperationRunner : public QObject {
+    Q_OBJECT
+public:
+    // factory creates the link on the worker thread.
+    explicit OperationRunner(std::function<std::unique_ptr<TComSGD>()> factory = {}, QObject* parent = nullptr);
+    ~OperationRunner() override;
+
+    bool busy() const { return m_busy; }
+
+    // Runs steps on the worker and waits for them while processing window
+    // events. Returns nothing (and runs nothing) while another operation runs.
+    // A LinkError thrown by the steps ends them with 161 and its message.
+    std::optional<OperationOutcome> run(const std::function<LinkResult(TComSGD&)>& steps);
+
+    // From inside steps: runs f on the window's thread and waits for it.
+    static void onWindowThread(const std::function<void()>& f);
+
+    // Direct access for code that already holds the operation (tests).
+    TComSGD* link() const { return m_link.get(); }
+
+private:
+    QThread* m_thread = nullptr;
+    QObject* m_worker = nullptr;
+    std::unique_ptr<TComSGD> m_link;
+    bool m_busy = false;
+};

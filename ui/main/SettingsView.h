@@ -1,0 +1,53 @@
+#pragma once
+// The device settings view without widgets: what each control shows for a
+// page image, and the page image built from what the controls hold.
+#include <cstdint>
+
+#include <QString>
+
+#include "GlobalUtils.h"
+
+struct SettingsViewValues {
+    std::uint32_t stampLimit = 0;
+    int sensorTypeIndex = -1;          // position in SensorTypes, -1 when no type has the code
+    QString gasType;                   // UserOptGasTypeLabbel
+    double rangeLow = 0, rangeHigh = 0;  // spin limits, valid when sensorTypeIndex >= 0
+    QString version;                   // UserOptVersionLabel
+    QString serial;                    // UserOptSerialLabel
+    QString life;                      // UserOptLifeLabel
+    double highAlarm = 0, lowAlarm = 0;  // before the spins clamp them
+    int calIntervalDays = 0, bumpIntervalDays = 0, selfTestHours = 0;
+    QString userId;
+    int displayIndex = 0;              // UserOptDispCombo item
+    bool hideBumpLed = false, manualSelfTest = false;
+    QString alarmTime, totalAlarmTime, alarmCount, totalAlarmCount;
+    QString lastTest;                  // FactoryOptUnitTestTimeLabel
+    QString logo;                      // FactoryOptunitLogoEdit
+    double spanGas = 0;
+    QString maxReading, base, deadZone, zeroCount, spanCount, minSpanCount, tau;
+    QString lastCal, lastBump;
+};
+
+SettingsViewValues ComposeSettingsView(const PageImage& image, std::uint32_t deviceClock);
+
+// What the controls hold, as CollectSettings reads it.
+struct SettingsInput {
+    bool hideBumpLed = false;
+    bool manualSelfTest = false;
+    int displayIndex = 0;
+    QString userId;
+    double selfTestHours = 20;
+    double highAlarm = 15.0, lowAlarm = 10.0;
+    double calIntervalDays = 0, bumpIntervalDays = 0;
+    double spanGas = 25.0;
+    QString logo;
+};
+
+PageImage CollectSettings(const SettingsInput& input);
+
+// Elapsed text of a stamp against the device clock.
+QString ElapsedText(std::uint32_t stamp, std::uint32_t deviceClock, std::uint32_t stampLimit);
+// The stored user ID as the edit shows it.
+QString CleanUserId(const char (&id)[6]);
+// Nearest integer, halves to even.
+std::int64_t RoundHalfEven(double v);
