@@ -239,8 +239,9 @@ TEST(DefaultPageImage, HoldsTheTableDefaults)
     }
     // Everything else, the logo text and the second table among it, is zero.
     for (int i = 0; i < 256; ++i) {
-        if (!covered[i])
+        if (!covered[i]) {
             EXPECT_EQ(bytes[i], 0) << "image byte " << i;
+        }
     }
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(image.Settings.LogoText[i], 0);
