@@ -16,6 +16,7 @@ class QThread;
 struct OperationOutcome {
     LinkResult result = 0;
     QString platformError;  // the system's message when a LinkError ended the steps (result 161)
+    int systemError = 0;    // the system's error number of that LinkError, 0 when unknown
 };
 
 class OperationRunner : public QObject {
@@ -29,10 +30,13 @@ public:
 
     // Runs steps on the worker and waits for them while processing window
     // events. Returns nothing (and runs nothing) while another operation runs.
-    // A LinkError thrown by the steps ends them with 161 and its message.
+    // A LinkError thrown by the steps ends them with 161 and its message; any
+    // other exception likewise, with its what(). Nothing escapes run().
     std::optional<OperationOutcome> run(const std::function<LinkResult(TComSGD&)>& steps);
 
-    // From inside steps: runs f on the window's thread and waits for it.
+    // From inside steps: runs f on the window's thread and waits for it; on
+    // the window's thread it calls f directly. An exception thrown by f is
+    // raised again on the calling thread.
     static void onWindowThread(const std::function<void()>& f);
 
     // Direct access for code that already holds the operation (tests).

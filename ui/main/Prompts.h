@@ -2,12 +2,18 @@
 // Every message box, question, file and font dialog goes through this small
 // interface: the window uses QtPrompts, tests use ScriptedPrompts.
 #include <deque>
+#include <vector>
 #include <optional>
 #include <QFont>
 #include <QString>
 #include <QStringList>
 
 class QWidget;
+
+// "Image File|*.img|All|*.*" (description and patterns separated by '|',
+// patterns by ';') as Qt's "Image File (*.img);;All (*.*)". A filter without
+// '|' is taken as already in Qt's form.
+QString ConvertFileFilter(const QString& filter);
 
 class Prompts {
 public:
@@ -47,6 +53,10 @@ public:
         QString caption;
         QString text;
         Icon icon = Icon::None;
+        Buttons buttons = Buttons::Ok;  // message()
+        QString folder;                 // openFile()/saveFile(); text holds the proposed name of saveFile()
+        QString filter;
+        QString defaultSuffix;
     };
     std::deque<Answer> answers;       // for message(); Ok when empty
     std::deque<QString> files;        // for openFile()/saveFile(); empty (cancel) when none left
