@@ -21,6 +21,9 @@ struct RLangList {
     std::int32_t Number = 0;
     QString FontName;
     std::int32_t FontSize = 0;
+    // The key ("1" to "20") of Language/Language.INI the entry was read from;
+    // 0 when unknown. The font entry is written back under this key.
+    std::int32_t IndexKey = 0;
 };
 
 // Process-wide tables, filled by LoadSettings.
@@ -41,5 +44,10 @@ int FindSensorType(std::uint8_t code);
 QString GetAppFolder();
 QString SettingsFilePath();        // AppFolder + "LUMARO.INI"
 QString LanguageFolderPath();      // AppFolder + "Language/" (found regardless of case)
+QString LanguageIndexFilePath();   // LanguageFolderPath() + "Language.INI" (regardless of case)
+// The file LanguageFolderPath() + name + ".INI", found regardless of case;
+// empty for a name that is not a plain file name (path separators, "..").
+QString LanguageFilePath(const QString& name);
 QString GetFolder(const QString& name);
-void SetFolder(const QString& name, const QString& folder);
+// Returns false when the settings file could not be written (it then stays as it was).
+bool SetFolder(const QString& name, const QString& folder);

@@ -1,0 +1,333 @@
+#include "ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+QByteArray TrimBlanks(const QByteArray& text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && (IsBlank(text[b]) || text[b] == '\r')) ++b;
+    while (e > b && (IsBlank(text[e - 1]) || text[e - 1] == '\r')) --e;
+    return text.mid(b, e - b);
+}
+
+enum class LineKind { Other, Comment, Section, Entry };
+
+LineKind Classify(const QByteArray& trimmed)
+{
+    if (trimmed.isEmpty()) return LineKind::Other;
+    if (trimmed[0] == ';' || trimmed[0] == '#') return LineKind::Comment;
+    if (trimmed[0] == '[') return LineKind::Section;
+    if (trimmed.contains('=')) return LineKind::Entry;
+    return LineKind::Other;
+}
+
+QByteArray SectionName(const QByteArray& trimmed)
+{
+    qsizetype close = trimmed.indexOf(']');
+    QByteArray name = close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1);
+    return TrimBlanks(name);
+}
+
+QByteArray EntryKey(const QByteArray& trimmed) { return TrimBlanks(trimmed.left(trimmed.indexOf('='))); }
+
+QByteArray Unquote(QByteArray value)
+{
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        value = value.mid(1, value.size() - 2);
+    if (value.size() > ProfileFile::kMaxValueBytes) value.truncate(ProfileFile::kMaxValueBytes);
+    return value;
+}
+
+QByteArray EntryValue(const QByteArray& trimmed)
+{
+    return Unquote(TrimBlanks(trimmed.mid(trimmed.indexOf('=') + 1)));
+}
+
+bool SameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool ValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString ignored = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// Windows-1252 characters of the bytes 0x80 to 0x9F (0 where the code page has none).
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
+QString DecodeWindows1252(const QByteArray& bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b < 0xA0 && kCp1252High[b - 0x80] != 0)
+            out.append(QChar(kCp1252High[b - 0x80]));
+        else
+            out.append(QChar(b));
+    }
+    return out;
+}
+
+std::optional<QByteArray> EncodeWindows1252(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(static_cast<char>(u));
+            continue;
+        }
+        int found = -1;
+        for (int i = 0; i < 32; ++i)
+            if (kCp1252High[i] == u) found = i;
+        if (found < 0) return std::nullopt;
+        out.append(static_cast<char>(0x80 + found));
+    }
+    return out;
+}
+
+QString DecodeProfileText(const QByteArray& bytes)
+{
+    return ValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeWindows1252(bytes);
+}
+
+namespace {
+
+bool BreaksLine(const QByteArray& text) { return text.contains('\n') || text.contains('\r'); }
+
+}  // namespace
+
+ProfileFile::ProfileFile(QString path) : m_path(std::move(path)) {}
+
+bool ProfileFile::load(QString* error)
+{
+    m_lines.clear();
+    m_newline = "\r\n";
+    m_bom = false;
+    m_utf8 = true;
+    m_endsWithNewline = true;
+    QFile file(m_path);
+    if (!file.exists()) return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(m_path, file.errorString());
+        return false;
+    }
+    QByteArray data = file.readAll();
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        m_bom = true;
+        data.remove(0, 3);
+    }
+    m_utf8 = ValidUtf8(data);
+    qsizetype firstBreak = data.indexOf('\n');
+    if (firstBreak >= 0) m_newline = (firstBreak > 0 && data[firstBreak - 1] == '\r') ? "\r\n" : "\n";
+    if (data.isEmpty()) return true;
+    m_endsWithNewline = data.endsWith('\n');
+    QList<QByteArray> parts = data.split('\n');
+    if (m_endsWithNewline) parts.removeLast();
+    m_lines.reserve(parts.size());
+    for (QByteArray& part : parts) {
+        if (part.endsWith('\r')) part.chop(1);
+        m_lines.push_back({part});
+    }
+    return true;
+}
+
+bool ProfileFile::save(QString* error)
+{
+    QByteArray data;
+    if (m_bom) data += "\xEF\xBB\xBF";
+    for (const Line& line : m_lines) {
+        data += line.text;
+        data += m_newline;
+    }
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (error) *error = QStringLiteral("%1: %2").arg(m_path, file.errorString());
+        return false;
+    }
+    m_endsWithNewline = true;
+    return true;
+}
+
+int ProfileFile::findSection(const QByteArray& section) const
+{
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        QByteArray t = TrimBlanks(m_lines[i].text);
+        if (Classify(t) == LineKind::Section && SameName(SectionName(t), section)) return int(i);
+    }
+    return -1;
+}
+
+int ProfileFile::sectionEnd(int headerLine) const
+{
+    for (size_t i = size_t(headerLine) + 1; i < m_lines.size(); ++i)
+        if (Classify(TrimBlanks(m_lines[i].text)) == LineKind::Section) return int(i);
+    return int(m_lines.size());
+}
+
+int ProfileFile::findKey(int headerLine, const QByteArray& key) const
+{
+    int end = sectionEnd(headerLine);
+    for (int i = headerLine + 1; i < end; ++i) {
+        QByteArray t = TrimBlanks(m_lines[size_t(i)].text);
+        if (Classify(t) == LineKind::Entry && SameName(EntryKey(t), key)) return i;
+    }
+    return -1;
+}
+
+bool ProfileFile::containsSection(const QString& section) const { return findSection(section.toUtf8()) >= 0; }
+
+bool ProfileFile::contains(const QString& section, const QString& key) const
+{
+    return rawValue(section, key).has_value();
+}
+
+std::optional<QByteArray> ProfileFile::rawValue(const QString& section, const QString& key) const
+{
+    int header = findSection(section.toUtf8());
+    if (header < 0) return std::nullopt;
+    int line = findKey(header, key.toUtf8());
+    if (line < 0) return std::nullopt;
+    return EntryValue(TrimBlanks(m_lines[size_t(line)].text));
+}
+
+QString ProfileFile::value(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    std::optional<QByteArray> raw = rawValue(section, key);
+    if (!raw) return defaultValue;
+    return DecodeProfileText(*raw);
+}
+
+int ProfileFile::intValue(const QString& section, const QString& key, int defaultValue) const
+{
+    std::optional<QByteArray> raw = rawValue(section, key);
+    if (!raw) return defaultValue;
+    bool ok = false;
+    int v = raw->trimmed().toInt(&ok, 10);
+    return ok ? v : defaultValue;
+}
+
+std::vector<QByteArray> ProfileFile::sectionLines(const QString& section) const
+{
+    std::vector<QByteArray> out;
+    int header = findSection(section.toUtf8());
+    if (header < 0) return out;
+    int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        QByteArray t = TrimBlanks(m_lines[size_t(i)].text);
+        if (Classify(t) == LineKind::Entry) out.push_back(t);
+    }
+    return out;
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> ProfileFile::sectionEntries(const QString& section) const
+{
+    std::vector<std::pair<QByteArray, QByteArray>> out;
+    for (const QByteArray& line : sectionLines(section)) out.emplace_back(EntryKey(line), EntryValue(line));
+    return out;
+}
+
+bool ProfileFile::setValue(const QString& section, const QString& key, const QString& value)
+{
+    QByteArray bytes;
+    std::optional<QByteArray> cp1252 = m_utf8 ? std::nullopt : EncodeWindows1252(value);
+    // A file kept in the 8-bit code page stays in it while the text fits.
+    bytes = cp1252 ? *cp1252 : value.toUtf8();
+    return setRawValue(section, key, bytes);
+}
+
+bool ProfileFile::setRawValue(const QString& section, const QString& key, const QByteArray& value)
+{
+    QByteArray sec = TrimBlanks(section.toUtf8());
+    QByteArray k = TrimBlanks(key.toUtf8());
+    if (sec.isEmpty() || sec.contains(']') || BreaksLine(sec)) return false;
+    if (k.isEmpty() || k.contains('=') || BreaksLine(k) || k[0] == '[' || k[0] == ';' || k[0] == '#') return false;
+    if (BreaksLine(value)) return false;
+
+    QByteArray stored = value;
+    bool needsQuotes = !value.isEmpty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) needsQuotes = true;
+    if (needsQuotes) stored = '"' + value + '"';
+
+    int header = findSection(sec);
+    if (header < 0) {
+        m_lines.push_back({'[' + sec + ']'});
+        m_lines.push_back({k + '=' + stored});
+        return true;
+    }
+    int line = findKey(header, k);
+    if (line >= 0) {
+        QByteArray t = TrimBlanks(m_lines[size_t(line)].text);
+        m_lines[size_t(line)].text = EntryKey(t) + '=' + stored;
+        return true;
+    }
+    // New key: after the last non-blank line of the section, so that blank
+    // lines before the next section stay where they are.
+    int insertAt = header + 1;
+    int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i)
+        if (!TrimBlanks(m_lines[size_t(i)].text).isEmpty()) insertAt = i + 1;
+    m_lines.insert(m_lines.begin() + insertAt, Line{k + '=' + stored});
+    return true;
+}
+
+bool ProfileFile::isUtf8() const { return m_utf8; }
+
+QString ReadProfileString(const QString& path, const QString& section, const QString& key,
+                          const QString& defaultValue)
+{
+    ProfileFile file(path);
+    if (!file.load()) return defaultValue;
+    return file.value(section, key, defaultValue);
+}
+
+int ReadProfileInt(const QString& path, const QString& section, const QString& key, int defaultValue)
+{
+    ProfileFile file(path);
+    if (!file.load()) return defaultValue;
+    return file.intValue(section, key, defaultValue);
+}
+
+bool WriteProfileString(const QString& path, const QString& section, const QString& key,
+                        const QString& value, QString* error)
+{
+    ProfileFile file(path);
+    if (!file.load(error)) return false;
+    if (!file.setValue(section, key, value)) {
+        if (error) *error = QStringLiteral("%1: the key or value cannot be stored in an INI line").arg(path);
+        return false;
+    }
+    return file.save(error);
+}
+
+bool WriteProfileInt(const QString& path, const QString& section, const QString& key, int value,
+                     QString* error)
+{
+    return WriteProfileString(path, section, key, QString::number(value), error);
+}
+
+QString FindPathIgnoringCase(const QString& folder, const QString& name)
+{
+    QString exact = folder + name;
+    if (QFileInfo::exists(exact)) return exact;
+    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) return folder + entry;
+    return exact;
+}

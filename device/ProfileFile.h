@@ -1,0 +1,102 @@
+#pragma once
+// INI files with the semantics of the Windows profile functions: section and
+// key names compared without regard to case, values trimmed of surrounding
+// blanks with one pair of enclosing quotes removed and read up to 2047 bytes,
+// the entries of a section in file order, one key written without disturbing
+// the rest of the file. A missing file reads as empty; a write goes to a file
+// beside the original and then replaces it, so a settings file is never left
+// half written.
+//
+// Lines starting with ";" or "#" are comments; they and any other line are
+// kept as they stand when a key is written. The first of several sections or
+// keys of the same name is the one read and written.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+class ProfileFile {
+public:
+    static constexpr int kMaxValueBytes = 2047;
+
+    explicit ProfileFile(QString path);
+
+    // Reads the file. A missing file gives an empty profile and true; false
+    // (with a reason in error) when the file exists but cannot be read.
+    bool load(QString* error = nullptr);
+    // Writes the whole profile atomically; creates the file when absent.
+    bool save(QString* error = nullptr);
+
+    const QString& path() const { return m_path; }
+
+    bool containsSection(const QString& section) const;
+    bool contains(const QString& section, const QString& key) const;
+
+    // The value as the profile functions give it: trimmed, one pair of
+    // enclosing quotes removed, at most 2047 bytes. Empty optional when the
+    // key is absent.
+    std::optional<QByteArray> rawValue(const QString& section, const QString& key) const;
+    // The value decoded: as UTF-8 when the bytes are valid UTF-8, otherwise as
+    // Windows-1252.
+    QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    // A decimal integer (optional sign, blanks around); defaultValue when the
+    // key is absent or its value is not such an integer.
+    int intValue(const QString& section, const QString& key, int defaultValue) const;
+
+    // Every "key=value" line of the section, in file order, as the trimmed
+    // line text (comments and lines without "=" left out).
+    std::vector<QByteArray> sectionLines(const QString& section) const;
+    // The same lines split into trimmed key and value (value as rawValue).
+    std::vector<std::pair<QByteArray, QByteArray>> sectionEntries(const QString& section) const;
+
+    // Sets one key in memory (section and key created when absent, written as
+    // UTF-8). Values that would not read back as written (surrounding blanks,
+    // enclosing quotes) are put in quotes. Returns false, changing nothing, for
+    // a key or value that would break the line structure (line breaks, a key
+    // with "=" or starting with "[", ";" or "#", an empty key).
+    bool setValue(const QString& section, const QString& key, const QString& value);
+    bool setRawValue(const QString& section, const QString& key, const QByteArray& value);
+
+    // True when the whole file is valid UTF-8 (with or without a byte-order
+    // mark); pure ASCII counts as UTF-8.
+    bool isUtf8() const;
+    bool hadByteOrderMark() const { return m_bom; }
+
+private:
+    struct Line {
+        QByteArray text;  // without the line break
+    };
+    int findSection(const QByteArray& section) const;            // line index of the header, -1
+    int sectionEnd(int headerLine) const;                        // index of the next header or size
+    int findKey(int headerLine, const QByteArray& key) const;    // line index, -1
+
+    QString m_path;
+    std::vector<Line> m_lines;
+    QByteArray m_newline = "\r\n";
+    bool m_bom = false;
+    bool m_utf8 = true;
+    bool m_endsWithNewline = true;
+};
+
+// One-call helpers that open, read or write, and close the file each time.
+QString ReadProfileString(const QString& path, const QString& section, const QString& key,
+                          const QString& defaultValue = {});
+int ReadProfileInt(const QString& path, const QString& section, const QString& key, int defaultValue);
+bool WriteProfileString(const QString& path, const QString& section, const QString& key,
+                        const QString& value, QString* error = nullptr);
+bool WriteProfileInt(const QString& path, const QString& section, const QString& key, int value,
+                     QString* error = nullptr);
+
+// The path of name inside folder, matched without regard to case when the
+// exact name does not exist (the first match in sorted order). When nothing
+// matches, folder + name.
+QString FindPathIgnoringCase(const QString& folder, const QString& name);
+
+// Text of a profile value: UTF-8 when the bytes are valid UTF-8, otherwise
+// Windows-1252 (the 8-bit code page of files from older installations).
+QString DecodeProfileText(const QByteArray& bytes);
+QString DecodeWindows1252(const QByteArray& bytes);
+// Empty optional when the text holds a character Windows-1252 does not have.
+std::optional<QByteArray> EncodeWindows1252(const QString& text);

@@ -1,0 +1,124 @@
+#include "Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "DeviceUtils.h"
+#include "ProfileFile.h"
+
+std::vector<RSensorType> SensorTypes;
+std::vector<RLangList> LanguageList;
+std::int32_t LanguageIndex = 0;
+QString AppFolder;
+
+namespace {
+
+constexpr int kMaxLanguages = 20;
+
+int IntegerField(const QString& text) { return NormalizeField(FieldKind::Integer, text).toInt(); }
+
+float DecimalField(const QString& text) { return NormalizeField(FieldKind::Decimal, text).toFloat(); }
+
+RSensorType SensorFromLine(const QString& line)
+{
+    const QStringList nameAndRest = SplitFields(line, QStringLiteral("="), 2);
+    const QStringList f = SplitFields(nameAndRest[1], QStringLiteral(","), 6);
+    RSensorType t;
+    t.Name = nameAndRest[0];
+    t.Code = static_cast<std::uint8_t>(IntegerField(f[0]) & 0xFF);
+    t.Units = f[1];
+    t.Tag = PadLeft(true, 2, QLatin1Char('S'), f[2]);
+    t.CalTime = static_cast<std::int16_t>(static_cast<std::uint16_t>(IntegerField(f[3]) & 0xFFFF));
+    t.RangeLow = DecimalField(f[4]);
+    t.RangeHigh = DecimalField(f[5]);
+    if (!(double(t.RangeHigh) - 0.1 > double(t.RangeLow))) {
+        t.RangeLow = 0;
+        t.RangeHigh = t.Code == 2 ? 300.0f : t.Code == 4 ? 30.0f : 100.0f;
+    }
+    return t;
+}
+
+// A language name from the index file names a file in the language folder and
+// nothing else.
+bool IsPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QChar(0));
+}
+
+}  // namespace
+
+const std::vector<RSensorType>& BuiltInSensorTypes()
+{
+    static const std::vector<RSensorType> table = {
+        {QStringLiteral("H2S"), 1, QStringLiteral("ppm"), QStringLiteral("SH"), 180, 0, 100},
+        {QStringLiteral("CO"), 2, QStringLiteral("ppm"), QStringLiteral("SC"), 180, 0, 1000},
+        {QStringLiteral("O2"), 4, QStringLiteral("%"), QStringLiteral("SO"), 60, 0, 30},
+        {QStringLiteral("SO2"), 8, QStringLiteral("ppm"), QStringLiteral("SS"), 180, 0, 150},
+    };
+    return table;
+}
+
+QString GetAppFolder()
+{
+    QString folder = QDir::currentPath();
+    if (folder.isEmpty()) return QDir::rootPath();
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+}
+
+QString SettingsFilePath() { return FindPathIgnoringCase(AppFolder, QStringLiteral("LUMARO.INI")); }
+
+QString LanguageFolderPath() { return FindPathIgnoringCase(AppFolder, QStringLiteral("Language")) + QLatin1Char('/'); }
+
+QString LanguageIndexFilePath() { return FindPathIgnoringCase(LanguageFolderPath(), QStringLiteral("Language.INI")); }
+
+QString LanguageFilePath(const QString& name)
+{
+    if (!IsPlainFileName(name)) return {};
+    return FindPathIgnoringCase(LanguageFolderPath(), name + QStringLiteral(".INI"));
+}
+
+QString LoadSettings()
+{
+    ProfileFile settings(SettingsFilePath());
+    settings.load();  // an unreadable file behaves like a missing one
+
+    SensorTypes.clear();
+    for (const QByteArray& line : settings.sectionLines(QStringLiteral("SENSOR")))
+        SensorTypes.push_back(SensorFromLine(DecodeProfileText(line)));
+    if (SensorTypes.empty()) SensorTypes = BuiltInSensorTypes();
+
+    LanguageIndex = settings.intValue(QStringLiteral("SET"), QStringLiteral("LANGUAGE"), 0);
+    const QString upgradeFile = settings.value(QStringLiteral("Folder"), QStringLiteral("UpgradeFile"));
+
+    LanguageList.clear();
+    ProfileFile index(LanguageIndexFilePath());
+    index.load();
+    for (int n = 1; n <= kMaxLanguages; ++n) {
+        const QString key = QString::number(n);
+        if (!index.contains(QStringLiteral("LANGUAGE"), key)) break;
+        const QStringList f = SplitFields(index.value(QStringLiteral("LANGUAGE"), key), QStringLiteral(","), 4);
+        const QString path = LanguageFilePath(f[0]);
+        if (path.isEmpty() || !QFileInfo(path).isFile()) continue;
+        LanguageList.push_back({f[0], IntegerField(f[1]), f[2], IntegerField(f[3]), n});
+    }
+
+    if (LanguageIndex < 0 || LanguageIndex > int(LanguageList.size()) - 1) LanguageIndex = 0;
+    return upgradeFile;
+}
+
+int FindSensorType(std::uint8_t code)
+{
+    int found = -1;
+    for (size_t i = 0; i < SensorTypes.size(); ++i)
+        if (SensorTypes[i].Code == code) found = int(i);
+    return found;
+}
+
+QString GetFolder(const QString& name) { return ReadProfileString(SettingsFilePath(), QStringLiteral("FOLDER"), name); }
+
+bool SetFolder(const QString& name, const QString& folder)
+{
+    return WriteProfileString(SettingsFilePath(), QStringLiteral("FOLDER"), name, folder);
+}

@@ -1,0 +1,218 @@
+#include "Languages.h"
+
+#include <array>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "MessageTable.h"
+#include "ProfileFile.h"
+#include "Settings.h"
+
+// The built-in English texts are the shipped English language file, compiled
+// in as a resource.
+static void InitLanguageResources() { Q_INIT_RESOURCE(Languages); }
+
+namespace {
+
+constexpr int kDefaultCodePage = 1252;
+const QString kLanguageSection = QStringLiteral("LANGUAGE");
+const QString kDataSection = QStringLiteral("Data");
+const QString kBuiltInPath = QStringLiteral(":/lang/English.INI");
+
+QStringList g_captions;
+int g_codePage = kDefaultCodePage;
+
+QByteArray CodecName(int codePage) { return "windows-" + QByteArray::number(codePage); }
+
+// Decodes the values of one language file: all as UTF-8 when the file is valid
+// UTF-8, otherwise in the code page the file declares.
+class ValueDecoder {
+public:
+    explicit ValueDecoder(const ProfileFile& file)
+    {
+        m_codePage = file.intValue(kLanguageSection, QStringLiteral("CodePage"), kDefaultCodePage);
+        m_utf8 = file.isUtf8();
+        if (!m_utf8 && m_codePage != kDefaultCodePage) {
+            m_decoder = QStringDecoder(CodecName(m_codePage).constData(), QStringDecoder::Flag::Stateless);
+            if (!m_decoder.isValid())
+                m_error = QStringLiteral("Code page %1 is not available; the texts are read as Windows-1252.")
+                              .arg(m_codePage);
+        }
+    }
+    QString operator()(const QByteArray& bytes)
+    {
+        if (m_utf8) return QString::fromUtf8(bytes);
+        if (!m_decoder.isValid()) return DecodeWindows1252(bytes);
+        QString text = m_decoder(bytes);
+        if (m_decoder.hasError() && m_error.isEmpty())
+            m_error = QStringLiteral("Some texts hold bytes that code page %1 does not define.").arg(m_codePage);
+        return text;
+    }
+    int codePage() const { return m_codePage; }
+    const QString& error() const { return m_error; }
+
+private:
+    int m_codePage = kDefaultCodePage;
+    bool m_utf8 = true;
+    QStringDecoder m_decoder;
+    QString m_error;
+};
+
+template <typename Store>
+void ReadTexts(const ProfileFile& file, ValueDecoder& decode, Store store)
+{
+    for (int n = 1; n <= kMessageCount; ++n) {
+        std::optional<QByteArray> raw = file.rawValue(kDataSection, QString::number(n));
+        if (raw) store(n, ExpandMacros(decode(*raw)));
+    }
+}
+
+const std::array<QString, kMessageCount + 1>& BuiltInTexts()
+{
+    static const std::array<QString, kMessageCount + 1> texts = [] {
+        std::array<QString, kMessageCount + 1> t;
+        InitLanguageResources();
+        ProfileFile file(kBuiltInPath);
+        file.load();
+        ValueDecoder decode(file);
+        ReadTexts(file, decode, [&t](int n, const QString& text) { t[size_t(n)] = text; });
+        return t;
+    }();
+    return texts;
+}
+
+QStringList NumberCaptions()
+{
+    QStringList captions;
+    for (size_t i = 0; i < LanguageList.size(); ++i) captions << QString::number(i + 1);
+    return captions;
+}
+
+}  // namespace
+
+QString ExpandMacros(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    bool pending = false;
+    for (QChar c : value) {
+        if (c == QLatin1Char('%')) {
+            pending = true;
+        } else if (pending) {
+            pending = false;
+            switch (c.unicode()) {
+            case 'A': out += QStringLiteral("QOR"); break;
+            case 'B': out += QStringLiteral("QOR Lumaro"); break;
+            case 'C': out += QStringLiteral("QOR410P"); break;
+            case 'D': out += QStringLiteral("QOR420P"); break;
+            case 'Z': out += QStringLiteral("Halvex"); break;
+            default: break;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+LanguageLoadResult LoadMessageTable(int languageIndex)
+{
+    LanguageLoadResult result;
+    ClearMessageTable();
+    g_captions = NumberCaptions();
+    g_codePage = kDefaultCodePage;
+
+    if (LanguageList.empty()) {
+        const auto& texts = BuiltInTexts();
+        for (int n = 1; n <= kMessageCount; ++n) SetMessageText(n, texts[size_t(n)]);
+        result.builtIn = true;
+        result.path = LanguageFolderPath();
+        return result;
+    }
+    if (languageIndex < 0 || languageIndex >= int(LanguageList.size())) return result;
+
+    result.path = LanguageFilePath(LanguageList[size_t(languageIndex)].Name);
+    if (result.path.isEmpty() || !QFileInfo(result.path).isFile()) return result;
+
+    ProfileFile file(result.path);
+    if (!file.load(&result.error)) return result;
+    result.fileFound = true;
+    ValueDecoder decode(file);
+    for (size_t i = 0; i < LanguageList.size(); ++i) {
+        std::optional<QByteArray> raw =
+            file.rawValue(kLanguageSection, QStringLiteral("L") + QString::number(LanguageList[i].Number));
+        g_captions[qsizetype(i)] = raw ? decode(*raw) : QString();
+    }
+    ReadTexts(file, decode, [](int n, const QString& text) { SetMessageText(n, text); });
+    g_codePage = decode.codePage();
+    result.error = decode.error();
+    return result;
+}
+
+QStringList LanguageMenuCaptions()
+{
+    if (g_captions.size() != qsizetype(LanguageList.size())) return NumberCaptions();
+    return g_captions;
+}
+
+bool SaveLanguageChoice(int index)
+{
+    return WriteProfileInt(SettingsFilePath(), QStringLiteral("SET"), QStringLiteral("LANGUAGE"), index);
+}
+
+bool SaveLanguageFont(int index, const QString& fontName, int fontSize)
+{
+    if (index < 0 || index >= int(LanguageList.size())) return false;
+    RLangList& entry = LanguageList[size_t(index)];
+    entry.FontName = fontName;
+    entry.FontSize = fontSize;
+    const int key = entry.IndexKey > 0 ? entry.IndexKey : index + 1;
+    const QString value = entry.Name + QLatin1Char(',') + QString::number(entry.Number) + QLatin1Char(',') +
+                          entry.FontName + QLatin1Char(',') + QString::number(entry.FontSize);
+    return WriteProfileString(LanguageIndexFilePath(), kLanguageSection, QString::number(key), value);
+}
+
+QString NoLanguageNotice()
+{
+    return QStringLiteral(
+               "No language is installed, so the built-in English texts are shown.\n"
+               "The language index file Language.INI and the language files it lists were looked for in:\n"
+               "%1\n"
+               "Copy the Language folder of the installation there and start the program again.")
+        .arg(QDir::toNativeSeparators(LanguageFolderPath()));
+}
+
+QString BuiltInEnglishText(int n)
+{
+    if (n < 1 || n > kMessageCount) return {};
+    return BuiltInTexts()[size_t(n)];
+}
+
+int CurrentCodePage() { return g_codePage; }
+
+QByteArray EncodeForFiles(const QString& text)
+{
+    if (g_codePage == kDefaultCodePage) {
+        if (auto bytes = EncodeWindows1252(text)) return *bytes;
+        QByteArray out;
+        for (QChar c : text) {
+            auto one = EncodeWindows1252(QString(c));
+            out += one ? *one : QByteArray("?");
+        }
+        return out;
+    }
+    QStringEncoder encoder(CodecName(g_codePage).constData());
+    if (!encoder.isValid()) return EncodeWindows1252(text).value_or(text.toLatin1());
+    return encoder(text);
+}
+
+QString DecodeFromFiles(const QByteArray& bytes)
+{
+    if (g_codePage == kDefaultCodePage) return DecodeWindows1252(bytes);
+    QStringDecoder decoder(CodecName(g_codePage).constData());
+    if (!decoder.isValid()) return DecodeWindows1252(bytes);
+    return decoder(bytes);
+}
