@@ -1,0 +1,136 @@
+#include "CliRun.h"
+
+#include <memory>
+
+#include <QJsonDocument>
+
+#include "RecordJson.h"
+#include "SGDComms.h"
+#include "Sequences.h"
+#include "SimDetector.h"
+#include "USBtoUART.h"
+
+namespace {
+
+constexpr float kWakeSeconds = 5.0f;
+
+void PrintJson(QTextStream& out, const QJsonDocument& doc)
+{
+    out << doc.toJson(QJsonDocument::Indented);
+}
+
+int Fail(QTextStream& out, QTextStream& err, const QString& line)
+{
+    out.flush();
+    err << line << '\n';
+    err.flush();
+    return kExitFailed;
+}
+
+int RunPorts(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    const LinkResult r = FindBridgePorts();
+    if (r != LR::Success)
+        return Fail(out, err, LinkResultLine(r));
+    std::vector<BridgePortEntry> entries;
+    for (std::uint8_t port : BridgePorts)
+        entries.push_back({port, DeviceNameForPort(port)});
+    if (args.json)
+        PrintJson(out, QJsonDocument(BridgePortsJson(entries)));
+    else
+        out << BridgePortsText(entries);
+    return kExitOk;
+}
+
+// info and read: one connection, identification with the model check, for
+// read both pages with three tries each. What was read is printed also when
+// a later step fails, so that a detector of another model still shows its
+// identity.
+int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    TComSGD link;
+    DeviceInfo info{};
+    SettingsPage settings{};
+    SensorPage sensor{};
+    bool haveInfo = false;
+    LinkResult r = LR::Success;
+
+    try {
+        r = link.Connect(RememberedPort, kWakeSeconds);
+        if (r == LR::Success) {
+            r = link.ReadDeviceInfo(info);
+            if (r == LR::Success) {
+                haveInfo = true;
+                r = CheckModel(info.ModelCode, kExpectedModel);
+            }
+        }
+        if (r == LR::Success && args.command == CliCommand::Read)
+            r = ReadPagesWithRetries(link, settings, sensor);
+        link.Disconnect(r);
+    } catch (const LinkError&) {
+        // The port could not be opened (or failed outside an exchange); the
+        // detector's state is unknown, so no sign-off, only the close.
+        link.ClosePort();
+        throw;
+    }
+
+    const bool complete = r == LR::Success;
+    if (args.command == CliCommand::Info || !complete) {
+        if (haveInfo) {
+            if (args.json && args.command == CliCommand::Info)
+                PrintJson(out, QJsonDocument(DeviceInfoJson(info)));
+            else if (args.json)
+                PrintJson(out, QJsonDocument(QJsonObject{{QStringLiteral("DeviceInfo"), DeviceInfoJson(info)}}));
+            else
+                out << DeviceInfoText(info);
+        }
+    } else if (args.json) {
+        PrintJson(out, QJsonDocument(ReadResultJson(info, settings, sensor)));
+    } else {
+        out << DeviceInfoText(info) << SettingsPageText(settings) << SensorPageText(sensor);
+    }
+    if (!complete)
+        return Fail(out, err, LinkResultLine(r));
+    return kExitOk;
+}
+
+} // namespace
+
+QString LinkResultLine(LinkResult r)
+{
+    return QStringLiteral("LinkResult %1: %2").arg(r).arg(LinkResultMeaning(r));
+}
+
+int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    // Declared before the link objects so that it outlives every port that
+    // talks to it.
+    std::unique_ptr<SimDetector> sim;
+    try {
+        ClearExtraBridgePorts();
+        SetOnlyExtraBridgePorts(false);
+        if (args.simulate) {
+            sim = std::make_unique<SimDetector>();
+            AddExtraBridgePort(sim->slavePath());
+            SetOnlyExtraBridgePorts(true);
+        } else if (!args.portPath.isEmpty()) {
+            AddExtraBridgePort(args.portPath);
+            SetOnlyExtraBridgePorts(true);
+        }
+
+        switch (args.command) {
+        case CliCommand::Ports:
+            return RunPorts(args, out, err);
+        case CliCommand::Info:
+        case CliCommand::Read:
+            return RunDevice(args, out, err);
+        case CliCommand::None:
+            break;
+        }
+        return Fail(out, err, QStringLiteral("no command given"));
+    } catch (const LinkError& e) {
+        return Fail(out, err, QString::fromLocal8Bit(e.what()).trimmed());
+    } catch (const std::exception& e) {
+        return Fail(out, err, QString::fromLocal8Bit(e.what()).trimmed());
+    }
+}

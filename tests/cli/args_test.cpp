@@ -1,0 +1,70 @@
+// The command line of lumaro-cli.
+#include <gtest/gtest.h>
+
+#include "CliArgs.h"
+
+TEST(CliArgs, AcceptedCommandLines)
+{
+    struct Case {
+        QStringList argv;
+        CliCommand command;
+        QString port;
+        bool simulate;
+        bool json;
+    };
+    const Case cases[] = {
+        {{"ports"}, CliCommand::Ports, "", false, false},
+        {{"info"}, CliCommand::Info, "", false, false},
+        {{"--simulate", "read"}, CliCommand::Read, "", true, false},
+        {{"read", "--json", "--simulate"}, CliCommand::Read, "", true, true},
+        {{"--port", "/dev/ttyUSB0", "info", "--json"}, CliCommand::Info, "/dev/ttyUSB0", false, true},
+        {{"--port=/dev/pts/7", "read"}, CliCommand::Read, "/dev/pts/7", false, false},
+        // A path that starts with a dash is still the option's value.
+        {{"--port", "-odd", "ports"}, CliCommand::Ports, "-odd", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.join(' ').toStdString());
+        const CliArgs a = ParseCliArgs(c.argv);
+        EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+        EXPECT_EQ(a.command, c.command);
+        EXPECT_EQ(a.portPath, c.port);
+        EXPECT_EQ(a.simulate, c.simulate);
+        EXPECT_EQ(a.json, c.json);
+        EXPECT_FALSE(a.help);
+    }
+}
+
+TEST(CliArgs, RefusedCommandLines)
+{
+    const QStringList cases[] = {
+        {},
+        {"--json"},
+        {"frobnicate"},
+        {"info", "read"},
+        {"--port"},
+        {"--port=", "info"},
+        {"--port", "", "info"},
+        {"--port", "a", "--port", "b", "info"},
+        {"--port", "/dev/ttyS0", "--simulate", "info"},
+        {"--verbose", "info"},
+        {"-port", "/dev/ttyS0", "info"},
+    };
+    for (const QStringList& argv : cases) {
+        SCOPED_TRACE(argv.join(' ').toStdString());
+        const CliArgs a = ParseCliArgs(argv);
+        EXPECT_FALSE(a.error.isEmpty());
+        EXPECT_FALSE(a.help);
+    }
+}
+
+TEST(CliArgs, HelpWinsOverOtherErrors)
+{
+    for (const QStringList& argv : {QStringList{"--help"}, QStringList{"-h", "frobnicate"},
+                                    QStringList{"--simulate", "--port", "x", "--help"}, QStringList{"info", "--help"}}) {
+        SCOPED_TRACE(argv.join(' ').toStdString());
+        const CliArgs a = ParseCliArgs(argv);
+        EXPECT_TRUE(a.help);
+        EXPECT_TRUE(a.error.isEmpty());
+    }
+    EXPECT_TRUE(CliUsage().startsWith("Usage: lumaro-cli"));
+}
