@@ -1,0 +1,274 @@
+// lumaro-cli as a process, against simulated detectors on fresh
+// pseudo-terminals: served from this process, built in (--simulate), and
+// served by the qor-sim executable.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "RecordJson.h"
+#include "SimDetector.h"
+
+namespace {
+
+void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "pty_cli_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+struct CliResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliResult RunCliProcess(const QStringList& args, int timeoutMs = 30000)
+{
+    EnsureApp();
+    QProcess p;
+    p.start(QStringLiteral(LUMARO_CLI_PATH), args);
+    CliResult r;
+    if (!p.waitForStarted()) {
+        ADD_FAILURE() << "lumaro-cli did not start";
+        return r;
+    }
+    if (!p.waitForFinished(timeoutMs)) {
+        ADD_FAILURE() << "lumaro-cli did not finish in time";
+        p.kill();
+        p.waitForFinished();
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+QJsonObject ParseObject(const QByteArray& text)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.constData();
+    EXPECT_TRUE(doc.isObject()) << text.constData();
+    return doc.object();
+}
+
+// Gives the simulated detector an identity and pages that differ from the
+// defaults in fields whose order, sign and text show.
+void SetDistinctState(SimDetector& sim)
+{
+    sim.withState([](SimState& s) {
+        std::memcpy(s.info.SerialNumber, "QX00042\0\0\0", 10);
+        s.info.LifeCounter = 0x01234567u;
+        s.info.FirmwareVersion = 31;
+        SettingsPage settings = SettingsPageFromWire(s.settingsWire);
+        std::memcpy(settings.UserId, "TECH 7", 6);
+        settings.LifeRemaining = 40000000u;
+        settings.TotalAlarmCount = 513;
+        std::memcpy(settings.LogoText, "ACME\0", 5);
+        s.settingsWire = EncodeSettingsPage(settings);
+        SensorPage sensor = SensorPageFromWire(s.sensorWire);
+        sensor.SpanGas = -123;
+        sensor.CalInterval = 30u * 86400u;
+        sensor.LastBumpStamp = 39999000u;
+        s.sensorWire = EncodeSensorPage(sensor);
+    });
+}
+
+} // namespace
+
+TEST(CliProcess, ReadJsonThroughPortMatchesTheDetector)
+{
+    SimDetector sim;
+    SetDistinctState(sim);
+    const SimState state = sim.state();
+
+    const CliResult r = RunCliProcess({"--port", sim.slavePath(), "read", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+
+    const QJsonObject got = ParseObject(r.out);
+    EXPECT_EQ(got, ReadResultJson(state.info, SettingsPageFromWire(state.settingsWire),
+                                  SensorPageFromWire(state.sensorWire)));
+    // A few values straight from the state set above.
+    EXPECT_EQ(got["DeviceInfo"].toObject()["SerialNumber"], "QX00042");
+    EXPECT_EQ(got["DeviceInfo"].toObject()["LifeCounter"], double(0x01234567u));
+    EXPECT_EQ(got["SettingsPage"].toObject()["UserId"], "TECH 7");
+    EXPECT_EQ(got["SettingsPage"].toObject()["LifeRemaining"], 40000000);
+    EXPECT_EQ(got["SensorPage"].toObject()["SpanGas"], -123);
+
+    // The connection ended with the sign-off.
+    EXPECT_EQ(sim.counters().signOffs, 1);
+}
+
+TEST(CliProcess, ReadTextShowsEveryField)
+{
+    SimDetector sim;
+    SetDistinctState(sim);
+    const CliResult r = RunCliProcess({"--port", sim.slavePath(), "read"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QString text = QString::fromUtf8(r.out);
+    for (const QString& record : {QStringLiteral("DeviceInfo:"), QStringLiteral("SettingsPage:"),
+                                  QStringLiteral("SensorPage:")})
+        EXPECT_TRUE(text.contains(record)) << record.toStdString();
+    const int fieldLines = DeviceInfoFields().size() + SettingsPageFields().size() + SensorPageFields().size();
+    EXPECT_EQ(text.count(QStringLiteral("\n  ")), fieldLines);
+    EXPECT_TRUE(text.contains(QRegularExpression("\n  SpanGas: +-123\n"))) << r.out.constData();
+    EXPECT_TRUE(text.contains(QRegularExpression("\n  UserId: +\"TECH 7\"\n"))) << r.out.constData();
+}
+
+TEST(CliProcess, PageReadsAreTriedThreeTimes)
+{
+    struct Case {
+        int failedBlockReads;
+        int exitCode;
+        int blockReads;
+        const char* errorLine;
+    };
+    const Case cases[] = {
+        {2, 0, 4, ""},  // two lost replies of the settings page, then both pages
+        {3, 1, 3, "LinkResult 162: "},  // the settings page fails three times
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failedBlockReads);
+        SimDetector sim;
+        SimFaults faults;
+        faults.failNextBlockReads = c.failedBlockReads;
+        sim.setFaults(faults);
+        const CliResult r = RunCliProcess({"--port", sim.slavePath(), "read", "--json"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.constData();
+        EXPECT_EQ(sim.counters().blockReads, c.blockReads);
+        EXPECT_TRUE(r.err.startsWith(c.errorLine)) << r.err.constData();
+        // The detector answered, so the connection still ends with the sign-off.
+        EXPECT_EQ(sim.counters().signOffs, 1);
+    }
+}
+
+TEST(CliProcess, SimulateInfo)
+{
+    const CliResult text = RunCliProcess({"--simulate", "info"});
+    ASSERT_EQ(text.exitCode, 0) << text.err.constData();
+    EXPECT_TRUE(text.out.startsWith("DeviceInfo:\n")) << text.out.constData();
+    EXPECT_TRUE(QString::fromUtf8(text.out).contains(QRegularExpression("\n  ModelCode: +1\n")));
+
+    const CliResult json = RunCliProcess({"--simulate", "--json", "info"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    const QJsonObject info = ParseObject(json.out);
+    EXPECT_EQ(info.keys().size(), DeviceInfoFields().size());
+    EXPECT_EQ(info["ModelCode"], 1);
+    EXPECT_TRUE(info["SerialNumber"].isString());
+}
+
+TEST(CliProcess, AnotherModelShowsItsIdentityThenFails)
+{
+    SimDetector::Options options;
+    options.modelCode = 2;
+    SimDetector sim(options);
+    const CliResult r = RunCliProcess({"--port", sim.slavePath(), "--json", "info"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(ParseObject(r.out)["ModelCode"], 2);
+    EXPECT_EQ(r.err, "LinkResult 146: the detector is of another model\n");
+    EXPECT_EQ(sim.counters().signOffs, 1);
+}
+
+TEST(CliProcess, SilentDetector)
+{
+    SimDetector sim;
+    SimFaults faults;
+    faults.silent = true;
+    sim.setFaults(faults);
+    const CliResult r = RunCliProcess({"--port", sim.slavePath(), "info"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+    EXPECT_EQ(r.err, "LinkResult 160: the detector did not answer the wake-up\n");
+    EXPECT_GT(sim.counters().wakeFrames, 0);
+    EXPECT_EQ(sim.counters().signOffs, 0);
+}
+
+TEST(CliProcess, BadArgumentsGiveUsageAndStatusTwo)
+{
+    const QStringList cases[] = {
+        {},
+        {"frobnicate"},
+        {"--port"},
+        {"--port", "/dev/null", "--simulate", "info"},
+        {"--verbose", "read"},
+        {"info", "read"},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CliResult r = RunCliProcess(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.startsWith("lumaro-cli: ")) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("Usage: lumaro-cli")) << r.err.constData();
+    }
+    const CliResult help = RunCliProcess({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: lumaro-cli"));
+}
+
+TEST(CliProcess, PortsListsTheGivenPort)
+{
+    SimDetector sim;
+    const CliResult text = RunCliProcess({"--port", sim.slavePath(), "ports"});
+    ASSERT_EQ(text.exitCode, 0) << text.err.constData();
+    const QStringList lines = QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << text.out.constData();
+    EXPECT_TRUE(lines[0].contains(QRegularExpression("^[0-9]+ ")));
+    EXPECT_TRUE(lines[0].endsWith(sim.slavePath()));
+
+    const CliResult json = RunCliProcess({"--port", sim.slavePath(), "ports", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    const QJsonArray ports = QJsonDocument::fromJson(json.out).array();
+    ASSERT_EQ(ports.size(), 1);
+    EXPECT_EQ(ports[0].toObject()["Device"], sim.slavePath());
+    // Listing the ports opens none of them.
+    EXPECT_EQ(sim.counters().wakeFrames, 0);
+}
+
+TEST(CliProcess, PortThatCannotBeOpened)
+{
+    const CliResult r = RunCliProcess({"--port", "/nonexistent/ttyQOR0", "info"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_FALSE(r.err.startsWith("LinkResult")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("Error: ")) << r.err.constData();
+}
+
+#ifdef QOR_SIM_PATH
+TEST(CliProcess, ReadsADetectorServedByAnotherProgram)
+{
+    EnsureApp();
+    QProcess server;
+    server.start(QStringLiteral(QOR_SIM_PATH), {});
+    ASSERT_TRUE(server.waitForStarted());
+    while (!server.canReadLine())
+        ASSERT_TRUE(server.waitForReadyRead(10000)) << "qor-sim printed no slave path";
+    const QString path = QString::fromLocal8Bit(server.readLine()).trimmed();
+    ASSERT_FALSE(path.isEmpty());
+
+    const CliResult r = RunCliProcess({"--port", path, "read", "--json"});
+    server.terminate();
+    if (!server.waitForFinished(5000)) {
+        server.kill();
+        server.waitForFinished();
+    }
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject got = ParseObject(r.out);
+    EXPECT_EQ(got.keys(), (QStringList{"DeviceInfo", "SensorPage", "SettingsPage"}));
+    EXPECT_EQ(got["DeviceInfo"].toObject()["ModelCode"], 1);
+    EXPECT_EQ(got["SettingsPage"].toObject().size(), SettingsPageFields().size());
+    EXPECT_EQ(got["SensorPage"].toObject().size(), SensorPageFields().size());
+}
+#endif
