@@ -34,7 +34,7 @@ public:
 class QtPrompts : public Prompts {
 public:
     explicit QtPrompts(QWidget* parent) : m_parent(parent) {}
-    Answer message(const QString& caption, const QString& text, Icon icon, Buttons buttons) override;
+    Answer message(const QString& caption, const QString& text, Icon icon, Buttons buttons = Buttons::Ok) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter,
                      const QString& defaultSuffix) override;
     QString saveFile(const QString& title, const QString& folder, const QString& proposedName,
@@ -63,7 +63,7 @@ public:
     std::deque<std::optional<QFont>> fonts;
     std::vector<Asked> asked;
 
-    Answer message(const QString& caption, const QString& text, Icon icon, Buttons buttons) override;
+    Answer message(const QString& caption, const QString& text, Icon icon, Buttons buttons = Buttons::Ok) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter,
                      const QString& defaultSuffix) override;
     QString saveFile(const QString& title, const QString& folder, const QString& proposedName,
