@@ -48,6 +48,12 @@ public:
     // Blocks until at least one byte is waiting or the deadline passes; true
     // when bytes are waiting.
     virtual bool waitReadable(SteadyClock::time_point deadline) = 0;
+    // Blocks until count bytes are waiting, or the deadline passes; returns
+    // false only when the deadline has passed without new bytes. A port may
+    // return as soon as one byte is waiting (the default does); the termios
+    // port on Linux wakes only when all count bytes are there, which spares a
+    // wake-up per byte of a long reply.
+    virtual bool waitForBytes(int count, SteadyClock::time_point deadline);
     virtual QString deviceName() const = 0;
 };
 

@@ -52,5 +52,9 @@ void ClearExtraBridgePorts();
 // When set, only the extra ports are listed (a given --port is the one bridge).
 void SetOnlyExtraBridgePorts(bool only);
 
-// The device to open for a port number, through the current layer.
+// The device to open for a port number: an extra port's path, otherwise
+// through the current layer.
 QString DeviceNameForPort(int portNumber);
+
+// The Windows name of COM port n: "COM" n up to 9, "\\.\COM" n from 10 on.
+QString ComDeviceName(int portNumber);

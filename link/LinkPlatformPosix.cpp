@@ -1,0 +1,305 @@
+// POSIX side of the link's platform layer: precise sleeps and the termios
+// serial port. Every system call of the link on POSIX systems is in this file.
+#if !defined(_WIN32)
+
+#include "LinkPlatform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+#include <QFile>
+
+namespace {
+
+using namespace std::chrono;
+
+void LowerTimerSlack()
+{
+#if defined(__linux__)
+    // The default slack of 50 us would stretch every short wait; 1 us keeps the
+    // 1 ms settles and the wake spacing on time. The setting is per thread.
+    thread_local bool done = false;
+    if (!done) {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        done = true;
+    }
+#endif
+}
+
+timespec ToTimespec(nanoseconds ns)
+{
+    if (ns.count() < 0)
+        ns = nanoseconds(0);
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns.count() % 1000000000);
+    return ts;
+}
+
+speed_t BaudConstant(int baud)
+{
+    switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    default: return B0;
+    }
+}
+
+QString OpenErrorText(int error, const QString& deviceName)
+{
+    QString text = QStringLiteral("Error accessing specified device %1: %2")
+                       .arg(deviceName, LinkPlatform::SystemErrorText(error));
+    if (error == EACCES || error == EPERM)
+        text += QStringLiteral(". The user must be a member of the \"dialout\" group to use serial ports");
+    return text;
+}
+
+// Serial port over termios. The descriptor is non-blocking: read() returns at
+// once with what has arrived, waits happen in ppoll() with a deadline.
+class TermiosSerialPort final : public SerialPort {
+public:
+    ~TermiosSerialPort() override { close(); }
+
+    void open(const QString& deviceName, const LineSettings& settings) override
+    {
+        close();
+        const QByteArray path = QFile::encodeName(deviceName);
+        const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            throw LinkError(OpenErrorText(error, deviceName), error);
+        }
+        // Exclusive use among programs that honour advisory locks, as a COM
+        // port is exclusive on Windows.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throw LinkError(QStringLiteral("Error accessing specified device %1: it is in use by another program")
+                                .arg(deviceName),
+                            error == EWOULDBLOCK ? EBUSY : error);
+        }
+        termios tio;
+        if (::tcgetattr(fd, &tio) != 0)
+            FailAndClose(fd, deviceName);
+        // Raw bytes both ways. Software flow control is switched off because
+        // XON/XOFF (0x11, 0x13) are ordinary bytes of this protocol; the
+        // hardware handshake (CRTSCTS) stays as the driver has it.
+        tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+        tio.c_oflag &= ~OPOST;
+        tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
+        switch (settings.dataBits) {
+        case 5: tio.c_cflag |= CS5; break;
+        case 6: tio.c_cflag |= CS6; break;
+        case 7: tio.c_cflag |= CS7; break;
+        default: tio.c_cflag |= CS8; break;
+        }
+        if (settings.parity != LineSettings::Parity::None)
+            tio.c_cflag |= PARENB | (settings.parity == LineSettings::Parity::Odd ? PARODD : 0);
+        if (settings.stopBits == 2)
+            tio.c_cflag |= CSTOPB;
+        tio.c_cflag |= CREAD | CLOCAL;
+        tio.c_cc[VMIN] = 1;
+        tio.c_cc[VTIME] = 0;
+        const speed_t speed = BaudConstant(settings.baudRate);
+        if (speed == B0) {
+            ::close(fd);
+            throw LinkError(QStringLiteral("Error accessing specified device %1: unsupported baud rate %2")
+                                .arg(deviceName)
+                                .arg(settings.baudRate),
+                            EINVAL);
+        }
+        ::cfsetispeed(&tio, speed);
+        ::cfsetospeed(&tio, speed);
+        if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+            FailAndClose(fd, deviceName);
+        // Bytes that arrived before the port was ours are stale.
+        ::tcflush(fd, TCIFLUSH);
+        m_fd = fd;
+        m_termios = tio;
+        m_vmin = 1;
+        m_name = deviceName;
+    }
+
+    void close() override
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);  // also releases the lock
+            m_fd = -1;
+        }
+    }
+
+    bool isOpen() const override { return m_fd >= 0; }
+
+    void purgeInput() override
+    {
+        RequireOpen();
+        if (::tcflush(m_fd, TCIFLUSH) != 0)
+            Fail();
+    }
+
+    int write(const std::uint8_t* data, int count) override
+    {
+        RequireOpen();
+        const auto deadline = SteadyClock::now() + milliseconds(1000);
+        int done = 0;
+        while (done < count) {
+            const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(count - done));
+            if (n > 0) {
+                done += static_cast<int>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                Fail();
+            // Output queue full: wait until it drains or the write time-out ends.
+            if (!Poll(POLLOUT, deadline))
+                return -1;
+        }
+        return done;
+    }
+
+    int read(std::uint8_t* buffer, int max) override
+    {
+        RequireOpen();
+        if (max <= 0)
+            return 0;
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, static_cast<size_t>(max));
+            if (n > 0)
+                return static_cast<int>(n);
+            if (n == 0)  // hang-up: the device went away
+                throw LinkError(QStringLiteral("The serial device %1 was disconnected").arg(m_name), EIO);
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return 0;
+            Fail();
+        }
+    }
+
+    bool waitReadable(SteadyClock::time_point deadline) override { return waitForBytes(1, deadline); }
+
+    bool waitForBytes(int count, SteadyClock::time_point deadline) override
+    {
+        RequireOpen();
+#if defined(__linux__)
+        // With VTIME 0, Linux reports a terminal readable only once VMIN bytes
+        // are waiting, so a whole reply costs one wake-up. Reads stay
+        // non-blocking and still return whatever has arrived.
+        const int vmin = std::clamp(count, 1, 255);
+        if (vmin != m_vmin) {
+            m_termios.c_cc[VMIN] = static_cast<cc_t>(vmin);
+            if (::tcsetattr(m_fd, TCSANOW, &m_termios) != 0)
+                Fail();
+            m_vmin = vmin;
+        }
+#else
+        (void)count;
+#endif
+        return Poll(POLLIN, deadline);
+    }
+
+    QString deviceName() const override { return m_name; }
+
+private:
+    [[noreturn]] void Fail() const
+    {
+        const int error = errno;
+        throw LinkError(QStringLiteral("Serial port %1: %2").arg(m_name, LinkPlatform::SystemErrorText(error)), error);
+    }
+
+    [[noreturn]] static void FailAndClose(int fd, const QString& deviceName)
+    {
+        const int error = errno;
+        ::close(fd);
+        throw LinkError(OpenErrorText(error, deviceName), error);
+    }
+
+    void RequireOpen() const
+    {
+        if (m_fd < 0)
+            throw LinkError(QStringLiteral("Serial port is not open"), EBADF);
+    }
+
+    // True when the descriptor is ready (or in error, so that the next call
+    // reports it); false when the deadline passed.
+    bool Poll(short events, SteadyClock::time_point deadline) const
+    {
+        LowerTimerSlack();
+        for (;;) {
+            const auto left = deadline - SteadyClock::now();
+            pollfd p{m_fd, events, 0};
+            const timespec ts = ToTimespec(duration_cast<nanoseconds>(left));
+            const int r = ::ppoll(&p, 1, &ts, nullptr);
+            if (r > 0)
+                return true;
+            if (r == 0) {
+                if (SteadyClock::now() >= deadline)
+                    return false;
+                continue;
+            }
+            if (errno != EINTR)
+                Fail();
+        }
+    }
+
+    int m_fd = -1;
+    termios m_termios{};
+    int m_vmin = 1;
+    QString m_name;
+};
+
+}  // namespace
+
+namespace LinkPlatform {
+
+void SleepUntil(SteadyClock::time_point deadline)
+{
+    LowerTimerSlack();
+#if defined(__linux__)
+    // steady_clock is CLOCK_MONOTONIC here; sleeping to the absolute deadline
+    // keeps wake-ups from drifting by the time spent before the call.
+    const timespec ts = ToTimespec(duration_cast<nanoseconds>(deadline.time_since_epoch()));
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+#else
+    for (;;) {
+        const auto left = deadline - SteadyClock::now();
+        if (left <= SteadyClock::duration::zero())
+            return;
+        const timespec ts = ToTimespec(duration_cast<nanoseconds>(left));
+        ::nanosleep(&ts, nullptr);
+    }
+#endif
+}
+
+std::unique_ptr<SerialPort> CreateNativeSerialPort()
+{
+    return std::make_unique<TermiosSerialPort>();
+}
+
+QString SystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace LinkPlatform
+
+#endif

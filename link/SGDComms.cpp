@@ -1,0 +1,543 @@
+#include "SGDComms.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include <QSaveFile>
+
+#include "DeviceUtils.h"
+#include "LinkPlatform.h"
+#include "USBtoUART.h"
+
+std::uint8_t RememberedPort = 0;
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::uint8_t kWakeFrame[3] = {0xE2, 0x95, 0x00};
+constexpr std::uint8_t kAck = 0xEA;
+constexpr std::uint8_t kNak = 0xEB;
+constexpr int kBufferSize = 1024;
+constexpr int kMaxPayload = kBufferSize - 3;
+// The largest reply that still leaves room for a read of L + 10 bytes.
+constexpr int kMaxReply = kBufferSize - 10;
+
+QString HexText(const std::uint8_t* bytes, int count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(count * 3);
+    for (int i = 0; i < count; ++i) {
+        text += QLatin1Char(digits[bytes[i] >> 4]);
+        text += QLatin1Char(digits[bytes[i] & 0x0F]);
+        text += QLatin1Char(' ');
+    }
+    return text;
+}
+
+SteadyClock::duration Seconds(float seconds)
+{
+    if (!(seconds > 0))  // also NaN
+        return SteadyClock::duration::zero();
+    return duration_cast<SteadyClock::duration>(duration<double>(std::min<double>(seconds, 1e6)));
+}
+
+bool HasEchoRule(std::uint8_t command)
+{
+    return (command >= 0x17 && command <= 0x19) || (command >= 0x20 && command <= 0x2F) || command == 0x68 ||
+           command == 0xA0;
+}
+
+}  // namespace
+
+TComSGD::TComSGD(std::unique_ptr<SerialPort> port) : m_port(port ? std::move(port) : CreateSystemSerialPort()) {}
+
+TComSGD::~TComSGD()
+{
+    ClosePort();
+}
+
+// ---------------------------------------------------------------------------
+// Frame transport
+
+LinkResult TComSGD::SendCommand(std::uint8_t command, std::uint8_t parameter, std::int32_t replyLength, float timeout)
+{
+    return SendFrame(command, parameter, nullptr, 0, replyLength, timeout);
+}
+
+LinkResult TComSGD::SendFrame(std::uint8_t command, std::uint8_t parameter, const std::uint8_t* payload,
+                              std::int32_t payloadLength, std::int32_t replyLength, float timeout)
+{
+    // Frames that do not fit the buffers are refused before anything is sent.
+    if (payloadLength < 0 || payloadLength > kMaxPayload || (payloadLength > 0 && !payload) || replyLength < 1 ||
+        replyLength > kMaxReply)
+        return LR::Error;
+    int n = 0;
+    if (command != 0) {
+        TxBuffer[n++] = command;
+        TxBuffer[n++] = parameter;
+    }
+    if (payloadLength > 0)
+        std::memcpy(TxBuffer + n, payload, static_cast<size_t>(payloadLength));
+    n += payloadLength;
+    TxBuffer[n] = FrameCheck(TxBuffer, n);
+    TxLength = n + 1;
+    RxCount = 0;
+    return Exchange(replyLength, timeout);
+}
+
+LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
+{
+    const int L = replyLength;
+    LinkResult result = LR::PortError;
+    SendTime = QDateTime::currentDateTime();
+    SendTrace = QStringLiteral("[SEND] ") + HexText(TxBuffer, TxLength);
+    ReadTrace.clear();
+    QString word;
+    bool portFailed = false;
+    try {
+        m_port->purgeInput();
+        // Time-outs run on the monotonic clock, so a change of the wall clock
+        // (daylight saving, a time correction) cannot stretch or cut them.
+        const auto deadline = SteadyClock::now() + Seconds(timeout);
+        LinkResult status = LR::NoResponse;
+        m_port->write(TxBuffer, TxLength);  // the count is not examined: a short write ends as no response
+        std::uint8_t scratch[256];
+        auto collect = [&] {
+            const int room = std::min({L + 10, static_cast<int>(sizeof scratch), kBufferSize - RxCount});
+            const int n = room > 0 ? m_port->read(scratch, room) : 0;
+            if (n > 0) {
+                std::memcpy(RxBuffer + RxCount, scratch, static_cast<size_t>(n));
+                RxCount += n;
+            }
+            return RxCount >= L;
+        };
+        // The reply is taken as soon as it is complete; in between the thread
+        // blocks in the system until more bytes arrive or the time-out ends.
+        for (;;) {
+            if (collect()) {
+                status = LR::Success;
+                break;
+            }
+            if (SteadyClock::now() >= deadline)
+                break;
+            if (!m_port->waitForBytes(L - RxCount, deadline)) {
+                if (collect())
+                    status = LR::Success;
+                break;
+            }
+        }
+        ReplyTime = QDateTime::currentDateTime();
+        ReadTrace = HexText(RxBuffer, RxCount);
+        if (status == LR::Success) {
+            const std::uint8_t c = FrameCheck(RxBuffer, L - 1);
+            const std::uint8_t b0 = RxBuffer[0];
+            const std::uint8_t b1 = L >= 2 ? RxBuffer[1] : 0;
+            const std::uint8_t bL = RxBuffer[L - 1];
+            if (c == bL) {
+                if (L == 2) {
+                    if (b0 == 0x00 || b0 == 0xE2) {
+                        status = LR::NoResponse;
+                        word = QStringLiteral("NORESPONSE:");
+                    } else if (b0 == kAck) {
+                        word = QStringLiteral("ACK:");
+                    } else if (b0 == kNak) {
+                        status = LR::Nak;
+                        word = QStringLiteral("NAK:");
+                    } else {
+                        status = LR::Error;
+                        word = QStringLiteral("ERROR:");
+                    }
+                } else {
+                    const std::uint8_t command = TxBuffer[0];
+                    if (HasEchoRule(command) || command == 0x80) {
+                        const std::uint8_t echo = command == 0x80 ? 0x81 : command;
+                        if (b0 == echo) {
+                            word = QStringLiteral("DATA:");
+                        } else {
+                            status = LR::Error;
+                            word = QStringLiteral("ERROR_RET:");
+                        }
+                    } else {
+                        status = LR::Error;
+                        word = QStringLiteral("UNKNOWN:");
+                    }
+                }
+            } else if (L == 2 && b0 == kAck && b1 == 0xEC) {
+                // A known variant of the acknowledgement with a wrong check byte.
+                word = QStringLiteral("WRONGACK:");
+            } else {
+                status = LR::CheckError;
+                word = QStringLiteral("CRCERROR:");
+            }
+            ReadTrace = word + ReadTrace;
+        }
+        result = status;
+    } catch (const LinkError&) {
+        portFailed = true;
+    }
+    if (portFailed) {
+        ReplyTime = QDateTime::currentDateTime();
+        ReadTrace.clear();
+        result = LR::PortError;
+    }
+    ReadTrace = QStringLiteral("[READ] ") + ReadTrace;
+    WaitMs(1);
+    if (OnTrace) {
+        OnTrace(this, SendTrace, SendTime);
+        OnTrace(this, ReadTrace, ReplyTime);
+    }
+    return result;
+}
+
+void TComSGD::WaitMs(float ms)
+{
+    if (!(ms > 0))
+        return;
+    const auto deadline = SteadyClock::now() + duration_cast<SteadyClock::duration>(duration<double>(ms / 1000.0));
+    LinkPlatform::SleepUntil(deadline);
+}
+
+// ---------------------------------------------------------------------------
+// Port discovery and connection
+
+void TComSGD::OpenPort(int portNumber)
+{
+    if (m_port->isOpen())
+        return;
+    m_port->open(DeviceNameForPort(portNumber), LineSettings{});
+}
+
+void TComSGD::ClosePort()
+{
+    if (m_port && m_port->isOpen())
+        m_port->close();
+}
+
+LinkResult TComSGD::WakeUp(float wakeSeconds)
+{
+    const auto t0 = SteadyClock::now();
+    const auto end = t0 + Seconds(wakeSeconds);
+    LinkResult result = LR::NoWakeUp;
+    int attempts = 0;
+    std::uint8_t buffer[256];
+    while (SteadyClock::now() < end) {
+        const auto frameDeadline = SteadyClock::now() + microseconds(1050);
+        ++attempts;
+        try {
+            m_port->write(kWakeFrame, sizeof kWakeFrame);
+        } catch (const LinkError&) {
+            result = LR::PortError;
+        }
+        LinkPlatform::SleepUntil(frameDeadline);
+        int n = 0;
+        if (result == LR::NoWakeUp) {
+            try {
+                n = m_port->read(buffer, 10);
+            } catch (const LinkError&) {
+                result = LR::PortError;
+            }
+            if (n >= 2)
+                result = LR::Success;
+        }
+        // Examine the bytes two at a time: an echo of the wake frame or a late
+        // probe reply is a valid pair that is not an answer and is skipped.
+        int pos = 0;
+        while (result == LR::Success) {
+            if (FrameCheck(buffer + pos, 1) != buffer[pos + 1]) {
+                result = LR::NoWakeUp;
+                break;
+            }
+            if (OnTrace)
+                OnTrace(this, HexText(buffer + pos, n), QDateTime::currentDateTime());
+            if (buffer[pos] == kAck || buffer[pos] == kNak)
+                break;
+            pos += 2;
+            n -= 2;
+            if (n < 2)
+                result = LR::NoWakeUp;
+        }
+        if (result == LR::Success || result == LR::PortError)
+            break;
+    }
+    auto purge = [&] {
+        try {
+            m_port->purgeInput();
+        } catch (const LinkError&) {
+            result = LR::PortError;
+        }
+    };
+    purge();
+    if (OnTrace) {
+        const double elapsed = duration<double>(SteadyClock::now() - t0).count();
+        OnTrace(this,
+                QStringLiteral("[CHECK TIME] %1 (%2)").arg(QString::number(elapsed, 'f', 3)).arg(attempts),
+                QDateTime::currentDateTime());
+    }
+    WaitMs(1);
+    purge();
+    WaitMs(1);
+    return result;
+}
+
+LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
+{
+    LinkResult status = FindBridgePorts();
+    if (status != LR::Success)
+        return status;
+    const std::vector<std::uint8_t> ports = BridgePorts;
+    if (std::find(ports.begin(), ports.end(), preferredPort) == ports.end())
+        preferredPort = 0;
+    if (preferredPort != 0) {
+        OpenPort(preferredPort);
+        status = WakeUp(wakeSeconds);
+        if (status == LR::Success) {
+            RememberedPort = preferredPort;
+            WaitMs(5);
+        }
+        return status;
+    }
+    for (std::uint8_t port : ports) {
+        OpenPort(port);
+        status = WakeUp(wakeSeconds);
+        if (status == LR::Success) {
+            RememberedPort = port;
+            WaitMs(5);
+            return LR::Success;
+        }
+        Disconnect(status);
+    }
+    return status;
+}
+
+void TComSGD::Disconnect(LinkResult lastResult)
+{
+    switch (lastResult) {
+    case LR::Success:
+    case LR::WrongModel:
+    case LR::WrongConfigFile:
+    case LR::Nak:
+    case LR::Error:
+    case LR::CheckError:
+        if (m_port->isOpen())
+            SignOff();
+        break;
+    default:
+        break;
+    }
+    ClosePort();
+}
+
+LinkResult TComSGD::SignOff()
+{
+    return SendCommand(0xE3, 0, 2, 0.1f);
+}
+
+LinkResult TComSGD::Ping()
+{
+    const std::uint8_t probe = 0xE2;
+    return SendFrame(0, 0, &probe, 1, 2, 0.1f);
+}
+
+// ---------------------------------------------------------------------------
+// Command set
+
+LinkResult TComSGD::ReadDeviceInfo(DeviceInfo& info)
+{
+    const LinkResult r = SendCommand(0xA0, 0, 20, 0.1f);
+    if (r == LR::Success)
+        std::memcpy(&info, RxBuffer + 1, sizeof info);
+    return r;
+}
+
+LinkResult TComSGD::ReadSettingsPage(SettingsPage& page)
+{
+    LinkResult r = SendCommand(0x5F, 0, 2, 0.1f);
+    if (r == LR::Success)
+        r = SendCommand(0x80, 0, 131, 0.1f);
+    if (r == LR::Success)
+        page = DecodeSettingsPage(RxBuffer);
+    return r;
+}
+
+LinkResult TComSGD::ReadSensorPage(SensorPage& page)
+{
+    LinkResult r = SendCommand(0x50, 0, 2, 0.1f);
+    if (r == LR::Success)
+        r = SendCommand(0x80, 0, 131, 0.1f);
+    if (r == LR::Success)
+        page = DecodeSensorPage(RxBuffer);
+    return r;
+}
+
+namespace {
+
+LinkResult WritePage(TComSGD& link, std::uint8_t select, const WirePage& encoded, std::uint8_t n)
+{
+    // Only the page's own 128 bytes can be written.
+    if (n > encoded.size())
+        return LR::Error;
+    LinkResult r = link.SendCommand(select, 0, 2, 0.1f);
+    if (r == LR::Success)
+        r = link.SendCommand(0x90, n, 2, 0.1f);
+    if (r == LR::Success)
+        r = link.SendFrame(0x91, 0, encoded.data(), n, 2, 0.1f);
+    return r;
+}
+
+}  // namespace
+
+LinkResult TComSGD::WriteSettingsPage(const WirePage& encoded, std::uint8_t n)
+{
+    return WritePage(*this, 0x5F, encoded, n);
+}
+
+LinkResult TComSGD::WriteSensorPage(const WirePage& encoded, std::uint8_t n)
+{
+    return WritePage(*this, 0x50, encoded, n);
+}
+
+LinkResult TComSGD::WriteLogo(const QByteArray& text)
+{
+    LinkResult r = SendCommand(0x72, 0, 2, 0.1f);
+    if (r == LR::Success) {
+        std::uint8_t logo[16] = {};
+        std::memcpy(logo, text.constData(), static_cast<size_t>(std::min<qsizetype>(text.size(), 16)));
+        r = SendFrame(0, 0, logo, 16, 2, 0.1f);
+    }
+    return r;
+}
+
+LinkResult TComSGD::CommitLogo()
+{
+    return SendCommand(0xA1, 0, 2, 0.1f);
+}
+
+LinkResult TComSGD::ResetLogs(std::uint8_t selector)
+{
+    return SendCommand(0x60, selector, 2, 0.1f);
+}
+
+LinkResult TComSGD::ReadLog(std::uint8_t kind, LogImage& image, std::int32_t size)
+{
+    // The image holds 1024 bytes (8 blocks); a larger request would overrun it.
+    if (size > static_cast<std::int32_t>(sizeof image.Data))
+        return LR::Error;
+    LinkResult r = LR::Error;
+    if (kind == 0x61 || kind == 0x62)
+        r = SendCommand(kind, 0, 2, 0.1f);
+    if (r != LR::Success) {
+        DelaySeconds(1.0f);
+        return r;
+    }
+    std::int32_t read = 0;
+    for (int block = 0; read < size; ++block) {
+        r = SendCommand(0x80, static_cast<std::uint8_t>(block), 131, 0.1f);
+        if (r != LR::Success)
+            return r;
+        read += 128;
+        image.Length = read;
+        std::memcpy(image.Data + 128 * block, RxBuffer + 2, 128);
+    }
+    return LR::Success;
+}
+
+LinkResult TComSGD::DumpEeprom(const QString& fileName)
+{
+    // The dump is written to a temporary file that replaces the named one only
+    // when every block was read, so a failed dump leaves an earlier file as it
+    // was instead of an empty or partial one.
+    QSaveFile file(fileName);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int error = errno;
+        throw LinkError(QStringLiteral("Cannot create file %1: %2").arg(fileName, file.errorString()),
+                        error ? error : static_cast<int>(file.error()));
+    }
+    LinkResult r = SendCommand(0xB0, 0, 2, 0.1f);
+    for (int block = 0; r == LR::Success && block < 16; ++block) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            r = SendCommand(0x80, static_cast<std::uint8_t>(block), 131, 0.1f);
+            if (r == LR::Success)
+                break;
+        }
+        if (r != LR::Success)
+            break;
+        QByteArray line = QByteArray::number(128 * block) + ',';
+        for (int i = 0; i < 128; ++i)
+            line += QByteArray::number(RxBuffer[2 + i]) + ',';
+        line += "\r\n";
+        if (file.write(line) != line.size()) {
+            const QString text = file.errorString();
+            file.cancelWriting();
+            throw LinkError(QStringLiteral("Cannot write file %1: %2").arg(fileName, text), static_cast<int>(file.error()));
+        }
+    }
+    if (r != LR::Success) {
+        file.cancelWriting();
+        return r;
+    }
+    if (!file.commit())
+        throw LinkError(QStringLiteral("Cannot write file %1: %2").arg(fileName, file.errorString()),
+                        static_cast<int>(file.error()));
+    return r;
+}
+
+LinkResult TComSGD::ReadSensorValue(SensorValue& value, std::uint8_t channel)
+{
+    // Channels are 0 to 15; 0x20 + 16 would be another command (output test).
+    if (channel > 15)
+        return LR::Error;
+    const LinkResult r = SendCommand(static_cast<std::uint8_t>(0x20 + channel), 0, 8, 0.1f);
+    if (r == LR::Success)
+        std::memcpy(&value, RxBuffer + 1, sizeof value);
+    return r;
+}
+
+LinkResult TComSGD::RunCalibrationStep(std::uint8_t step)
+{
+    LinkResult r = SendCommand(0x50, 0, 2, 0.1f);
+    if (r == LR::Success)
+        r = SendCommand(step, 0, 2, 0.5f);
+    return r;
+}
+
+LinkResult TComSGD::TestOutput(std::uint8_t outputCode)
+{
+    return SendCommand(0x30, outputCode, 2, 0.1f);
+}
+
+LinkResult TComSGD::SetPowerMode(std::uint8_t code)
+{
+    if (code != 0x14 && (code < 0x1A || code > 0x1D))
+        return LR::Error;
+    return SendCommand(code, 0, 2, 0.1f);
+}
+
+LinkResult TComSGD::BeginFirmwareUpgrade()
+{
+    return SendCommand(0x10, 0, 2, 0.1f);
+}
+
+LinkResult TComSGD::WriteFirmwareBlock(std::uint8_t block, const std::uint8_t* data128)
+{
+    LinkResult r = LR::Error;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        r = SendCommand(0x90, 128, 2, 0.1f);
+        if (r == LR::Success)
+            r = SendFrame(0x91, block, data128, 128, 2, 0.1f);
+        if (r == LR::Success)
+            return r;
+        DelaySeconds(0.1f);
+    }
+    return r;
+}
+
+LinkResult TComSGD::EndFirmwareUpgrade()
+{
+    return SendCommand(0x11, 0, 2, 3.0f);
+}

@@ -1,0 +1,43 @@
+#include "Sequences.h"
+
+LinkResult TryThreeTimes(const std::function<LinkResult()>& step)
+{
+    LinkResult r = step();
+    for (int tries = 1; r != LR::Success && tries < 3; ++tries)
+        r = step();
+    return r;
+}
+
+LinkResult ReadPagesWithRetries(TComSGD& link, SettingsPage& settings, SensorPage& sensor)
+{
+    SettingsPage s{};
+    SensorPage p{};
+    LinkResult r = TryThreeTimes([&] { return link.ReadSettingsPage(s); });
+    if (r == LR::Success)
+        r = TryThreeTimes([&] { return link.ReadSensorPage(p); });
+    if (r == LR::Success) {
+        settings = s;
+        sensor = p;
+    }
+    return r;
+}
+
+WriteExtent WriteExtentForMode(int mode)
+{
+    switch (mode) {
+    case 1: return {8, 22};
+    case 2: return {33, 53};
+    default: return {8, 10};
+    }
+}
+
+LinkResult WritePagesWithRetries(TComSGD& link, const PageImage& image, int mode)
+{
+    const WirePage settings = EncodeSettingsPage(image.Settings);
+    const WirePage sensor = EncodeSensorPage(image.Sensor);
+    const WriteExtent extent = WriteExtentForMode(mode);
+    LinkResult r = TryThreeTimes([&] { return link.WriteSettingsPage(settings, extent.settingsBytes); });
+    if (r == LR::Success)
+        r = TryThreeTimes([&] { return link.WriteSensorPage(sensor, extent.sensorBytes); });
+    return r;
+}

@@ -1,0 +1,29 @@
+#include "SerialPort.h"
+
+#include <QByteArray>
+
+#include "LinkPlatform.h"
+
+LinkError::LinkError(const QString& message, int systemError)
+    : std::runtime_error(QStringLiteral("%1 (Error: %2) ").arg(message).arg(systemError).toStdString()),
+      m_message(message),
+      m_systemError(systemError)
+{
+}
+
+bool SerialPort::waitForBytes(int /*count*/, SteadyClock::time_point deadline)
+{
+    return waitReadable(deadline);
+}
+
+std::unique_ptr<SerialPort> CreateSystemSerialPort()
+{
+    // LUMARO_SERIAL_BACKEND=qt selects the QSerialPort implementation where a
+    // native one exists (for comparing the two on the same machine).
+    const QByteArray backend = qgetenv("LUMARO_SERIAL_BACKEND").trimmed().toLower();
+    if (backend != "qt") {
+        if (auto native = LinkPlatform::CreateNativeSerialPort())
+            return native;
+    }
+    return CreateQtSerialPort();
+}
