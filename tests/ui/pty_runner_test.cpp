@@ -1,0 +1,168 @@
+// OperationRunner and the identification step against a simulated detector on
+// a fresh pseudo-terminal, through the normal bridge search and Connect.
+#include <algorithm>
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include "IdentityStep.h"
+#include "OperationRunner.h"
+#include "SimDetector.h"
+#include "USBtoUART.h"
+
+namespace {
+
+int argc = 1;
+char arg0[] = "pty_runner_test";
+char* argv[] = {arg0, nullptr};
+
+class PtyRunnerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static QCoreApplication* app = new QCoreApplication(argc, argv);
+        (void)app;
+    }
+    // The given path is the one bridge port the search lists.
+    void UseOnlyPort(const QString& path)
+    {
+        ClearExtraBridgePorts();
+        AddExtraBridgePort(path);
+        SetOnlyExtraBridgePorts(true);
+        RememberedPort = 0;
+    }
+    void TearDown() override
+    {
+        ClearExtraBridgePorts();
+        SetOnlyExtraBridgePorts(false);
+        RememberedPort = 0;
+    }
+};
+
+TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
+{
+    SimDetector sim;
+    SimFaults faults;
+    faults.silent = true;
+    sim.setFaults(faults);
+    UseOnlyPort(sim.slavePath());
+    OperationRunner runner;
+
+    // Stamps every turn of the window's event loop (at most every 10 ms).
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    Clock::duration longestGap{};
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    });
+
+    // A click on another device button while the Connect waits.
+    bool secondRefused = false;
+    bool secondTried = false;
+    QTimer::singleShot(1000, [&] {
+        secondTried = true;
+        secondRefused = !runner.run([](TComSGD&) { return LinkResult(0); }).has_value();
+    });
+
+    bool identityShown = false;
+    const auto start = Clock::now();
+    last = start;
+    ticker.start();
+    const auto out = runner.run([&](TComSGD& link) {
+        DeviceInfo info{};
+        return RunDeviceOperation(link, 0, [&](TComSGD& l) {
+            return IdentifyDevice(l, kExpectedModel, info, {}, [&](const DeviceInfo&) { identityShown = true; });
+        });
+    });
+    const auto elapsed = Clock::now() - start;
+    // The last gap, from the final tick to the end of run().
+    longestGap = std::max(longestGap, Clock::now() - last);
+    ticker.stop();
+
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->result, LR::NoWakeUp);
+    EXPECT_TRUE(out->platformError.isEmpty());
+    EXPECT_GE(elapsed, std::chrono::milliseconds(4900));  // the whole 5 s wake-up ran
+    EXPECT_LT(longestGap, std::chrono::milliseconds(100))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms";
+    EXPECT_TRUE(secondTried);
+    EXPECT_TRUE(secondRefused);
+    EXPECT_FALSE(identityShown);
+    EXPECT_EQ(sim.counters().signOffs, 0);  // no sign-off after a failed wake-up
+    EXPECT_GT(sim.counters().wakeFrames, 0);
+    EXPECT_FALSE(runner.busy());
+}
+
+struct IdentityCase {
+    std::uint8_t model;
+    LinkResult result;
+};
+
+TEST_F(PtyRunnerTest, IdentityIsShownOnTheWindowThreadBeforeTheModelCheck)
+{
+    for (const IdentityCase c : {IdentityCase{1, LR::Success}, IdentityCase{2, LR::WrongModel}}) {
+        SCOPED_TRACE(c.model);
+        SimDetector::Options options;
+        options.modelCode = c.model;
+        SimDetector sim(options);
+        UseOnlyPort(sim.slavePath());
+        OperationRunner runner;
+
+        std::vector<QString> events;
+        DeviceInfo info{};
+        const auto out = runner.run([&](TComSGD& link) {
+            return RunDeviceOperation(link, RememberedPort, [&](TComSGD& l) {
+                return IdentifyDevice(
+                    l, kExpectedModel, info,
+                    [&] { OperationRunner::onWindowThread([&] { events.push_back(QStringLiteral("clear")); }); },
+                    [&](const DeviceInfo& shown) {
+                        OperationRunner::onWindowThread([&] {
+                            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                            events.push_back(QStringLiteral("show %1").arg(shown.ModelCode));
+                        });
+                    });
+            });
+        });
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(out->result, c.result);
+        EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("clear"), QStringLiteral("show %1").arg(c.model)}));
+        EXPECT_EQ(info.ModelCode, c.model);
+        EXPECT_EQ(info.LifeCounter, sim.state().info.LifeCounter);
+        // 0 and 146 both end with the sign-off.
+        EXPECT_EQ(sim.counters().signOffs, 1);
+        EXPECT_NE(RememberedPort, 0);
+    }
+}
+
+TEST_F(PtyRunnerTest, PortThatCannotBeOpenedIsReportedAndTheNextOperationWorks)
+{
+    UseOnlyPort(QStringLiteral("/nonexistent/ttyLUMARO"));
+    OperationRunner runner;
+    const auto failed = runner.run([](TComSGD& link) { return RunDeviceOperation(link, 0, {}); });
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->result, LR::PortError);
+    EXPECT_FALSE(failed->platformError.isEmpty());
+    EXPECT_FALSE(runner.link()->Port().isOpen());
+
+    SimDetector sim;
+    UseOnlyPort(sim.slavePath());
+    const auto ok = runner.run([](TComSGD& link) {
+        return RunDeviceOperation(link, 0, [](TComSGD& l) {
+            DeviceInfo info{};
+            return l.ReadDeviceInfo(info);
+        });
+    });
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(ok->result, LR::Success);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// OperationRunner without a detector: where the steps and the link live, how
+// failures come back, and the refusal of a second operation.
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include "OperationRunner.h"
+
+namespace {
+
+int argc = 1;
+char arg0[] = "runner_test";
+char* argv[] = {arg0, nullptr};
+
+QCoreApplication& App()
+{
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// A port that is never opened; these tests do not touch the wire.
+class NoPort : public SerialPort {
+public:
+    void open(const QString&, const LineSettings&) override { throw LinkError(QStringLiteral("no port"), 2); }
+    void close() override {}
+    bool isOpen() const override { return false; }
+    void purgeInput() override {}
+    int write(const std::uint8_t*, int) override { return -1; }
+    int read(std::uint8_t*, int) override { return 0; }
+    bool waitReadable(SteadyClock::time_point) override { return false; }
+    QString deviceName() const override { return {}; }
+};
+
+std::unique_ptr<TComSGD> MakeLink() { return std::make_unique<TComSGD>(std::make_unique<NoPort>()); }
+
+TEST(OperationRunner, LinkIsMadeAndStepsRunOnTheWorkerThread)
+{
+    App();
+    QThread* madeOn = nullptr;
+    OperationRunner runner([&] {
+        madeOn = QThread::currentThread();
+        return MakeLink();
+    });
+    QThread* ranOn = nullptr;
+    TComSGD* seen = nullptr;
+    const auto out = runner.run([&](TComSGD& link) {
+        ranOn = QThread::currentThread();
+        seen = &link;
+        return LinkResult(177);
+    });
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->result, 177);
+    EXPECT_TRUE(out->platformError.isEmpty());
+    EXPECT_NE(madeOn, QThread::currentThread());
+    EXPECT_EQ(ranOn, madeOn);
+    EXPECT_EQ(seen, runner.link());
+    EXPECT_FALSE(runner.busy());
+}
+
+TEST(OperationRunner, NothingThrownByTheStepsEscapes)
+{
+    App();
+    OperationRunner runner(MakeLink);
+    struct Case {
+        std::function<LinkResult(TComSGD&)> steps;
+        QString message;
+        int systemError;
+    };
+    const Case cases[] = {
+        {[](TComSGD&) -> LinkResult { throw LinkError(QStringLiteral("Permission denied"), 13); },
+         QStringLiteral("Permission denied (Error: 13)"), 13},
+        {[](TComSGD&) -> LinkResult { throw std::runtime_error("disk full"); }, QStringLiteral("disk full"), 0},
+        {[](TComSGD&) -> LinkResult { throw 42; }, QStringLiteral("Unknown error"), 0},
+        // The port's own open error, raised through the link as in a Connect.
+        {[](TComSGD& link) -> LinkResult {
+             link.OpenPort(3);
+             return 0;
+         },
+         QStringLiteral("no port (Error: 2)"), 2},
+    };
+    for (const Case& c : cases) {
+        const auto out = runner.run(c.steps);
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(out->result, LR::PortError);
+        EXPECT_EQ(out->platformError, c.message);
+        EXPECT_EQ(out->systemError, c.systemError);
+    }
+    // The runner is usable again after each of them.
+    EXPECT_EQ(runner.run([](TComSGD&) { return LinkResult(0); })->result, 0);
+}
+
+TEST(OperationRunner, SecondOperationIsRefusedWhileOneRuns)
+{
+    App();
+    OperationRunner runner(MakeLink);
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    int secondRan = 0;
+    std::optional<OperationOutcome> second = OperationOutcome{};
+
+    // While the first operation waits on the worker, the window's thread
+    // turns its loop: a timer there tries a second operation, then lets the
+    // first one finish.
+    QTimer::singleShot(20, [&] {
+        EXPECT_TRUE(runner.busy());
+        second = runner.run([&](TComSGD&) {
+            ++secondRan;
+            return LinkResult(0);
+        });
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+        cv.notify_all();
+    });
+    const auto first = runner.run([&](TComSGD&) {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return release; });
+        return LinkResult(160);
+    });
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->result, 160);
+    EXPECT_FALSE(second.has_value());
+    EXPECT_EQ(secondRan, 0);
+    EXPECT_FALSE(runner.busy());
+}
+
+TEST(OperationRunner, OnWindowThreadRunsThereAndWaits)
+{
+    App();
+    OperationRunner runner(MakeLink);
+    QThread* shownOn = nullptr;
+    int order = 0, shownAt = 0, afterAt = 0;
+    const auto out = runner.run([&](TComSGD&) {
+        OperationRunner::onWindowThread([&] {
+            shownOn = QThread::currentThread();
+            shownAt = ++order;
+        });
+        afterAt = ++order;  // runs only once the window has run f
+        return LinkResult(0);
+    });
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(shownOn, QThread::currentThread());
+    EXPECT_EQ(shownAt, 1);
+    EXPECT_EQ(afterAt, 2);
+
+    // On the window's thread itself f runs at once.
+    bool direct = false;
+    OperationRunner::onWindowThread([&] { direct = true; });
+    EXPECT_TRUE(direct);
+
+    // A failure inside f comes back to the steps, and so to the outcome.
+    const auto failed = runner.run([](TComSGD&) -> LinkResult {
+        OperationRunner::onWindowThread([] { throw std::runtime_error("no window"); });
+        return 0;
+    });
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->result, LR::PortError);
+    EXPECT_EQ(failed->platformError, QStringLiteral("no window"));
+}
+
+}  // namespace
