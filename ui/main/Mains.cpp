@@ -1,0 +1,817 @@
+#include "Mains.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
+#include <QUrl>
+#include <QValidator>
+
+#include "IdentityStep.h"
+#include "Languages.h"
+#include "MessageTable.h"
+#include "ResultReport.h"
+#include "Sequences.h"
+#include "Settings.h"
+#include "SettingsView.h"
+#include "WindowPlacement.h"
+#include "ui_Mains.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("QOR LUMARO (QOR Single Gas Detector) [2.0.1.2]");
+const QUrl kMakerWebAddress(QStringLiteral("https://www.orvik-sensing.example/"));
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kLime(0, 255, 0);
+const QString kCR = QStringLiteral("\r");
+
+constexpr int kMinWidth = 520;
+constexpr int kMinHeight = 680;
+constexpr int kFactoryMinHeight = 770;
+
+QString T(int n) { return MessageText(n); }
+
+// The keys the user ID edit takes: "-", digits, letters and a blank; the edit
+// shows letters in upper case. Pasted text is held to the same rule.
+bool IsUserIdChar(QChar c)
+{
+    return c == QLatin1Char('-') || c == QLatin1Char(' ') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+class UserIdValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        for (QChar& c : input) {
+            if (!IsUserIdChar(c))
+                return Invalid;
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(c.unicode() - 'a' + 'A');
+        }
+        return Acceptable;
+    }
+};
+
+void SetText(QObject* o, const QString& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(o))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(o))
+        button->setText(text);
+    else if (auto* action = qobject_cast<QAction*>(o))
+        action->setText(text);
+    else if (auto* menu = qobject_cast<QMenu*>(o))
+        menu->setTitle(text);
+}
+
+// Captions of the window set from the message table, in the order they are set.
+struct CaptionRow {
+    const char* name;
+    int text;
+    bool indent;  // two blanks in front
+};
+const CaptionRow kCaptions[] = {
+    {"MainMenuExitMenu", 28, false},
+    {"MainMenuLangMenu", 29, false},
+    {"MainMenuLangFontMenu", 57, false},
+    {"MainMenuFunctionMenu", 62, false},
+    {"MainMenuGasReadingMenu", 244, false},
+    {"MainMenuChangeSpangasMenu", 289, false},
+    {"MainMenuEtcMenu", 65, false},
+    {"MainMenuEtcPortResetMenu", 66, false},
+    {"UserOptLabel2", 288, true},
+    {"UserOptLabel3", 204, true},
+    {"UserOptLabel4", 205, true},
+    {"UserOptLabel5", 206, true},
+    {"UserOptLabel6", 207, true},
+    {"UserOptLabel7", 208, true},
+    {"UserOptLabel8", 209, true},
+    {"UserOptLabel9", 210, true},
+    {"UserOptLabel10", 212, true},
+    {"UserOptLabel11", 211, true},
+    {"UserOptLabel12", 31, true},
+    {"UserOptLifeLabel1", 2, false},
+    {"UserOptLifeLabel2", 2, false},
+    {"UserOptLifeLabel3", 3, false},
+    // UserOptDispCombo is filled in between (see ApplyLanguage).
+    {"UserOptHideBumpLEDCheck", 216, false},
+    {"UserOptManulSelfTestCheck", 290, false},
+    {"UserOptReadDeviceBtn", 218, false},
+    {"UserOptWriteDeviceBtn", 220, false},
+    {"UserOptHibernateBtn", 32, false},
+    {"UserOptLogSaveBtn", 221, false},
+    {"UserOptCalBtn", 222, false},
+    // UserOptFMDescLabel: 223 + " ... " + 224 (see ApplyLanguage).
+    {"UserOptFMUpgradeBtn", 225, false},
+    {"UserOptFMCancelBtn", 4, false},
+    {"UserOptTurnOffBtn", 242, false},
+    {"FatoryOptCalBtn", 24, false},
+    {"FatoryOptTurnOffBtn", 242, false},
+    {"FatoryOptLogResetBtn", 243, false},
+    {"FatoryOptLogSensorBtn", 244, false},
+    {"FactoryOptUnitLabel2", 11, false},
+    {"FactoryOptUnitLabel2_1", 12, false},
+    {"FactoryOptUnitLabel2_2", 13, false},
+    {"FactoryOptUnitLabel2_3", 10, false},
+    {"FactoryOptUnitLabel2_4", 14, false},
+    {"FactoryOptUnitLabel3", 229, true},
+    {"FactoryOptUnitLogoBtn", 56, false},
+    {"FatoryOptGasSensorBtn", 6, false},
+    {"FatoryOptGasLabel1_1", 232, false},
+    {"FatoryOptGasLabel1_2", 15, false},
+    {"FatoryOptGasLabel1_3", 17, false},
+    {"FatoryOptGasLabel1_4", 233, false},
+    {"FatoryOptGasLabel3", 20, false},
+    {"FatoryOptGasLabel4", 19, false},
+    {"FatoryOptGasLabel5", 235, false},
+    {"FatoryOptGasLabel7", 21, false},
+    {"FatoryOptGasLabel8", 237, true},
+    {"FatoryOptGasLabel9", 239, true},
+    {"FactoryOptTestBeepONBtn", 245, false},
+    {"FactoryOptTestRLEDONBtn", 246, false},
+    {"FactoryOptTestLLEDONBtn", 247, false},
+    {"FactoryOptTestVibratorBtn", 248, false},
+    {"DevReadDeviceBtn", 218, false},
+    {"DevReadFileBtn", 287, false},
+    {"DevStatusReadingBtn", 255, false},
+    {"DevEEPROMReadBtn", 257, false},
+};
+
+// Which caption label names which value control, for screen readers and UI
+// automation (the control is found by the caption shown beside it).
+struct NameRow {
+    const char* caption;
+    const char* control;
+};
+const NameRow kAccessibleNames[] = {
+    {"UserOptLabel2", "UserOptVersionLabel"},
+    {"UserOptLabel3", "UserOptSerialLabel"},
+    {"UserOptLabel4", "UserOptLifeLabel"},
+    {"UserOptLabel5", "UserOptGasTypeLabbel"},
+    {"UserOptLabel6", "UserOptHighAlarmSpin"},
+    {"UserOptLabel7", "UserOptLowAlarmSpin"},
+    {"UserOptLabel8", "UserOptCalIntervalSpin"},
+    {"UserOptLabel9", "UserOptBumpIntervalSpin"},
+    {"UserOptLabel10", "UserOptTestIntervalSpin"},
+    {"UserOptLabel11", "UserOptIDEdit"},
+    {"UserOptLabel12", "UserOptDispCombo"},
+    {"FactoryOptUnitLabel3", "FactoryOptUnitTestTimeLabel"},
+    {"FactoryOptUnitLogoBtn", "FactoryOptunitLogoEdit"},
+    {"FatoryOptGasLabel1_1", "FatoryOptGasSpanGasSpin"},
+    {"FatoryOptGasLabel1_2", "FatoryOptGasMaxLabel"},
+    {"FatoryOptGasLabel1_3", "FatoryOptGasBaseLabel"},
+    {"FatoryOptGasLabel1_4", "FatoryOptGasDeadZoneLabel"},
+    {"FatoryOptGasLabel3", "FatoryOptGasZeroLabel"},
+    {"FatoryOptGasLabel4", "FatoryOptGasSpanLabel"},
+    {"FatoryOptGasLabel5", "FatoryOptGasMinSpanLabel"},
+    {"FatoryOptGasLabel7", "FatoryOptGasTauLabel"},
+    {"FatoryOptGasLabel8", "FatoryOptGasLastCalLabel"},
+    {"FatoryOptGasLabel9", "FatoryOptGasLastBumpTimerLabel"},
+};
+
+}  // namespace
+
+TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TQORIRMainForm>())
+{
+    ui->setupUi(this);
+    if (!prompts) {
+        m_ownPrompts = std::make_unique<QtPrompts>(this);
+        prompts = m_ownPrompts.get();
+    }
+    m_prompts = prompts;
+
+    // Window state at creation.
+    m_firstActivation = true;
+    m_pages = DefaultPageImage();
+    m_hibernateConfirmed = false;
+    m_upgradeRunning = false;
+    m_firmwareImage.clear();
+    m_factoryMode = false;
+
+    // System menu and minimise; no maximise.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowTitle(kCaption);
+    setMinimumSize(kMinWidth, kMinHeight);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(245, 245, 245));
+    setPalette(pal);
+    QFont designFont(QStringLiteral("Tahoma"));
+    designFont.setPixelSize(13);
+    setFont(designFont);
+
+    // White grounds of the customer panel and the bordered value labels.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->CustomerPanel, ui->StatusLabel, ui->StatusTimeLabel}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, kWhite);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+    for (QLabel* l : findChildren<QLabel*>()) {
+        if (l->frameShape() == QFrame::Panel && l != ui->UserOptIDLabel) {
+            QPalette p = l->palette();
+            p.setColor(QPalette::Window, kWhite);
+            l->setPalette(p);
+        }
+    }
+    // Controls with a font of their own keep it when the language's font is applied.
+    QFont idFont(QStringLiteral("Tahoma"));
+    idFont.setPixelSize(12);
+    idFont.setBold(true);
+    ui->UserOptIDLabel->setFont(idFont);
+    QFont urlFont(QStringLiteral("Arial"));
+    urlFont.setPixelSize(13);
+    urlFont.setUnderline(true);
+    ui->CustomerUrlLabel->setFont(urlFont);
+
+    // The language items form one radio group; the divider is named as the menu names it.
+    m_languageGroup = new QActionGroup(this);
+    m_languageGroup->setExclusive(true);
+    for (int i = 0; i < 5; ++i) {
+        QAction* a = LanguageItem(i);
+        a->setData(i);
+        m_languageGroup->addAction(a);
+    }
+    for (QAction* a : ui->MainMenuLangMenu->actions()) {
+        if (a->isSeparator())
+            a->setObjectName(QStringLiteral("MainMenuLangSepMenu"));
+    }
+    connect(m_languageGroup, &QActionGroup::triggered, this,
+            [this](QAction* a) { ChooseLanguage(a->data().toInt()); });
+    connect(ui->MainMenuLangFontMenu, &QAction::triggered, this, &TQORIRMainForm::ChooseFont);
+    connect(ui->MainMenuExitMenu, &QAction::triggered, this, &QWidget::close);
+    connect(ui->MainMenuEtcPortResetMenu, &QAction::triggered, this, &TQORIRMainForm::PortResetClick);
+
+    connect(ui->UserOptReadDeviceBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::ReadDeviceClick);
+    connect(ui->DevReadDeviceBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::ReadDeviceClick);
+    connect(ui->UserOptWriteDeviceBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::WriteDeviceClick);
+    connect(ui->FatoryOptGasSensorBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::SensorClick);
+    connect(ui->MainNextBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::NextPanelClick);
+    connect(ui->MainPrevBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::PrevPanelClick);
+
+    // Edit rules: the spin edits show lime while they have the focus; the
+    // user ID edit takes only its keys.
+    for (QAbstractSpinBox* s : std::initializer_list<QAbstractSpinBox*>{
+             ui->UserOptHighAlarmSpin, ui->UserOptLowAlarmSpin, ui->UserOptCalIntervalSpin,
+             ui->UserOptBumpIntervalSpin, ui->UserOptTestIntervalSpin, ui->FatoryOptGasSpanGasSpin})
+        s->installEventFilter(this);
+    ui->UserOptIDEdit->installEventFilter(this);
+    ui->UserOptIDEdit->setValidator(new UserIdValidator(ui->UserOptIDEdit));
+    ui->CustomerLabel->installEventFilter(this);
+    ui->CustomerImage->installEventFilter(this);
+
+    m_timeTimer = new QTimer(this);
+    m_timeTimer->setObjectName(QStringLiteral("TimeTimer"));
+    m_timeTimer->setInterval(1000);
+    connect(m_timeTimer, &QTimer::timeout, this, &TQORIRMainForm::ClockTick);
+
+    ui->StatusLabel->setAccessibleName(QStringLiteral("Status"));
+    ui->StatusTimeLabel->setAccessibleName(QStringLiteral("Clock"));
+    ui->UserOptIDLabel->setAccessibleName(QStringLiteral("Detector family"));
+    ui->UserOptFMFileLabel->setAccessibleName(QStringLiteral("Firmware file"));
+    ui->UserOptFMGuage->setAccessibleName(QStringLiteral("Firmware progress"));
+    ui->CustomerImage->setAccessibleName(QStringLiteral("Maker's web site"));
+
+    // Settings, languages, the link.
+    ui->MainPanelStack->setCurrentWidget(ui->UserOptPanel);
+    AppFolder = GetAppFolder();
+    m_lastFirmwarePath = LoadSettings().trimmed();
+    UpdateLanguageMenu();
+    ApplyLanguage();
+    // The last firmware image is loaded quietly by the firmware panel when it
+    // exists; until then only its path is kept.
+    if (!m_lastFirmwarePath.isEmpty() && !QFileInfo::exists(m_lastFirmwarePath))
+        m_lastFirmwarePath.clear();
+    ui->MainMenuFunctionMenu->menuAction()->setVisible(false);
+    ui->UserOptTurnOffBtn->setVisible(false);
+    ui->FactoryOptUnitPanel->setVisible(false);
+    m_runner = std::make_unique<OperationRunner>(std::move(linkFactory));
+}
+
+TQORIRMainForm::~TQORIRMainForm() = default;
+
+QString TQORIRMainForm::BaseCaption() { return kCaption; }
+
+void TQORIRMainForm::SetCaptionNote(const QString& note)
+{
+    m_captionNote = note;
+    setWindowTitle(note.isEmpty() ? kCaption : kCaption + QStringLiteral(" - ") + note);
+}
+
+QString TQORIRMainForm::ClockText(const QDateTime& when)
+{
+    return when.toString(QStringLiteral("yy-MM-dd HH:mm:ss"));
+}
+
+QAction* TQORIRMainForm::LanguageItem(int position)
+{
+    const QString name = QStringLiteral("MainMenuLangMenu%1").arg(position);
+    if (auto* a = findChild<QAction*>(name))
+        return a;
+    // More languages than the five items of the form: one more item each,
+    // before the divider.
+    auto* a = new QAction(QString::number(position + 1), this);
+    a->setObjectName(name);
+    a->setCheckable(true);
+    a->setData(position);
+    QAction* before = findChild<QAction*>(QStringLiteral("MainMenuLangSepMenu"));
+    ui->MainMenuLangMenu->insertAction(before, a);
+    m_languageGroup->addAction(a);
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+// Languages
+
+void TQORIRMainForm::UpdateLanguageMenu()
+{
+    const int count = int(LanguageList.size());
+    for (int i = 0; i < std::max(5, count); ++i)
+        LanguageItem(i)->setVisible(false);
+    for (int i = 0; i < count; ++i)
+        LanguageItem(i)->setVisible(true);
+    if (LanguageIndex >= 0 && LanguageIndex < count)
+        LanguageItem(LanguageIndex)->setChecked(true);
+}
+
+void TQORIRMainForm::ApplyLanguage()
+{
+    const LanguageLoadResult loaded = LoadMessageTable(LanguageIndex);
+    const QStringList captions = LanguageMenuCaptions();
+    for (int i = 0; i < int(LanguageList.size()); ++i)
+        LanguageItem(i)->setText(i < captions.size() ? captions.at(i) : QString::number(i + 1));
+
+    if (LanguageIndex >= 0 && LanguageIndex < int(LanguageList.size())) {
+        const RLangList& entry = LanguageList[std::size_t(LanguageIndex)];
+        QFont f = font();
+        if (!entry.FontName.trimmed().isEmpty())
+            f.setFamily(entry.FontName.trimmed());
+        if (entry.FontSize > 0)
+            f.setPointSize(entry.FontSize);
+        setFont(f);
+    }
+
+    for (const CaptionRow& row : kCaptions) {
+        QObject* o = findChild<QObject*>(QLatin1String(row.name));
+        if (!o)
+            continue;
+        SetText(o, row.indent ? QStringLiteral("  ") + T(row.text) : T(row.text));
+        if (qstrcmp(row.name, "UserOptLifeLabel3") == 0) {
+            const int index = ui->UserOptDispCombo->currentIndex();
+            ui->UserOptDispCombo->clear();
+            ui->UserOptDispCombo->addItems({T(213), T(214), T(215)});
+            ui->UserOptDispCombo->setCurrentIndex(index < 0 ? 0 : index);
+        } else if (qstrcmp(row.name, "UserOptCalBtn") == 0) {
+            ui->UserOptFMDescLabel->setText(T(223) + QStringLiteral(" ... ") + T(224));
+        }
+    }
+    UpdateAccessibleNames();
+
+    if (loaded.builtIn && !m_noLanguageShown) {
+        m_noLanguageShown = true;
+        m_prompts->message(kCaption, NoLanguageNotice(), Prompts::Icon::Warning);
+    }
+}
+
+void TQORIRMainForm::UpdateAccessibleNames()
+{
+    for (const NameRow& row : kAccessibleNames) {
+        auto* caption = findChild<QWidget*>(QLatin1String(row.caption));
+        auto* control = findChild<QWidget*>(QLatin1String(row.control));
+        if (!caption || !control)
+            continue;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(caption)) {
+            text = l->text();
+            if (!qobject_cast<QLabel*>(control))
+                l->setBuddy(control);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(caption)) {
+            text = b->text();
+        }
+        control->setAccessibleName(text.trimmed());
+    }
+}
+
+void TQORIRMainForm::ChooseLanguage(int index)
+{
+    if (index == LanguageIndex)
+        return;
+    if (index < 0 || index >= int(LanguageList.size()))
+        return;
+    LanguageItem(index)->setChecked(true);
+    LanguageIndex = index;
+    const bool saved = SaveLanguageChoice(index);
+    ApplyLanguage();
+    if (!saved)
+        m_prompts->message(kCaption,
+                           QStringLiteral("The choice of language could not be saved in %1.").arg(SettingsFilePath()),
+                           Prompts::Icon::Warning);
+}
+
+void TQORIRMainForm::ChooseFont()
+{
+    if (LanguageIndex < 0 || LanguageIndex >= int(LanguageList.size()))
+        return;
+    const std::optional<QFont> chosen = m_prompts->chooseFont(font());
+    if (!chosen)
+        return;
+    const QString family = chosen->family();
+    const int size = chosen->pointSize() > 0 ? chosen->pointSize() : font().pointSize();
+    const bool saved = SaveLanguageFont(LanguageIndex, family, size);
+    QFont f = font();
+    f.setFamily(family);
+    if (size > 0)
+        f.setPointSize(size);
+    setFont(f);
+    if (!saved)
+        m_prompts->message(kCaption,
+                           QStringLiteral("The font could not be saved in %1.").arg(LanguageIndexFilePath()),
+                           Prompts::Icon::Warning);
+}
+
+// ---------------------------------------------------------------------------
+// Operation frame
+
+void TQORIRMainForm::ShowStatus(const QColor& background, const QColor& text, const QString& statusText)
+{
+    QPalette p = ui->StatusLabel->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, text);
+    ui->StatusLabel->setPalette(p);
+    ui->StatusLabel->setText(statusText);
+    // Painted now, before the caller waits for the link.
+    ui->StatusLabel->repaint();
+}
+
+void TQORIRMainForm::FinishOperation(LinkResult result, const QString& operationName)
+{
+    OperationOutcome outcome;
+    outcome.result = result;
+    FinishOperation(outcome, operationName);
+}
+
+void TQORIRMainForm::FinishOperation(const OperationOutcome& outcome, const QString& operationName)
+{
+    const ResultReport report =
+        ReportForOutcome(outcome.result, outcome.platformError, outcome.systemError, operationName);
+    ShowStatus(report.background, report.foreground, report.statusText);
+    if (report.failure)
+        m_prompts->message(operationName, report.boxText, Prompts::Icon::Error, Prompts::Buttons::Ok);
+}
+
+LinkResult TQORIRMainForm::IdentifyDevice(TComSGD& link, std::uint8_t expectedModel, DeviceInfo& info)
+{
+    return ::IdentifyDevice(
+        link, expectedModel, info,
+        [this] { OperationRunner::onWindowThread([this] { ui->UserOptIDLabel->clear(); }); },
+        [this](const DeviceInfo& shown) { OperationRunner::onWindowThread([this, shown] { ShowDeviceIdentity(shown); }); });
+}
+
+void TQORIRMainForm::ShowDeviceIdentity(const DeviceInfo& info)
+{
+    ui->UserOptIDLabel->setText(QStringLiteral("QOR"));
+    m_deviceClock = info.LifeCounter;
+}
+
+LinkResult TQORIRMainForm::InConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands)
+{
+    return ::RunDeviceOperation(link, RememberedPort, commands, 5.0f);
+}
+
+void TQORIRMainForm::RefuseWhileBusy()
+{
+    // The running operation keeps the link; this click does nothing.
+    ShowStatus(kWhite, kBlack, m_runningStatus + QStringLiteral("  [busy]"));
+}
+
+std::optional<LinkResult> TQORIRMainForm::RunOperation(int operationText,
+                                                        const std::function<LinkResult(TComSGD&)>& steps,
+                                                        const OperationStyle& style)
+{
+    if (m_runner->busy()) {
+        RefuseWhileBusy();
+        return std::nullopt;
+    }
+    const QString name = T(operationText);
+    if (style.clearHibernate)
+        m_hibernateConfirmed = false;
+    m_runningStatus = StartStatusText(name);
+    if (style.startStatus)
+        ShowStatus(kWhite, kBlack, m_runningStatus);
+    std::optional<OperationOutcome> outcome = m_runner->run(steps);
+    if (!outcome) {
+        RefuseWhileBusy();
+        return std::nullopt;
+    }
+    if (style.mapResult)
+        outcome->result = style.mapResult(outcome->result);
+    FinishOperation(*outcome, name);
+    if (m_closePending) {
+        m_closePending = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+    return outcome->result;
+}
+
+// ---------------------------------------------------------------------------
+// Device settings view
+
+LinkResult TQORIRMainForm::ReadDeviceSettings(TComSGD& link)
+{
+    DeviceInfo info{};
+    LinkResult r = IdentifyDevice(link, kExpectedModel, info);
+    SettingsPage settings{};
+    SensorPage sensor{};
+    if (r == LR::Success)
+        r = ReadPagesWithRetries(link, settings, sensor);
+    if (r == LR::Success) {
+        OperationRunner::onWindowThread([&] {
+            m_pages.Settings = settings;
+            m_pages.Sensor = sensor;
+            ShowDeviceSettings();
+        });
+    }
+    return r;
+}
+
+LinkResult TQORIRMainForm::WriteDeviceSettings(TComSGD& link, std::uint8_t mode)
+{
+    DeviceInfo info{};
+    LinkResult r = IdentifyDevice(link, kExpectedModel, info);
+    PageImage image{};
+    OperationRunner::onWindowThread([&] { image = m_pages; });
+    if (r == LR::Success)
+        r = WritePagesWithRetries(link, image, mode);
+    return r;
+}
+
+void TQORIRMainForm::ShowDeviceSettings()
+{
+    const SettingsViewValues v = ComposeSettingsView(m_pages, m_deviceClock);
+    if (v.sensorTypeIndex < 0) {
+        ui->UserOptGasTypeLabbel->clear();
+    } else {
+        ui->UserOptGasTypeLabbel->setText(v.gasType);
+        for (QDoubleSpinBox* s : {ui->UserOptHighAlarmSpin, ui->UserOptLowAlarmSpin, ui->FatoryOptGasSpanGasSpin})
+            s->setRange(v.rangeLow, v.rangeHigh);
+    }
+    ui->UserOptVersionLabel->setText(v.version);
+    ui->UserOptSerialLabel->setText(v.serial);
+    ui->UserOptLifeLabel->setText(v.life);
+    ui->UserOptHighAlarmSpin->setValue(v.highAlarm);
+    ui->UserOptLowAlarmSpin->setValue(v.lowAlarm);
+    ui->UserOptCalIntervalSpin->setValue(v.calIntervalDays);
+    ui->UserOptBumpIntervalSpin->setValue(v.bumpIntervalDays);
+    ui->UserOptIDEdit->setText(v.userId);
+    ui->UserOptTestIntervalSpin->setValue(v.selfTestHours);
+    ui->UserOptDispCombo->setCurrentIndex(v.displayIndex);
+    ui->UserOptHideBumpLEDCheck->setChecked(v.hideBumpLed);
+    ui->UserOptManulSelfTestCheck->setChecked(v.manualSelfTest);
+    ui->FactoryOptUnitAlarmTimeLabel->setText(v.alarmTime);
+    ui->FactoryOptUnitTotalAlarmTimeLabel->setText(v.totalAlarmTime);
+    ui->FactoryOptUnitAlarmCountLabel->setText(v.alarmCount);
+    ui->FactoryOptUnitTotalAlarmCountLabel->setText(v.totalAlarmCount);
+    ui->FactoryOptUnitTestTimeLabel->setText(v.lastTest);
+    ui->FactoryOptunitLogoEdit->setText(v.logo);
+    ui->FatoryOptGasSpanGasSpin->setValue(v.spanGas);
+    ui->FatoryOptGasMaxLabel->setText(v.maxReading);
+    ui->FatoryOptGasBaseLabel->setText(v.base);
+    ui->FatoryOptGasDeadZoneLabel->setText(v.deadZone);
+    ui->FatoryOptGasZeroLabel->setText(v.zeroCount);
+    ui->FatoryOptGasSpanLabel->setText(v.spanCount);
+    ui->FatoryOptGasMinSpanLabel->setText(v.minSpanCount);
+    ui->FatoryOptGasTauLabel->setText(v.tau);
+    ui->FatoryOptGasLastCalLabel->setText(v.lastCal);
+    ui->FatoryOptGasLastBumpTimerLabel->setText(v.lastBump);
+}
+
+PageImage TQORIRMainForm::CollectSettings() const
+{
+    // Text typed into a spin edit counts even before the edit is left.
+    for (QAbstractSpinBox* s : std::initializer_list<QAbstractSpinBox*>{
+             ui->UserOptHighAlarmSpin, ui->UserOptLowAlarmSpin, ui->UserOptCalIntervalSpin,
+             ui->UserOptBumpIntervalSpin, ui->UserOptTestIntervalSpin, ui->FatoryOptGasSpanGasSpin})
+        s->interpretText();
+    SettingsInput in;
+    in.hideBumpLed = ui->UserOptHideBumpLEDCheck->isChecked();
+    in.manualSelfTest = ui->UserOptManulSelfTestCheck->isChecked();
+    in.displayIndex = ui->UserOptDispCombo->currentIndex();
+    in.userId = ui->UserOptIDEdit->text();
+    in.selfTestHours = ui->UserOptTestIntervalSpin->value();
+    in.highAlarm = ui->UserOptHighAlarmSpin->value();
+    in.lowAlarm = ui->UserOptLowAlarmSpin->value();
+    in.calIntervalDays = ui->UserOptCalIntervalSpin->value();
+    in.bumpIntervalDays = ui->UserOptBumpIntervalSpin->value();
+    in.spanGas = ui->FatoryOptGasSpanGasSpin->value();
+    in.logo = ui->FactoryOptunitLogoEdit->text();
+    return ::CollectSettings(in);
+}
+
+void TQORIRMainForm::ReadDeviceClick()
+{
+    RunOperation(403, [this](TComSGD& link) {
+        return InConnection(link, [this](TComSGD& l) { return ReadDeviceSettings(l); });
+    });
+}
+
+void TQORIRMainForm::WriteDeviceClick()
+{
+    if (m_runner->busy()) {
+        RefuseWhileBusy();
+        return;
+    }
+    m_hibernateConfirmed = false;
+    m_pages = CollectSettings();
+    if (m_pages.Sensor.HighAlarm < m_pages.Sensor.LowAlarm) {
+        m_prompts->message(T(502), T(503) + kCR + T(504), Prompts::Icon::Error);
+        return;
+    }
+    if (m_pages.Sensor.SensorCode == 0) {
+        m_prompts->message(T(407), T(407) + kCR + T(408), Prompts::Icon::Error);
+        return;
+    }
+    RunOperation(406, [this](TComSGD& link) {
+        return InConnection(link, [this](TComSGD& l) { return WriteDeviceSettings(l, 0); });
+    });
+}
+
+void TQORIRMainForm::SensorClick()
+{
+    if (m_runner->busy()) {
+        RefuseWhileBusy();
+        return;
+    }
+    m_hibernateConfirmed = false;
+    const std::int16_t v = std::int16_t(RoundHalfEven(ui->FatoryOptGasSpanGasSpin->value() * 10.0));
+    RunOperation(406, [this, v](TComSGD& link) {
+        LinkResult r = LR::Success;
+        try {
+            r = link.Connect(RememberedPort, 5.0f);
+            if (r == LR::Success)
+                r = ReadDeviceSettings(link);
+            // The image is built from the controls whatever the read gave.
+            OperationRunner::onWindowThread([&] {
+                m_pages = CollectSettings();
+                m_pages.Sensor.SpanGas = v;
+            });
+            if (r == LR::Success)
+                r = WriteDeviceSettings(link, 1);
+            if (r == LR::Success)
+                OperationRunner::onWindowThread([&] { ui->FatoryOptGasSpanGasSpin->setValue(v / 10.0); });
+        } catch (...) {
+            link.Disconnect(LR::PortError);
+            throw;
+        }
+        link.Disconnect(r);
+        return r;
+    });
+}
+
+void TQORIRMainForm::PortResetClick() { RememberedPort = 0; }
+
+void TQORIRMainForm::NextPanelClick()
+{
+    ui->MainPanelStack->setCurrentWidget(ui->FactoryOptPanel);
+}
+
+void TQORIRMainForm::PrevPanelClick()
+{
+    ui->MainPanelStack->setCurrentWidget(ui->UserOptPanel);
+}
+
+void TQORIRMainForm::EnterFactoryMode()
+{
+    m_factoryMode = true;
+    ui->MainMenuFunctionMenu->menuAction()->setVisible(true);
+    ui->UserOptTurnOffBtn->setVisible(true);
+    ui->FactoryOptUnitPanel->setVisible(true);
+    setMinimumHeight(kFactoryMinHeight);
+}
+
+// ---------------------------------------------------------------------------
+// Window events
+
+bool TQORIRMainForm::event(QEvent* e)
+{
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate && m_firstActivation)
+        FirstActivate();
+    return handled;
+}
+
+void TQORIRMainForm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // Some platforms never activate a window (offscreen, some window
+    // managers); the first showing then counts as the first activation.
+    if (m_firstActivation)
+        QTimer::singleShot(0, this, [this] {
+            if (m_firstActivation)
+                FirstActivate();
+        });
+}
+
+void TQORIRMainForm::FirstActivate()
+{
+    m_firstActivation = false;
+    const WindowPlacement placement = ReadWindowPlacement(SettingsFilePath());
+    resize(placement.width, placement.height);
+    QList<QRect> screens;
+    for (QScreen* s : QGuiApplication::screens())
+        screens << s->availableGeometry();
+    WindowPlacement sized = placement;
+    sized.width = width();
+    sized.height = height();
+    move(ReachablePosition(sized, screens));
+    ShowDeviceSettings();
+    m_timeTimer->start();
+    ClockTick();
+    emit firstActivationDone();
+}
+
+void TQORIRMainForm::ClockTick()
+{
+    ui->StatusTimeLabel->setText(ClockText(QDateTime::currentDateTime()));
+}
+
+void TQORIRMainForm::closeEvent(QCloseEvent* e)
+{
+    if (m_upgradeRunning) {
+        e->ignore();
+        return;
+    }
+    if (m_runner && m_runner->busy()) {
+        // Closed as soon as the running operation has ended.
+        m_closePending = true;
+        e->ignore();
+        return;
+    }
+    WindowPlacement p;
+    p.width = width();
+    p.height = height();
+    p.left = x();
+    p.top = y();
+    QString error;
+    if (!WriteWindowPlacement(SettingsFilePath(), p, &error))
+        qWarning("The window placement could not be saved: %s", qPrintable(error));
+    e->accept();
+}
+
+bool TQORIRMainForm::eventFilter(QObject* watched, QEvent* e)
+{
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(watched)) {
+        if (e->type() == QEvent::FocusIn && !spin->isReadOnly()) {
+            QPalette p = spin->palette();
+            p.setColor(QPalette::Base, kLime);
+            spin->setPalette(p);
+        } else if (e->type() == QEvent::FocusOut && !spin->isReadOnly()) {
+            spin->setPalette(QPalette());
+        }
+        return false;
+    }
+    if (watched == ui->UserOptIDEdit && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const QString text = key->text();
+        // Keys that type a character pass only when the character is one the ID
+        // may hold; editing and moving keys carry no printable text.
+        if (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            for (QChar c : text) {
+                if (!IsUserIdChar(c))
+                    return true;
+            }
+        }
+        return false;
+    }
+    if (watched == ui->CustomerLabel && e->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        const Qt::KeyboardModifiers held = mouse->modifiers();
+        if ((held & Qt::ControlModifier) && (held & Qt::ShiftModifier))
+            EnterFactoryMode();
+        return false;
+    }
+    if (watched == ui->CustomerImage && e->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        if (mouse->button() == Qt::LeftButton && ui->CustomerImage->rect().contains(mouse->position().toPoint()))
+            QDesktopServices::openUrl(kMakerWebAddress);
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
