@@ -166,3 +166,36 @@ TEST(OperationRunner, OnWindowThreadRunsThereAndWaits)
 }
 
 }  // namespace
+
+namespace {
+
+// Kept last in this file: once the application was asked to quit, every later
+// event loop of the process returns at once.
+TEST(OperationRunner, OperationEndsNormallyWhenTheApplicationQuitsMeanwhile)
+{
+    App();
+    OperationRunner runner(MakeLink);
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    QTimer::singleShot(10, [&] {
+        QCoreApplication::exit(0);
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+        cv.notify_all();
+    });
+    bool shown = false;
+    const auto out = runner.run([&](TComSGD&) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return release; });
+        }
+        OperationRunner::onWindowThread([&] { shown = true; });
+        return LinkResult(162);
+    });
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->result, 162);
+    EXPECT_TRUE(shown);
+}
+
+}  // namespace

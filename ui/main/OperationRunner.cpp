@@ -122,8 +122,13 @@ std::optional<OperationOutcome> OperationRunner::run(const std::function<LinkRes
 
     // The window keeps painting, its clock ticks and clicks arrive meanwhile;
     // a second run() from one of them is refused above.
-    while (!job->done)
+    if (!job->done)
         loop.exec();
+    // exec() returns at once once the application has been asked to quit;
+    // the outcome (and any onWindowThread call before it) must still arrive,
+    // so wait for it in the system without the loop.
+    while (!job->done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 
     m_busy = false;
     return job->outcome;
