@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,7 @@ struct SimFaults {
     bool wrongEcho = false;           // data replies carry a wrong echo byte
     int failNextBlockReads = 0;       // the next N block reads (0x80) get no reply
     int failNextFirmwareBlocks = 0;   // the next N firmware data frames (0x91) are refused (NAK)
+    bool nakWakeUp = false;           // the wake frame that wakes the detector gets EB B6, not EA B5
 };
 
 struct SimCounters {
@@ -34,6 +36,13 @@ struct SimCounters {
     int blockReads = 0;         // 0x80 requests
     int firmwareBlocks = 0;     // firmware blocks accepted
     int signOffs = 0;           // 0xE3 received
+    int repeatedFrames = 0;     // frames equal to the frame just before them (the link's retries)
+    int repliesSent = 0;        // replies started (whole or in part, faults included)
+    int bytesDropped = 0;       // reply bytes left out by SimFaults::dropRate
+    int bytesGarbled = 0;       // reply bytes replaced by SimFaults::garbleRate
+    int framesDropped = 0;      // incomplete frames discarded after the resynchronisation gap
+    std::array<int, 256> commands{};  // valid frames by first byte (0 for the raw logo frame)
+    std::vector<QByteArray> requests; // the last valid frames received, oldest first (at most 4096)
 };
 
 struct SimState {
@@ -55,6 +64,7 @@ struct SimState {
     std::array<SensorValue, 16> channels{};  // live values: 0 gas, 1 temperature, 2 battery
     std::uint8_t lastOutputTest = 0;
     int logResets = 0;
+    std::uint8_t lastCalibrationStep = 0;  // 0x40..0x43 of the last accepted step
 };
 
 class SimDetector {
@@ -66,6 +76,9 @@ public:
         std::uint8_t modelCode = 1;
         bool onOffModel = false;     // ModelFlags bit 6
         bool hibernation = true;     // ModelFlags bit 7
+        int wakeDelayMs = 0;         // and at least this long after the first wake frame
+        int idleSeconds = 30;        // no valid frame for this long puts the detector to sleep
+        bool startAwake = false;     // begins awake (no wake-up needed)
     };
 
     SimDetector();
@@ -73,6 +86,7 @@ public:
     ~SimDetector();  // stops the serving thread and closes the pseudo-terminal
 
     QString slavePath() const;
+    const Options& options() const;
 
     void setFaults(const SimFaults& faults);
     SimCounters counters() const;

@@ -1,0 +1,339 @@
+// The simulated detector's transport: a thread that serves the master side of
+// a pseudo-terminal, cuts frames from the line, applies the fault plan and
+// paces both directions at the line rate when asked to.
+#include "SimDetector.h"
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "SimModel.h"
+#include "SimPty.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// 10 bits a byte at 115200 baud.
+constexpr auto kByteTime = std::chrono::nanoseconds(86806);
+// An incomplete frame that gets no further byte for this long is dropped.
+constexpr auto kResyncGap = 20ms;
+constexpr std::size_t kRequestHistory = 4096;
+
+}  // namespace
+
+struct SimDetector::Impl {
+    explicit Impl(const Options& o) : options(o), model(o, SimClock::now()), faultRng(o.seed ^ 0x5EEDu) {}
+
+    const Options options;
+    SimPty pty;
+    mutable std::mutex mutex;
+    SimModel model;       // guarded by mutex
+    SimFaults faults;     // guarded by mutex
+    std::mt19937 faultRng;
+    std::thread thread;
+
+    // Serving thread only.
+    QByteArray rx;
+    std::vector<SimClock::time_point> rxArrival;  // when each byte has fully arrived
+    SimClock::time_point lastRead{};
+    SimClock::time_point inLineFree{};
+    SimClock::time_point outLineFree{};
+
+    void run();
+    void receive(SimClock::time_point now);
+    bool processFrames();
+    void consume(int n);
+    SimReply dispatch(const SimFrame& frame, SimClock::time_point now, bool* discard);
+    bool send(SimReply reply);
+    void recordRequest(const QByteArray& frame, std::uint8_t command);
+};
+
+void SimDetector::Impl::run()
+{
+    SimPreciseTimers();
+    for (;;) {
+        std::optional<SimClock::time_point> deadline;
+        if (!rx.isEmpty())
+            deadline = lastRead + kResyncGap;
+        const auto woke = pty.waitReadable(deadline);
+        if (woke == SimPty::WaitResult::Stopped)
+            return;
+        if (woke == SimPty::WaitResult::Readable)
+            receive(SimClock::now());
+        if (!processFrames())
+            return;
+    }
+}
+
+void SimDetector::Impl::receive(SimClock::time_point now)
+{
+    std::uint8_t buf[512];
+    for (;;) {
+        const int n = pty.read(buf, int(sizeof buf));
+        if (n <= 0)
+            break;
+        for (int i = 0; i < n; ++i) {
+            SimClock::time_point arrival = now;
+            if (options.pacing) {
+                inLineFree = std::max(inLineFree, now) + kByteTime;
+                arrival = inLineFree;
+            }
+            rx.append(char(buf[i]));
+            rxArrival.push_back(arrival);
+        }
+        lastRead = now;
+    }
+}
+
+void SimDetector::Impl::consume(int n)
+{
+    rx.remove(0, n);
+    rxArrival.erase(rxArrival.begin(), rxArrival.begin() + n);
+}
+
+bool SimDetector::Impl::processFrames()
+{
+    while (!rx.isEmpty()) {
+        SimFrame::Kind kind;
+        int length;
+        {
+            std::lock_guard lock(mutex);
+            model.advance(SimClock::now());
+            length = model.frameLength(rx, &kind);
+        }
+        if (length == 0) {
+            consume(1);  // starts no frame
+            continue;
+        }
+        if (rx.size() < length) {
+            if (SimClock::now() - lastRead < kResyncGap)
+                return true;  // wait for the rest
+            std::lock_guard lock(mutex);
+            if (kind == SimFrame::Kind::Logo) {
+                // The logo text never came; read the bytes as commands again.
+                model.logoExpected = false;
+                continue;
+            }
+            ++model.counters.framesDropped;
+            consume(int(rx.size()));
+            return true;
+        }
+        if (options.pacing && !pty.sleepUntil(rxArrival[std::size_t(length - 1)]))
+            return false;
+
+        SimFrame frame;
+        frame.kind = kind;
+        frame.bytes = rx.left(length);
+        const auto* b = reinterpret_cast<const std::uint8_t*>(frame.bytes.constData());
+        const bool checkOk = FrameCheck(b, length - 1) == b[length - 1];
+        SimReply reply;
+        bool discard = false;
+        {
+            std::lock_guard lock(mutex);
+            const auto now = SimClock::now();
+            model.advance(now);
+            if (checkOk) {
+                reply = dispatch(frame, now, &discard);
+                consume(length);
+            } else if (kind == SimFrame::Kind::Logo) {
+                // Not a logo after all: read the bytes as commands again.
+                model.logoExpected = false;
+                continue;
+            } else if (kind == SimFrame::Kind::Probe) {
+                // E2 followed by anything but its check byte: drop only the E2.
+                if (model.state.awake)
+                    ++model.counters.checkErrors;
+                consume(1);
+                continue;
+            } else {
+                // A damaged request is refused by silence.
+                ++model.counters.checkErrors;
+                consume(length);
+                continue;
+            }
+        }
+        if (discard)
+            pty.discardUnread();
+        if (!send(reply))
+            return false;
+    }
+    return true;
+}
+
+void SimDetector::Impl::recordRequest(const QByteArray& frame, std::uint8_t command)
+{
+    SimCounters& c = model.counters;
+    ++c.framesReceived;
+    ++c.commands[command];
+    if (!c.requests.empty() && c.requests.back() == frame)
+        ++c.repeatedFrames;
+    if (c.requests.size() >= kRequestHistory)
+        c.requests.erase(c.requests.begin(), c.requests.begin() + kRequestHistory / 4);
+    c.requests.push_back(frame);
+}
+
+SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point now, bool* discard)
+{
+    SimCounters& c = model.counters;
+    const std::uint8_t cmd = frame.command();
+    if (frame.kind == SimFrame::Kind::Probe)
+        ++c.wakeFrames;
+    if (!model.state.awake) {
+        // A wake frame (nothing else is framed while asleep).
+        if (faults.silent)
+            return SimReply::none();
+        bool newSequence = false;
+        SimReply r = model.wakeFrame(now, &newSequence);
+        // Replies that nobody read before the detector fell asleep must not
+        // pass for the answer to this wake-up.
+        *discard = newSequence;
+        if (!r.bytes.isEmpty() && faults.nakWakeUp)
+            r = SimReply::status(kSimNak);
+        return r;
+    }
+    recordRequest(frame.bytes, cmd);
+    if (faults.silent || faults.silentCommands.count(cmd)) {
+        model.lastFrame = now;
+        return SimReply::none();
+    }
+    if (faults.nakCommands.count(cmd) || faults.errorCommands.count(cmd)) {
+        model.lastFrame = now;
+        model.announced = -1;
+        model.logoExpected = false;
+        return SimReply::status(faults.nakCommands.count(cmd) ? kSimNak : kSimError);
+    }
+    if (cmd == 0x80 && faults.failNextBlockReads > 0) {
+        --faults.failNextBlockReads;
+        ++c.blockReads;
+        model.lastFrame = now;
+        model.announced = -1;
+        return SimReply::none();
+    }
+    if (cmd == 0x91 && model.area == SimArea::Firmware && faults.failNextFirmwareBlocks > 0) {
+        --faults.failNextFirmwareBlocks;
+        model.lastFrame = now;
+        model.announced = -1;
+        return SimReply::status(kSimNak);
+    }
+    SimReply r = model.handle(frame, now);
+    if (faults.wrongEcho && r.isData)
+        r.setEcho(std::uint8_t(r.bytes[0] ^ 0x01));
+    return r;
+}
+
+bool SimDetector::Impl::send(SimReply reply)
+{
+    if (reply.bytes.isEmpty())
+        return true;
+    double dropRate, garbleRate;
+    int delayMs;
+    {
+        std::lock_guard lock(mutex);
+        ++model.counters.repliesSent;
+        dropRate = faults.dropRate;
+        garbleRate = faults.garbleRate;
+        delayMs = faults.replyDelayMs;
+    }
+    auto start = SimClock::now();
+    if (delayMs > 0) {
+        start += std::chrono::milliseconds(delayMs);
+        if (!pty.sleepUntil(start))
+            return false;
+    }
+    // Faults on the way out, byte by byte.
+    std::vector<std::uint8_t> out;
+    std::vector<bool> lost;
+    int dropped = 0, garbled = 0;
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    for (char ch : reply.bytes) {
+        std::uint8_t byte = std::uint8_t(ch);
+        bool drop = false;
+        if (dropRate > 0 && chance(faultRng) < dropRate) {
+            drop = true;
+            ++dropped;
+        } else if (garbleRate > 0 && chance(faultRng) < garbleRate) {
+            byte = std::uint8_t(byte ^ std::uint8_t(1 + faultRng() % 255));
+            ++garbled;
+        }
+        out.push_back(byte);
+        lost.push_back(drop);
+    }
+    if (dropped || garbled) {
+        std::lock_guard lock(mutex);
+        model.counters.bytesDropped += dropped;
+        model.counters.bytesGarbled += garbled;
+    }
+    if (!options.pacing) {
+        std::vector<std::uint8_t> kept;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (!lost[i])
+                kept.push_back(out[i]);
+        pty.write(kept.data(), int(kept.size()));
+        return true;
+    }
+    // Each byte is handed over when its last bit would have left the line.
+    auto t = std::max(start, outLineFree);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        t += kByteTime;
+        if (!pty.sleepUntil(t))
+            return false;
+        if (!lost[i])
+            pty.write(&out[i], 1);
+    }
+    outLineFree = t;
+    return true;
+}
+
+SimDetector::SimDetector() : SimDetector(Options{}) {}
+
+SimDetector::SimDetector(const Options& options) : d(std::make_unique<Impl>(options))
+{
+    d->thread = std::thread([this] { d->run(); });
+}
+
+SimDetector::~SimDetector()
+{
+    d->pty.stop();
+    if (d->thread.joinable())
+        d->thread.join();
+}
+
+QString SimDetector::slavePath() const
+{
+    return d->pty.slavePath();
+}
+
+const SimDetector::Options& SimDetector::options() const
+{
+    return d->options;
+}
+
+void SimDetector::setFaults(const SimFaults& faults)
+{
+    std::lock_guard lock(d->mutex);
+    d->faults = faults;
+}
+
+SimCounters SimDetector::counters() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->model.counters;
+}
+
+void SimDetector::withState(const std::function<void(SimState&)>& f)
+{
+    std::lock_guard lock(d->mutex);
+    const auto now = SimClock::now();
+    d->model.advance(now);
+    const bool wasAwake = d->model.state.awake;
+    f(d->model.state);
+    d->model.stateChanged(wasAwake, now);
+}
+
+SimState SimDetector::state() const
+{
+    std::lock_guard lock(d->mutex);
+    d->model.advance(SimClock::now());
+    return d->model.state;
+}

@@ -1,0 +1,124 @@
+#pragma once
+// A bare serial client for the simulated detector's tests: opens the slave
+// side of the pseudo-terminal with termios, writes frames, and reads replies
+// against a deadline. Deliberately independent of the link layer.
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include "GlobalUtils.h"
+
+inline QByteArray Frame(std::uint8_t cmd, std::uint8_t param, const QByteArray& payload = {})
+{
+    QByteArray f;
+    f.append(char(cmd));
+    f.append(char(param));
+    f.append(payload);
+    f.append(char(FrameCheck(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()))));
+    return f;
+}
+
+inline QByteArray RawFrame(const QByteArray& payload)
+{
+    QByteArray f = payload;
+    f.append(char(FrameCheck(reinterpret_cast<const std::uint8_t*>(f.constData()), int(f.size()))));
+    return f;
+}
+
+inline QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+class RawPtyClient {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit RawPtyClient(const QString& path)
+    {
+        m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_fd < 0)
+            throw std::runtime_error("cannot open " + path.toStdString());
+        termios t{};
+        ::tcgetattr(m_fd, &t);
+        ::cfmakeraw(&t);
+        ::cfsetispeed(&t, B115200);
+        ::cfsetospeed(&t, B115200);
+        ::tcsetattr(m_fd, TCSANOW, &t);
+    }
+    ~RawPtyClient() { ::close(m_fd); }
+
+    void purge() { ::tcflush(m_fd, TCIFLUSH); }
+
+    void write(const QByteArray& bytes)
+    {
+        if (::write(m_fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+            throw std::runtime_error("short write");
+    }
+
+    // Reads until count bytes have arrived or the time is up.
+    QByteArray read(int count, std::chrono::microseconds within)
+    {
+        const auto deadline = Clock::now() + within;
+        QByteArray got;
+        while (got.size() < count) {
+            const auto left = std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count());
+            const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
+            pollfd p{m_fd, POLLIN, 0};
+            if (::ppoll(&p, 1, &ts, nullptr) <= 0)
+                break;
+            char buf[512];
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, int(n));
+        }
+        return got;
+    }
+
+    // One exchange: purge, write the request, collect replyLength bytes.
+    QByteArray exchange(const QByteArray& request, int replyLength,
+                        std::chrono::milliseconds within = std::chrono::milliseconds(300))
+    {
+        purge();
+        write(request);
+        return read(replyLength, within);
+    }
+
+    // Sends wake frames E2 95 00, each followed by a wait of about 1 ms for an
+    // answer, until one comes or the time is up. Returns the frames sent, or
+    // -1 when there was no answer; the answer is left in lastWakeReply.
+    int wake(std::chrono::milliseconds within = std::chrono::milliseconds(2000), bool purgeFirst = true)
+    {
+        const auto deadline = Clock::now() + within;
+        int frames = 0;
+        if (purgeFirst)
+            purge();
+        while (Clock::now() < deadline) {
+            write(Hex("E29500"));
+            ++frames;
+            lastWakeReply = read(2, std::chrono::microseconds(1050));
+            if (lastWakeReply.size() >= 2) {
+                // Let the answers to frames still on the way arrive, then drop them.
+                read(64, std::chrono::milliseconds(2));
+                purge();
+                return frames;
+            }
+        }
+        return -1;
+    }
+
+    QByteArray lastWakeReply;
+
+private:
+    int m_fd = -1;
+};
