@@ -133,10 +133,13 @@ TEST(CliProcess, PageReadsAreTriedThreeTimes)
         int exitCode;
         int blockReads;
         const char* errorLine;
+        int signOffs;
     };
     const Case cases[] = {
-        {2, 0, 4, ""},  // two lost replies of the settings page, then both pages
-        {3, 1, 3, "LinkResult 162: "},  // the settings page fails three times
+        {2, 0, 4, "", 1},  // two lost replies of the settings page, then both pages
+        // The settings page fails three times; after no response the
+        // detector is not known to be awake, so there is no sign-off.
+        {3, 1, 3, "LinkResult 162: ", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failedBlockReads);
@@ -148,8 +151,7 @@ TEST(CliProcess, PageReadsAreTriedThreeTimes)
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.constData();
         EXPECT_EQ(sim.counters().blockReads, c.blockReads);
         EXPECT_TRUE(r.err.startsWith(c.errorLine)) << r.err.constData();
-        // The detector answered, so the connection still ends with the sign-off.
-        EXPECT_EQ(sim.counters().signOffs, 1);
+        EXPECT_EQ(sim.counters().signOffs, c.signOffs);
     }
 }
 
