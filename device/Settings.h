@@ -36,13 +36,14 @@ extern QString AppFolder;
 const std::vector<RSensorType>& BuiltInSensorTypes();
 
 // Fills SensorTypes, LanguageIndex and LanguageList from AppFolder; returns
-// the path of the last firmware image ([Folder] "UpgradeFile").
+// the path of the last firmware image ([Folder] "UpgradeFile"). LanguageList
+// may be empty (no language installed); LanguageIndex is then 0.
 QString LoadSettings();
 
 int FindSensorType(std::uint8_t code);
 
 QString GetAppFolder();
-QString SettingsFilePath();        // AppFolder + "LUMARO.INI"
+QString SettingsFilePath();        // AppFolder + "LUMARO.INI" (found regardless of case)
 QString LanguageFolderPath();      // AppFolder + "Language/" (found regardless of case)
 QString LanguageIndexFilePath();   // LanguageFolderPath() + "Language.INI" (regardless of case)
 // The file LanguageFolderPath() + name + ".INI", found regardless of case;
