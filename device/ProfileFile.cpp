@@ -38,11 +38,25 @@ QByteArray SectionName(const QByteArray& trimmed)
 
 QByteArray EntryKey(const QByteArray& trimmed) { return TrimBlanks(trimmed.left(trimmed.indexOf('='))); }
 
+bool ValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString ignored = decoder(bytes);
+    return !decoder.hasError();
+}
+
 QByteArray Unquote(QByteArray value)
 {
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         value = value.mid(1, value.size() - 2);
-    if (value.size() > ProfileFile::kMaxValueBytes) value.truncate(ProfileFile::kMaxValueBytes);
+    if (value.size() > ProfileFile::kMaxValueBytes) {
+        // A UTF-8 text is cut before a character, not inside one.
+        const bool utf8 = ValidUtf8(value);
+        qsizetype cut = ProfileFile::kMaxValueBytes;
+        if (utf8)
+            while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+        value.truncate(cut);
+    }
     return value;
 }
 
@@ -52,13 +66,6 @@ QByteArray EntryValue(const QByteArray& trimmed)
 }
 
 bool SameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-bool ValidUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString ignored = decoder(bytes);
-    return !decoder.hasError();
-}
 
 // Windows-1252 characters of the bytes 0x80 to 0x9F (0 where the code page has none).
 constexpr char16_t kCp1252High[32] = {

@@ -79,8 +79,10 @@ TEST_F(ProfileTest, ReadsValuesLikeTheProfileFunctions)
 
 TEST_F(ProfileTest, LongValuesAreCutAt2047Bytes)
 {
-    write("[A]\nk=" + QByteArray(3000, 'x') + "\n");
-    EXPECT_EQ(loaded().rawValue("A", "k")->size(), 2047);
+    write("[A]\nk=" + QByteArray(3000, 'x') + "\nu=" + QByteArray(2046, 'x') + "\xC3\xA9tail\n");
+    ProfileFile p = loaded();
+    EXPECT_EQ(p.rawValue("A", "k")->size(), 2047);
+    EXPECT_EQ(p.value("A", "u"), QString(2046, 'x')) << "a UTF-8 character is not cut in two";
 }
 
 TEST_F(ProfileTest, SectionEntriesInFileOrder)
