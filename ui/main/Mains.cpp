@@ -31,6 +31,9 @@
 #include "WindowPlacement.h"
 #include "ui_Mains.h"
 
+// The form's pictures live in the ui library, which is linked statically.
+static void InitFormResources() { Q_INIT_RESOURCE(Mains); }
+
 namespace {
 
 const QString kCaption = QStringLiteral("QOR LUMARO (QOR Single Gas Detector) [2.0.1.2]");
@@ -191,6 +194,7 @@ const NameRow kAccessibleNames[] = {
 TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TQORIRMainForm>())
 {
+    InitFormResources();
     ui->setupUi(this);
     if (!prompts) {
         m_ownPrompts = std::make_unique<QtPrompts>(this);

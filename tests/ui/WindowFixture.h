@@ -1,0 +1,125 @@
+#pragma once
+// A main window under the offscreen platform, in a temporary folder that is the
+// current directory and holds the shipped language files.
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Mains.h"
+#include "MessageTable.h"
+#include "Prompts.h"
+#include "SGDComms.h"
+#include "Settings.h"
+#include "USBtoUART.h"
+
+// Answers like ScriptedPrompts and lets a test look at the window at the
+// moment a box is shown.
+class WatchingPrompts : public ScriptedPrompts {
+public:
+    std::function<void()> onMessage;
+    Answer message(const QString& caption, const QString& text, Icon icon, Buttons buttons) override
+    {
+        if (onMessage)
+            onMessage();
+        return ScriptedPrompts::message(caption, text, icon, buttons);
+    }
+};
+
+class WindowFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char arg0[] = "window_test";
+        static char* argv[] = {arg0, nullptr};
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldCurrent = QDir::currentPath();
+        CopyShippedLanguages();
+        ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+        ClearExtraBridgePorts();
+        SetOnlyExtraBridgePorts(true);
+        RememberedPort = 0;
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        ClearExtraBridgePorts();
+        SetOnlyExtraBridgePorts(false);
+        RememberedPort = 0;
+        QDir::setCurrent(m_oldCurrent);
+    }
+
+    void CopyShippedLanguages()
+    {
+        const QString source = qEnvironmentVariable("LUMARO_SOURCE_DIR") + QStringLiteral("/lang/Language");
+        QDir().mkpath(path(QStringLiteral("Language")));
+        for (const QFileInfo& f : QDir(source).entryInfoList(QDir::Files))
+            QFile::copy(f.filePath(), path(QStringLiteral("Language/") + f.fileName()));
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Creates and shows the window and waits for its first activation.
+    TQORIRMainForm& OpenWindow(TQORIRMainForm::LinkFactory factory = {})
+    {
+        m_window.reset();
+        m_window = std::make_unique<TQORIRMainForm>(&prompts, std::move(factory));
+        QSignalSpy activated(m_window.get(), &TQORIRMainForm::firstActivationDone);
+        m_window->show();
+        EXPECT_TRUE(activated.count() > 0 || activated.wait(5000));
+        return *m_window;
+    }
+
+    // Closes the window as the user would (placement written).
+    void CloseWindow()
+    {
+        if (m_window)
+            m_window->close();
+        m_window.reset();
+    }
+
+    template <typename T = QWidget>
+    T* find(const char* name) const
+    {
+        T* w = m_window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QString text(const char* name) const
+    {
+        auto* l = find<QLabel>(name);
+        return l ? l->text() : QString();
+    }
+
+    // The simulator's (or any) device path is the one bridge port.
+    static void UseOnlyPort(const QString& devicePath)
+    {
+        ClearExtraBridgePorts();
+        AddExtraBridgePort(devicePath);
+        SetOnlyExtraBridgePorts(true);
+        RememberedPort = 0;
+    }
+
+    WatchingPrompts prompts;
+    std::unique_ptr<TQORIRMainForm> m_window;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldCurrent;
+};

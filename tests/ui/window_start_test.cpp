@@ -1,0 +1,275 @@
+// The main window without a detector: placement, languages, factory mode, the
+// edit rules of the settings view and the single-instance guard.
+#include <QAction>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextStream>
+
+#include "ProfileFile.h"
+#include "SingleInstance.h"
+#include "WindowFixture.h"
+
+namespace {
+
+class WindowStartTest : public WindowFixture {
+protected:
+    // Installs languages named L0, L1, ... whose texts are "<name> <n>" and
+    // whose menu captions are "Menu<name>".
+    void InstallLanguages(int count)
+    {
+        QFile index(path(QStringLiteral("Language/Language.INI")));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        QTextStream out(&index);
+        out << "[LANGUAGE]\r\n";
+        for (int i = 0; i < count; ++i)
+            out << i + 1 << "=L" << i << "," << i + 1 << ",DejaVu Sans," << 9 + i << "\r\n";
+        for (int i = 0; i < count; ++i) {
+            QFile f(path(QStringLiteral("Language/L%1.INI").arg(i)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            QTextStream t(&f);
+            t << "[LANGUAGE]\r\n";
+            for (int k = 0; k < count; ++k)
+                t << "L" << k + 1 << "=MenuL" << k << "\r\n";
+            t << "[Data]\r\n";
+            for (int n = 1; n <= 600; ++n)
+                t << n << "=L" << i << " " << n << "\r\n";
+        }
+    }
+    QString settingsValue(const char* section, const char* key)
+    {
+        return ReadProfileString(path(QStringLiteral("LUMARO.INI")), QLatin1String(section), QLatin1String(key),
+                                 QStringLiteral("<absent>"));
+    }
+};
+
+TEST_F(WindowStartTest, FirstRunOpensAtTheTopLeftWithTheMinimumWidth)
+{
+    auto& w = OpenWindow();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("QOR LUMARO (QOR Single Gas Detector) [2.0.1.2]"));
+    EXPECT_EQ(w.width(), 520);
+    EXPECT_EQ(w.height(), 780);
+    EXPECT_EQ(w.pos(), QPoint(0, 0));
+    EXPECT_TRUE(find<QWidget>("UserOptPanel")->isVisible());
+    EXPECT_FALSE(find<QWidget>("FactoryOptPanel")->isVisible());
+    EXPECT_FALSE(find<QWidget>("FactoryOptUnitPanel")->isVisible());
+    EXPECT_FALSE(find<QWidget>("UserOptTurnOffBtn")->isVisible());
+    EXPECT_FALSE(find<QMenu>("MainMenuFunctionMenu")->menuAction()->isVisible());
+    EXPECT_FALSE(find<QLabel>("StatusTimeLabel")->text().isEmpty());
+}
+
+TEST_F(WindowStartTest, PlacementIsSavedAtCloseAndRestoredAtTheNextStart)
+{
+    auto& w = OpenWindow();
+    w.resize(600, 820);
+    w.move(40, 30);
+    QApplication::processEvents();
+    const QPoint pos = w.pos();
+    CloseWindow();
+    EXPECT_EQ(settingsValue("WINDOW", "WIDTH"), QStringLiteral("600"));
+    EXPECT_EQ(settingsValue("WINDOW", "HEIGHT"), QStringLiteral("820"));
+    EXPECT_EQ(settingsValue("WINDOW", "LEFT"), QString::number(pos.x()));
+    EXPECT_EQ(settingsValue("WINDOW", "TOP"), QString::number(pos.y()));
+
+    auto& again = OpenWindow();
+    EXPECT_EQ(again.size(), QSize(600, 820));
+    EXPECT_EQ(again.pos(), pos);
+}
+
+TEST_F(WindowStartTest, CloseIsRefusedWhileAFirmwareTransferRuns)
+{
+    auto& w = OpenWindow();
+    w.setUpgradeRunning(true);
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("LUMARO.INI"))));
+    w.setUpgradeRunning(false);
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("LUMARO.INI"))));
+}
+
+TEST_F(WindowStartTest, FactoryModeNeedsCtrlAndShiftOnTheMakersLabel)
+{
+    struct Case {
+        Qt::KeyboardModifiers keys;
+        bool factory;
+    };
+    for (const Case c : {Case{Qt::NoModifier, false}, Case{Qt::ControlModifier, false},
+                         Case{Qt::ShiftModifier, false}, Case{Qt::ControlModifier | Qt::ShiftModifier, true}}) {
+        SCOPED_TRACE(int(c.keys));
+        auto& w = OpenWindow();
+        QTest::mouseDClick(find<QLabel>("CustomerLabel"), Qt::LeftButton, c.keys);
+        EXPECT_EQ(w.factoryMode(), c.factory);
+        EXPECT_EQ(find<QMenu>("MainMenuFunctionMenu")->menuAction()->isVisible(), c.factory);
+        EXPECT_EQ(find<QWidget>("UserOptTurnOffBtn")->isVisible(), c.factory);
+        EXPECT_EQ(find<QWidget>("FactoryOptUnitPanel")->isVisible(), c.factory);
+        EXPECT_EQ(w.minimumHeight(), c.factory ? 770 : 680);
+        if (c.factory) {
+            w.resize(w.width(), 700);
+            EXPECT_GE(w.height(), 770);
+        }
+    }
+}
+
+TEST_F(WindowStartTest, LanguageSwitchUpdatesTheCaptionsAndSurvivesARestart)
+{
+    InstallLanguages(2);
+    auto& w = OpenWindow();
+    EXPECT_EQ(find<QPushButton>("UserOptReadDeviceBtn")->text(), QStringLiteral("L0 218"));
+    EXPECT_EQ(text("UserOptLabel2"), QStringLiteral("  L0 288"));
+    EXPECT_EQ(find<QAction>("MainMenuLangMenu1")->text(), QStringLiteral("MenuL1"));
+    EXPECT_EQ(find<QWidget>("UserOptHighAlarmSpin")->accessibleName(), QStringLiteral("L0 207"));
+
+    // The item of the language already chosen changes nothing.
+    find<QAction>("MainMenuLangMenu0")->trigger();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("LUMARO.INI"))));
+
+    find<QAction>("MainMenuLangMenu1")->trigger();
+    EXPECT_EQ(LanguageIndex, 1);
+    EXPECT_TRUE(find<QAction>("MainMenuLangMenu1")->isChecked());
+    EXPECT_FALSE(find<QAction>("MainMenuLangMenu0")->isChecked());
+    EXPECT_EQ(find<QPushButton>("UserOptReadDeviceBtn")->text(), QStringLiteral("L1 218"));
+    EXPECT_EQ(find<QPushButton>("DevEEPROMReadBtn")->text(), QStringLiteral("L1 257"));
+    EXPECT_EQ(find<QMenu>("MainMenuLangMenu")->title(), QStringLiteral("L1 29"));
+    EXPECT_EQ(text("UserOptFMDescLabel"), QStringLiteral("L1 223 ... L1 224"));
+    EXPECT_EQ(find<QComboBox>("UserOptDispCombo")->itemText(2), QStringLiteral("L1 215"));
+    EXPECT_EQ(find<QWidget>("UserOptHighAlarmSpin")->accessibleName(), QStringLiteral("L1 207"));
+    EXPECT_EQ(w.font().pointSize(), 10);
+    EXPECT_EQ(settingsValue("SET", "LANGUAGE"), QStringLiteral("1"));
+
+    CloseWindow();
+    OpenWindow();
+    EXPECT_EQ(find<QPushButton>("UserOptWriteDeviceBtn")->text(), QStringLiteral("L1 220"));
+    EXPECT_TRUE(find<QAction>("MainMenuLangMenu1")->isChecked());
+}
+
+TEST_F(WindowStartTest, EveryInstalledLanguageGetsAnItem)
+{
+    InstallLanguages(7);
+    OpenWindow();
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        auto* item = m_window->findChild<QAction*>(QStringLiteral("MainMenuLangMenu%1").arg(i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isVisible());
+        EXPECT_EQ(item->text(), QStringLiteral("MenuL%1").arg(i));
+    }
+    find<QAction>("MainMenuLangMenu6")->trigger();
+    EXPECT_EQ(find<QPushButton>("UserOptCalBtn")->text(), QStringLiteral("L6 222"));
+}
+
+TEST_F(WindowStartTest, FontMenuAppliesAndStoresTheChosenFont)
+{
+    InstallLanguages(1);
+    auto& w = OpenWindow();
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPointSize(12);
+    prompts.fonts.push_back(chosen);
+    find<QAction>("MainMenuLangFontMenu")->trigger();
+    EXPECT_EQ(w.font().pointSize(), 12);
+    EXPECT_EQ(ReadProfileString(path(QStringLiteral("Language/Language.INI")), QStringLiteral("LANGUAGE"),
+                                QStringLiteral("1")),
+              QStringLiteral("L0,1,DejaVu Serif,12"));
+    // The identity label keeps its own font.
+    EXPECT_NE(find<QLabel>("UserOptIDLabel")->font().family(), QStringLiteral("DejaVu Serif"));
+
+    prompts.fonts.push_back(std::nullopt);  // cancelled
+    find<QAction>("MainMenuLangFontMenu")->trigger();
+    EXPECT_EQ(w.font().pointSize(), 12);
+}
+
+TEST_F(WindowStartTest, UserIdEditTakesOnlyItsKeysInUpperCase)
+{
+    OpenWindow();
+    auto* edit = find<QLineEdit>("UserOptIDEdit");
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("a_b.1-x!z9"));
+    EXPECT_EQ(edit->text(), QStringLiteral("AB1-XZ"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), QStringLiteral("AB1-X"));
+    edit->clear();
+    edit->insert(QStringLiteral("ab;c"));  // pasted text obeys the same rule
+    EXPECT_EQ(edit->text(), QString());
+    edit->insert(QStringLiteral("ab c"));
+    EXPECT_EQ(edit->text(), QStringLiteral("AB C"));
+}
+
+TEST_F(WindowStartTest, SpinEditsAreLimeWhileTheyHaveTheFocus)
+{
+    OpenWindow();
+    auto* spin = find<QDoubleSpinBox>("UserOptHighAlarmSpin");
+    auto* other = find<QSpinBox>("UserOptCalIntervalSpin");
+    const QColor normal = find<QSpinBox>("UserOptBumpIntervalSpin")->palette().color(QPalette::Base);
+    ASSERT_NE(normal, QColor(0, 255, 0));
+    QApplication::setActiveWindow(m_window.get());
+    spin->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(spin->palette().color(QPalette::Base), QColor(0, 255, 0));
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(spin->palette().color(QPalette::Base), normal);
+    EXPECT_EQ(other->palette().color(QPalette::Base), QColor(0, 255, 0));
+}
+
+TEST_F(WindowStartTest, UnknownSensorCodeKeepsTheAlarmLimits)
+{
+    auto& w = OpenWindow();
+    PageImage image = w.pageImage();
+    image.Sensor.SensorCode = 2;  // CO: 0 to 1000
+    image.Sensor.HighAlarm = 5000;
+    w.setPageImage(image);
+    w.ShowDeviceSettings();
+    auto* high = find<QDoubleSpinBox>("UserOptHighAlarmSpin");
+    EXPECT_DOUBLE_EQ(high->maximum(), 1000.0);
+    EXPECT_DOUBLE_EQ(high->value(), 500.0);
+
+    image.Sensor.SensorCode = 99;
+    image.Sensor.HighAlarm = 9000;
+    w.setPageImage(image);
+    w.ShowDeviceSettings();
+    EXPECT_EQ(text("UserOptGasTypeLabbel"), QString());
+    EXPECT_DOUBLE_EQ(high->maximum(), 1000.0);
+    EXPECT_DOUBLE_EQ(high->value(), 900.0);
+}
+
+TEST_F(WindowStartTest, ClockAndPortReset)
+{
+    EXPECT_EQ(TQORIRMainForm::ClockText(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
+              QStringLiteral("24-03-05 14:07:09"));
+    OpenWindow();
+    RememberedPort = 7;
+    find<QAction>("MainMenuEtcPortResetMenu")->trigger();
+    EXPECT_EQ(RememberedPort, 0);
+}
+
+TEST_F(WindowStartTest, SecondInstanceIsRefusedAndACrashedOnesGuardIsTakenOver)
+{
+    QTemporaryDir dir;
+    {
+        SingleInstanceGuard first(QStringLiteral("QORLUMARO"), dir.path());
+        ASSERT_TRUE(first.tryAcquire());
+        SingleInstanceGuard second(QStringLiteral("QORLUMARO"), dir.path());
+        EXPECT_FALSE(second.tryAcquire());
+    }
+    EXPECT_EQ(SecondInstanceMessage(), QStringLiteral("Orvik Lumaro program now running..."));
+
+    // A guard left by a process that has ended.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(5000));
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    SingleInstanceGuard probe(QStringLiteral("QORLUMARO"), dir.path());
+    QFile stale(probe.lockPath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(deadPid) + "\nlumaro\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    EXPECT_TRUE(probe.tryAcquire());
+}
+
+}  // namespace
