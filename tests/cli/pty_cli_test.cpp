@@ -182,18 +182,41 @@ TEST(CliProcess, AnotherModelShowsItsIdentityThenFails)
     EXPECT_EQ(sim.counters().signOffs, 1);
 }
 
-TEST(CliProcess, SilentDetector)
+TEST(CliProcess, FailedOperationsNameTheirResult)
 {
-    SimDetector sim;
-    SimFaults faults;
-    faults.silent = true;
-    sim.setFaults(faults);
-    const CliResult r = RunCliProcess({"--port", sim.slavePath(), "info"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
-    EXPECT_EQ(r.err, "LinkResult 160: the detector did not answer the wake-up\n");
-    EXPECT_GT(sim.counters().wakeFrames, 0);
-    EXPECT_EQ(sim.counters().signOffs, 0);
+    struct Case {
+        const char* name;
+        SimFaults faults;
+        QStringList command;
+        const char* errorLine;
+        bool identityShown;
+        int signOffs;  // after a result that shows the detector awake only
+    };
+    SimFaults silent;
+    silent.silent = true;
+    SimFaults nakSettingsPage;
+    nakSettingsPage.nakCommands = {0x5F};
+    SimFaults errorSensorPage;
+    errorSensorPage.errorCommands = {0x50};
+    const Case cases[] = {
+        {"silent", silent, {"info"}, "LinkResult 160: the detector did not answer the wake-up\n", false, 0},
+        {"settings page refused", nakSettingsPage, {"read"},
+         "LinkResult 176: the detector refused the command (NAK)\n", true, 1},
+        {"sensor page error", errorSensorPage, {"read"},
+         "LinkResult 177: the detector answered with an error\n", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimDetector sim;
+        sim.setFaults(c.faults);
+        const CliResult r = RunCliProcess(QStringList{"--port", sim.slavePath()} + c.command);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.errorLine);
+        EXPECT_EQ(r.out.startsWith("DeviceInfo:\n"), c.identityShown) << r.out.constData();
+        EXPECT_FALSE(r.out.contains("SettingsPage")) << r.out.constData();
+        EXPECT_GT(sim.counters().wakeFrames, 0);
+        EXPECT_EQ(sim.counters().signOffs, c.signOffs);
+    }
 }
 
 TEST(CliProcess, BadArgumentsGiveUsageAndStatusTwo)
