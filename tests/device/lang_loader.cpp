@@ -176,6 +176,7 @@ TEST_F(LanguageTest, UnknownCodePageIsReported)
     EXPECT_TRUE(r.fileFound);
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_EQ(MessageText(1), QString("été"));
+    EXPECT_EQ(CurrentCodePage(), 1252);
 }
 
 TEST_F(LanguageTest, FilesForCsvUseTheCodePage)

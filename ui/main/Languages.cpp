@@ -35,15 +35,18 @@ public:
     {
         m_codePage = file.intValue(kLanguageSection, QStringLiteral("CodePage"), kDefaultCodePage);
         m_utf8 = file.isUtf8();
-        if (!m_utf8 && m_codePage != kDefaultCodePage) {
+        if (m_codePage != kDefaultCodePage) {
             m_decoder = QStringDecoder(CodecName(m_codePage).constData(), QStringDecoder::Flag::Stateless);
-            if (!m_decoder.isValid())
-                m_error = QStringLiteral("Code page %1 is not available; the texts are read as Windows-1252.")
+            if (!m_decoder.isValid()) {
+                m_error = QStringLiteral("Code page %1 is not available; Windows-1252 is used instead.")
                               .arg(m_codePage);
+                m_codePage = kDefaultCodePage;
+            }
         }
     }
     QString operator()(const QByteArray& bytes)
     {
+        // A file saved as UTF-8 is read as such, whatever code page it declares.
         if (m_utf8) return QString::fromUtf8(bytes);
         if (!m_decoder.isValid()) return DecodeWindows1252(bytes);
         QString text = m_decoder(bytes);
