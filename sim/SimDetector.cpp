@@ -197,11 +197,14 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
         model.lastFrame = now;
         return SimReply::none();
     }
-    if (faults.nakCommands.count(cmd) || faults.errorCommands.count(cmd)) {
+    const bool nak = faults.nakCommands.count(cmd) != 0;
+    const bool error = faults.errorCommands.count(cmd) != 0;
+    const bool zero = faults.zeroStatusCommands.count(cmd) != 0;
+    if (nak || error || zero) {
         model.lastFrame = now;
         model.announced = -1;
         model.logoExpected = false;
-        return SimReply::status(faults.nakCommands.count(cmd) ? kSimNak : kSimError);
+        return SimReply::status(nak ? kSimNak : error ? kSimError : 0x00);
     }
     if (cmd == 0x80 && faults.failNextBlockReads > 0) {
         --faults.failNextBlockReads;
@@ -219,6 +222,10 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
     SimReply r = model.handle(frame, now);
     if (faults.wrongEcho && r.isData)
         r.setEcho(std::uint8_t(r.bytes[0] ^ 0x01));
+    if (faults.ackWithEc && !r.isData && r.bytes == SimReply::status(kSimAck).bytes)
+        r.bytes[1] = char(0xEC);
+    if (auto it = faults.commandDelayMs.find(cmd); it != faults.commandDelayMs.end())
+        r.delayMs = it->second;
     return r;
 }
 
@@ -233,7 +240,7 @@ bool SimDetector::Impl::send(SimReply reply)
         ++model.counters.repliesSent;
         dropRate = faults.dropRate;
         garbleRate = faults.garbleRate;
-        delayMs = faults.replyDelayMs;
+        delayMs = faults.replyDelayMs + reply.delayMs;
     }
     auto start = SimClock::now();
     if (delayMs > 0) {

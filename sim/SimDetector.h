@@ -3,9 +3,23 @@
 // on the master side of a pseudo-terminal so that the link opens the slave
 // side as a real serial port. A state model, one handler per command group,
 // a fault plan the test sets and counters the test reads.
+//
+// Asleep, it listens only for wake frames (E2 95) and answers the
+// wakeFramesNeeded-th of a run with EA B5. Awake, frames are cut by command:
+// cmd param check; 0x91 with the byte count announced by 0x90; the raw 16-byte
+// logo plus check after an accepted 0x72; the probe E2 95. Bytes that start no
+// frame are dropped, and a frame left incomplete for 20 ms is discarded. A
+// frame whose check byte is wrong is counted (checkErrors) and not answered.
+// Refusals are EB B6 (NAK): an area or step that does not apply, a block
+// beyond the area, a page write without its announcement, a firmware end
+// without all 256 blocks or with a bad image. Hibernation on a detector that
+// does not support it gets the error status 41 0C. Sign-off (0xE3), turn off
+// (0x1A), hibernate (0x1D) and idleSeconds without a frame put it to sleep;
+// a calibration step keeps running while it sleeps.
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -27,6 +41,9 @@ struct SimFaults {
     int failNextBlockReads = 0;       // the next N block reads (0x80) get no reply
     int failNextFirmwareBlocks = 0;   // the next N firmware data frames (0x91) are refused (NAK)
     bool nakWakeUp = false;           // the wake frame that wakes the detector gets EB B6, not EA B5
+    std::set<std::uint8_t> zeroStatusCommands;  // answered with 00 07 ("no answer" status)
+    std::map<std::uint8_t, int> commandDelayMs; // extra delay before the reply to these commands
+    bool ackWithEc = false;           // acknowledgements sent as EA EC (a pair the link accepts)
 };
 
 struct SimCounters {
@@ -79,6 +96,7 @@ public:
         int wakeDelayMs = 0;         // and at least this long after the first wake frame
         int idleSeconds = 30;        // no valid frame for this long puts the detector to sleep
         bool startAwake = false;     // begins awake (no wake-up needed)
+        bool liveValues = false;     // readings drift a little every second (demonstrations)
     };
 
     SimDetector();

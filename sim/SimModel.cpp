@@ -2,6 +2,8 @@
 // and the dispatch of frames to the handler of their command group.
 #include "SimModel.h"
 
+#include <algorithm>
+
 #include "SimHandlers.h"
 
 SimReply SimReply::status(std::uint8_t code)
@@ -40,6 +42,26 @@ SimModel::SimModel(const SimDetector::Options& opts, SimClock::time_point now)
       m_lifeTick(now)
 {
     state.awake = opts.startAwake;
+    for (std::size_t c = 0; c < liveBase.size(); ++c)
+        liveBase[c] = state.channels[c].Value;
+}
+
+void SimModel::driftReadings()
+{
+    // A little noise around the starting values; none on the gas channel
+    // while a calibration puts span gas on it.
+    static constexpr int kSpread[3] = {2, 3, 2};
+    for (std::size_t c = 0; c < liveBase.size(); ++c) {
+        if (c == 0 && state.calibrationRunning)
+            continue;
+        SensorValue& v = state.channels[c];
+        int value = liveBase[c] + int(rng() % (2 * kSpread[c] + 1)) - kSpread[c];
+        if (c == 0)
+            value = std::max(0, value);
+        v.Value = std::int16_t(value);
+        if (value > int(v.Peak))
+            v.Peak = std::uint16_t(value);
+    }
 }
 
 int SimModel::frameLength(const QByteArray& bytes, SimFrame::Kind* kind) const
@@ -111,6 +133,8 @@ void SimModel::advance(SimClock::time_point now)
         const std::uint32_t s = std::uint32_t(seconds);
         state.info.LifeCounter = state.info.LifeCounter > s ? state.info.LifeCounter - s : 0;
         m_lifeTick += std::chrono::seconds(seconds);
+        if (options.liveValues)
+            driftReadings();
     }
     if (state.calibrationRunning && now >= calibrationEnd)
         finishCalibration(state.calibrationWillPass);

@@ -1,6 +1,7 @@
 #pragma once
 // The simulated detector's state model and its command handlers, apart from
 // the transport. Not thread-safe by itself: SimDetector holds the lock.
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <random>
@@ -34,6 +35,7 @@ struct SimFrame {
 struct SimReply {
     QByteArray bytes;
     bool isData = false;
+    int delayMs = 0;  // extra wait before it is sent
 
     static SimReply none() { return {}; }
     static SimReply status(std::uint8_t code);
@@ -73,11 +75,13 @@ public:
     bool logoExpected = false;   // 0x72 accepted: the next frame is the raw logo
     std::bitset<kSimFirmwareBlocks> firmwareReceived;
     std::int16_t gasBeforeCalibration = 0;
+    std::array<std::int16_t, 3> liveBase{};  // centre of the drifting readings
     SimClock::time_point lastFrame;
     SimClock::time_point calibrationEnd;
     std::mt19937 rng;
 
     void finishCalibration(bool passed);
+    void driftReadings();
 
 private:
     SimClock::time_point m_lifeTick;

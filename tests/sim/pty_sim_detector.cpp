@@ -372,12 +372,21 @@ TEST(SimFaults, PlanAndCounters)
     dropAll.dropRate = 1.0;
     SimFaults failRead;
     failRead.failNextBlockReads = 1;
+    SimFaults zero;
+    zero.zeroStatusCommands = {0x5F};
+    SimFaults ec;
+    ec.ackWithEc = true;
+    SimFaults slow;
+    slow.commandDelayMs = {{0x5F, 300}};
     const Case cases[] = {
         {"NAK for a chosen command", nak, Frame(0xA0, 0), 2, kNak},
         {"error for a chosen command", error, Frame(0x5F, 0), 2, kError},
         {"silence for a chosen command", quiet, Frame(0x5F, 0), 2, {}},
         {"every reply byte dropped", dropAll, Frame(0x5F, 0), 2, {}},
         {"next block read unanswered", failRead, Frame(0x80, 0), 131, {}},
+        {"no-answer status for a chosen command", zero, Frame(0x5F, 0), 2, Hex("0007")},
+        {"acknowledgement with EC", ec, Frame(0x5F, 0), 2, Hex("EAEC")},
+        {"slow reply to a chosen command", slow, Frame(0x5F, 0), 2, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,8 +395,9 @@ TEST(SimFaults, PlanAndCounters)
         s.sim.setFaults(c.faults);
         EXPECT_EQ(s.port.exchange(c.request, c.replyLength, 150ms), c.expected);
         EXPECT_EQ(s.sim.counters().framesReceived, 2);
-        // Other commands are untouched by the plan.
-        EXPECT_EQ(s.port.exchange(Frame(0x50, 0), 2).size(), c.faults.dropRate > 0 ? 0 : 2);
+        // Other commands are untouched by a plan for chosen commands.
+        // (A late reply may come first.)
+        EXPECT_EQ(s.port.exchange(Frame(0x50, 0), 2).right(2), c.faults.dropRate > 0 ? QByteArray() : c.faults.ackWithEc ? Hex("EAEC") : kAck);
     }
 }
 
