@@ -193,31 +193,30 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
         return r;
     }
     recordRequest(frame.bytes, cmd);
-    if (faults.silent || faults.silentCommands.count(cmd)) {
-        model.lastFrame = now;
-        return SimReply::none();
-    }
-    const bool nak = faults.nakCommands.count(cmd) != 0;
-    const bool error = faults.errorCommands.count(cmd) != 0;
-    const bool zero = faults.zeroStatusCommands.count(cmd) != 0;
-    if (nak || error || zero) {
+    // A frame the fault plan intercepts is not handled; like every other
+    // frame it ends an announcement or a pending logo.
+    auto intercept = [&](SimReply r) {
         model.lastFrame = now;
         model.announced = -1;
         model.logoExpected = false;
-        return SimReply::status(nak ? kSimNak : error ? kSimError : 0x00);
-    }
+        return r;
+    };
+    if (faults.silent || faults.silentCommands.count(cmd))
+        return intercept(SimReply::none());
+    if (faults.nakCommands.count(cmd))
+        return intercept(SimReply::status(kSimNak));
+    if (faults.errorCommands.count(cmd))
+        return intercept(SimReply::status(kSimError));
+    if (faults.zeroStatusCommands.count(cmd))
+        return intercept(SimReply::status(0x00));
     if (cmd == 0x80 && faults.failNextBlockReads > 0) {
         --faults.failNextBlockReads;
         ++c.blockReads;
-        model.lastFrame = now;
-        model.announced = -1;
-        return SimReply::none();
+        return intercept(SimReply::none());
     }
     if (cmd == 0x91 && model.area == SimArea::Firmware && faults.failNextFirmwareBlocks > 0) {
         --faults.failNextFirmwareBlocks;
-        model.lastFrame = now;
-        model.announced = -1;
-        return SimReply::status(kSimNak);
+        return intercept(SimReply::status(kSimNak));
     }
     SimReply r = model.handle(frame, now);
     if (faults.wrongEcho && r.isData)

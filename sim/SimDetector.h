@@ -47,7 +47,7 @@ struct SimFaults {
 };
 
 struct SimCounters {
-    int framesReceived = 0;     // complete request frames with a valid check byte
+    int framesReceived = 0;     // complete request frames with a valid check byte, while awake
     int wakeFrames = 0;         // wake frames (E2 95 ..) received while asleep or awake
     int checkErrors = 0;        // frames whose check byte was wrong
     int blockReads = 0;         // 0x80 requests
@@ -59,7 +59,8 @@ struct SimCounters {
     int bytesGarbled = 0;       // reply bytes replaced by SimFaults::garbleRate
     int framesDropped = 0;      // incomplete frames discarded after the resynchronisation gap
     std::array<int, 256> commands{};  // valid frames by first byte (0 for the raw logo frame)
-    std::vector<QByteArray> requests; // the last valid frames received, oldest first (at most 4096)
+    std::vector<QByteArray> requests; // the last valid frames received while awake, oldest first
+                                      // (at most 4096; the raw logo frame without a command byte)
 };
 
 struct SimState {
@@ -68,7 +69,9 @@ struct SimState {
     WirePage sensorWire{};              // sensor page in wire form
     QByteArray eventLog;                // 384 bytes
     QByteArray statusLog;               // 896 bytes
-    std::array<std::uint8_t, 2048> eeprom{};
+    std::array<std::uint8_t, 2048> eeprom{};  // 0: settings page, 128: sensor page, 256: event
+                                              // log, 640: status log (kept up to date by the
+                                              // detector's own writes), 1536: erased
     QByteArray firmware;                // 32768 bytes received by the last upgrade
     bool upgradeActive = false;
     bool lastUpgradeOk = false;

@@ -2,6 +2,7 @@
 // is valid and answers from the state model.
 #include "SimHandlers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -17,6 +18,15 @@ SimReply Error() { return SimReply::status(kSimError); }
 QByteArray Bytes(const void* p, int n)
 {
     return QByteArray(static_cast<const char*>(p), n);
+}
+
+// The EEPROM holds the pages and logs; the detector's own writes keep it so.
+void MirrorToEeprom(SimState& s)
+{
+    std::memcpy(s.eeprom.data(), s.settingsWire.data(), 128);
+    std::memcpy(s.eeprom.data() + 128, s.sensorWire.data(), 128);
+    std::memcpy(s.eeprom.data() + 256, s.eventLog.constData(), std::size_t(std::min<qsizetype>(s.eventLog.size(), 384)));
+    std::memcpy(s.eeprom.data() + 640, s.statusLog.constData(), std::size_t(std::min<qsizetype>(s.statusLog.size(), 896)));
 }
 
 bool HibernationSupported(const SimModel& m)
@@ -143,6 +153,7 @@ SimReply WriteData(SimModel& m, const SimFrame& f, SimClock::time_point)
         std::memcpy(m.state.sensorWire.data(), f.payload(), std::size_t(n));
     else
         return Nak();
+    MirrorToEeprom(m.state);
     return Ack();
 }
 
@@ -172,6 +183,7 @@ SimReply EndUpgrade(SimModel& m, const SimFrame&, SimClock::time_point)
         return Nak();
     m.state.info.FirmwareVersion = img[3];
     m.state.settingsWire[64] = img[3];
+    MirrorToEeprom(m.state);
     return Ack();
 }
 
@@ -184,6 +196,7 @@ SimReply ResetLogs(SimModel& m, const SimFrame& f, SimClock::time_point)
     m.state.eventLog.fill(char(0xFF));
     m.state.statusLog.fill(char(0xFF));
     ++m.state.logResets;
+    MirrorToEeprom(m.state);
     return Ack();
 }
 
@@ -200,6 +213,7 @@ SimReply StoreLogo(SimModel& m, const SimFrame&, SimClock::time_point)
     if (m.state.logo.size() != 16)
         return Nak();
     std::memcpy(m.state.settingsWire.data() + 67, m.state.logo.constData(), 16);
+    MirrorToEeprom(m.state);
     return Ack();
 }
 
@@ -234,6 +248,7 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
             return Nak();
         page.ZeroCount = std::uint16_t(810 + m.rng() % 25);
         s.sensorWire = EncodeSensorPage(page);
+        MirrorToEeprom(s);
         break;
     case 0x41:  // span
     case 0x42:  // zero then span
@@ -341,4 +356,5 @@ void SimModel::finishCalibration(bool passed)
     if (s.lastCalibrationStep == 0x42)
         page.ZeroCount = std::uint16_t(810 + rng() % 25);
     s.sensorWire = EncodeSensorPage(page);
+    MirrorToEeprom(s);
 }

@@ -121,10 +121,12 @@ TEST(SimWakeUp, IdleTimeSendsItToSleep)
     SimDetector::Options o = Unpaced();
     o.idleSeconds = 1;
     Session s(o);
-    EXPECT_TRUE(s.sim.state().awake);
-    // Nothing on the line for longer than the idle time.
-    s.port.read(1, 1200ms);
+    const auto start = std::chrono::steady_clock::now();
+    // Nothing on the line: it falls asleep after the idle time, not before.
+    while (s.sim.state().awake && std::chrono::steady_clock::now() - start < 3s)
+        s.port.read(1, 20ms);
     EXPECT_FALSE(s.sim.state().awake);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_TRUE(s.port.exchange(Frame(0xA0, 0), 20, 50ms).isEmpty());
 }
 
@@ -192,6 +194,8 @@ TEST(SimAreas, PageWriteChangesExactlyTheWrittenBytes)
         // The other page is untouched.
         EXPECT_EQ(select == 0x5F ? st.sensorWire : st.settingsWire,
                   select == 0x5F ? before.sensorWire : before.settingsWire);
+        // The EEPROM image follows the page.
+        EXPECT_EQ(Page(s.block(0xB0, select == 0x5F ? 0 : 1)), after);
         // A data frame without its announcement is refused.
         EXPECT_EQ(s.port.exchange(Frame(0x91, 0), 2), kNak);
     }
