@@ -70,7 +70,9 @@ int main(int argc, char* argv[])
         QObject::connect(&window, &TQORIRMainForm::firstActivationDone, &window, [&window, file] {
             QTimer::singleShot(300, &window, [&window, file] {
                 window.ReadDeviceClick();
-                QTimer::singleShot(300, &window, [&window, file] {
+                // A moment to look at (or drive) the window before the picture.
+                const int settle = qEnvironmentVariableIntValue("LUMARO_SCREENSHOT_DELAY_MS");
+                QTimer::singleShot(settle > 0 ? settle : 300, &window, [&window, file] {
                     window.grab().save(file);
                     QApplication::quit();
                 });

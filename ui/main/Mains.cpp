@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
@@ -388,6 +389,9 @@ void TQORIRMainForm::ApplyLanguage()
         }
     }
     UpdateAccessibleNames();
+    // Longer captions of a language keep a margin inside their buttons.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
 
     if (loaded.builtIn && !m_noLanguageShown) {
         m_noLanguageShown = true;
@@ -746,6 +750,8 @@ void TQORIRMainForm::FirstActivate()
     sized.height = height();
     move(ReachablePosition(sized, screens));
     ShowDeviceSettings();
+    // Reading the detector is the usual first step.
+    ui->UserOptReadDeviceBtn->setFocus();
     m_timeTimer->start();
     ClockTick();
     emit firstActivationDone();
