@@ -23,6 +23,7 @@
 namespace {
 
 using namespace std::chrono;
+using LinkPlatform::SleepUntil;
 
 void LowerTimerSlack()
 {
@@ -131,6 +132,10 @@ public:
         // Bytes that arrived before the port was ours are stale.
         ::tcflush(fd, TCIFLUSH);
         m_fd = fd;
+        // Start bit, data bits, parity bit and stop bits of every byte.
+        const int bits = 1 + settings.dataBits + (settings.parity == LineSettings::Parity::None ? 0 : 1) +
+                         (settings.stopBits == 2 ? 2 : 1);
+        m_byteTime = duration<double>(double(bits) / settings.baudRate);
         m_termios = tio;
         m_vmin = 1;
         m_name = deviceName;
@@ -178,20 +183,27 @@ public:
     int read(std::uint8_t* buffer, int max) override
     {
         RequireOpen();
-        if (max <= 0)
-            return 0;
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, static_cast<size_t>(max));
-            if (n > 0)
-                return static_cast<int>(n);
+        // The terminal layer hands out at most 64 bytes a call: read until
+        // nothing more is waiting, so that a reply already complete is taken
+        // whole.
+        int total = 0;
+        while (total < max) {
+            const ssize_t n = ::read(m_fd, buffer + total, static_cast<size_t>(max - total));
+            if (n > 0) {
+                total += static_cast<int>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (total > 0)  // the error shows on the next call
+                break;
             if (n == 0)  // hang-up: the device went away
                 throw LinkError(QStringLiteral("The serial device %1 was disconnected").arg(m_name), EIO);
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return 0;
             Fail();
         }
+        return total;
     }
 
     bool waitReadable(SteadyClock::time_point deadline) override { return waitForBytes(1, deadline); }
@@ -199,6 +211,15 @@ public:
     bool waitForBytes(int count, SteadyClock::time_point deadline) override
     {
         RequireOpen();
+        // Bytes not yet received cannot all arrive faster than the line
+        // carries them. Sleeping through most of that time spares a wake-up
+        // per byte; the last kWakeMargin byte times (more than a USB bridge
+        // holds back between two transfers) are watched byte by byte, so a
+        // reply is still taken as soon as it is complete.
+        if (count > kWakeMargin) {
+            const auto lineTime = m_byteTime * (count - kWakeMargin);
+            SleepUntil(std::min(deadline, SteadyClock::now() + duration_cast<SteadyClock::duration>(lineTime)));
+        }
 #if defined(__linux__)
         // With VTIME 0, Linux reports a terminal readable only once VMIN bytes
         // are waiting, so a whole reply costs one wake-up. Reads stay
@@ -260,7 +281,10 @@ private:
         }
     }
 
+    static constexpr int kWakeMargin = 16;
+
     int m_fd = -1;
+    duration<double> m_byteTime{10.0 / 115200.0};
     termios m_termios{};
     int m_vmin = 1;
     QString m_name;

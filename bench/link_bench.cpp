@@ -1,0 +1,198 @@
+// Wall and CPU time of the link's long operations against the simulated
+// detector at the 115200-baud line rate, compared with their floor: the line
+// time of every byte sent and received (10 bits a byte) plus the waits the
+// protocol asks for (1 ms after each exchange, 1.05 ms between wake frames,
+// the two 1 ms settles of a wake-up and the 5 ms after it).
+//
+// Usage: link-bench [repetitions]   (default 5)
+// One line per operation: NAME wall_s=W floor_s=F ratio=W/F cpu_per_wall=C,
+// where C is the CPU time of the link's thread per wall-clock second.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "SGDComms.h"
+#include "SimDetector.h"
+#include "USBtoUART.h"
+
+namespace {
+
+constexpr double kByteSeconds = 10.0 / 115200.0;
+constexpr double kSettle = 0.001;
+
+double Exchange(int sent, int received)
+{
+    return (sent + received) * kByteSeconds + kSettle;
+}
+
+double ThreadCpuSeconds()
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+#else
+    return double(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
+
+struct Totals {
+    double wall = 0;
+    double floor = 0;
+    double cpu = 0;
+};
+
+// Runs `op` (which returns its floor in seconds, or a negative value on
+// failure) and adds its wall and CPU time to the totals.
+bool Measure(Totals& totals, const std::function<double()>& op)
+{
+    const double cpu0 = ThreadCpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    const double floor = op();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    if (floor < 0)
+        return false;
+    totals.wall += wall;
+    totals.floor += floor;
+    totals.cpu += cpu;
+    return true;
+}
+
+void Print(const char* name, const Totals& t)
+{
+    std::printf("%s wall_s=%.4f floor_s=%.4f ratio=%.3f cpu_per_wall=%.4f\n", name, t.wall, t.floor, t.wall / t.floor,
+                t.cpu / t.wall);
+    std::fflush(stdout);
+}
+
+QByteArray FirmwareImage()
+{
+    QByteArray img(32768, 0);
+    for (int i = 0; i < img.size(); ++i)
+        img[i] = char((i * 13 + 5) & 0xFF);
+    img[2] = 1;
+    img[3] = 30;
+    const std::uint16_t crc = Crc16Xmodem(reinterpret_cast<const std::uint8_t*>(img.constData()) + 128, 32768 - 128);
+    img[12] = char(crc >> 8);
+    img[13] = char(crc & 0xFF);
+    return img;
+}
+
+int Fail(const char* what, LinkResult r)
+{
+    std::fprintf(stderr, "link-bench: %s failed with %d\n", what, int(r));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+
+    SimDetector::Options options;
+    options.pacing = true;
+    SimDetector sim(options);
+    AddExtraBridgePort(sim.slavePath());
+    SetOnlyExtraBridgePorts(true);
+
+    TComSGD link;
+    int attempts = 0;
+    link.OnTrace = [&](TComSGD*, const QString& text, const QDateTime&) {
+        if (text.startsWith(QStringLiteral("[CHECK TIME] "))) {
+            const int open = text.lastIndexOf(QLatin1Char('('));
+            attempts = text.mid(open + 1, text.size() - open - 2).toInt();
+        }
+    };
+
+    // Wake-up plus identify, from a sleeping detector each time.
+    Totals wake;
+    for (int i = 0; i < repetitions; ++i) {
+        LinkResult r = 0;
+        const bool ok = Measure(wake, [&] {
+            r = link.Connect(RememberedPort, 5.0f);
+            DeviceInfo info{};
+            if (r == 0)
+                r = link.ReadDeviceInfo(info);
+            return r == 0 ? attempts * 0.00105 + 2 * kSettle + 0.005 + Exchange(3, 20) : -1.0;
+        });
+        link.Disconnect(r);
+        if (!ok)
+            return Fail("wake-up and identify", r);
+    }
+    Print("wakeup_identify", wake);
+
+    LinkResult r = link.Connect(RememberedPort, 5.0f);
+    if (r != 0)
+        return Fail("connect", r);
+
+    Totals readDevice;
+    for (int i = 0; i < repetitions; ++i) {
+        const bool ok = Measure(readDevice, [&] {
+            DeviceInfo info{};
+            SettingsPage settings{};
+            SensorPage sensor{};
+            r = link.ReadDeviceInfo(info);
+            if (r == 0)
+                r = link.ReadSettingsPage(settings);
+            if (r == 0)
+                r = link.ReadSensorPage(sensor);
+            return r == 0 ? Exchange(3, 20) + 2 * (Exchange(3, 2) + Exchange(3, 131)) : -1.0;
+        });
+        if (!ok)
+            return Fail("read device", r);
+    }
+    Print("read_device", readDevice);
+
+    Totals statusLog;
+    for (int i = 0; i < repetitions; ++i) {
+        const bool ok = Measure(statusLog, [&] {
+            LogImage image;
+            r = link.ReadLog(0x62, image, 896);
+            return r == 0 ? Exchange(3, 2) + 7 * Exchange(3, 131) : -1.0;
+        });
+        if (!ok)
+            return Fail("status log", r);
+    }
+    Print("status_log", statusLog);
+
+    QTemporaryDir dir;
+    Totals eeprom;
+    for (int i = 0; i < repetitions; ++i) {
+        const bool ok = Measure(eeprom, [&] {
+            r = link.DumpEeprom(dir.filePath(QStringLiteral("EEPROM.CSV")));
+            return r == 0 ? Exchange(3, 2) + 16 * Exchange(3, 131) : -1.0;
+        });
+        if (!ok)
+            return Fail("EEPROM dump", r);
+    }
+    Print("eeprom_dump", eeprom);
+
+    const QByteArray image = FirmwareImage();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(image.constData());
+    Totals firmware;
+    const int firmwareRuns = std::max(1, repetitions / 2);
+    for (int i = 0; i < firmwareRuns; ++i) {
+        const bool ok = Measure(firmware, [&] {
+            r = link.BeginFirmwareUpgrade();
+            for (int b = 0; r == 0 && b < 256; ++b)
+                r = link.WriteFirmwareBlock(std::uint8_t(b), data + 128 * b);
+            if (r == 0)
+                r = link.EndFirmwareUpgrade();
+            return r == 0 ? 2 * Exchange(3, 2) + 256 * (Exchange(3, 2) + Exchange(131, 2)) : -1.0;
+        });
+        if (!ok)
+            return Fail("firmware transfer", r);
+    }
+    Print("firmware_transfer", firmware);
+
+    link.Disconnect(0);
+    return 0;
+}
