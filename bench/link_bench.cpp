@@ -6,12 +6,16 @@
 //
 // Usage: link-bench [repetitions]   (default 5)
 // One line per operation: NAME wall_s=W floor_s=F ratio=W/F cpu_per_wall=C,
-// where C is the CPU time of the link's thread per wall-clock second.
+// where C is the CPU time of the link's thread per wall-clock second. First,
+// lines on the precision of the 1 ms and 5 ms waits and the wake-frame spacing.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -84,6 +88,64 @@ QByteArray FirmwareImage()
     return img;
 }
 
+// A port without a far side that notes when each write happened: for the
+// spacing of the wake frames.
+class RecordingPort final : public SerialPort {
+public:
+    std::vector<SteadyClock::time_point> writes;
+    void open(const QString&, const LineSettings&) override {}
+    void close() override {}
+    bool isOpen() const override { return true; }
+    void purgeInput() override {}
+    int write(const std::uint8_t*, int count) override
+    {
+        writes.push_back(SteadyClock::now());
+        return count;
+    }
+    int read(std::uint8_t*, int) override { return 0; }
+    bool waitReadable(SteadyClock::time_point) override { return false; }
+    QString deviceName() const override { return QStringLiteral("recording"); }
+};
+
+void PrintSpread(const char* name, double target, const std::vector<double>& ms)
+{
+    double sum = 0, worst = 0;
+    for (double v : ms) {
+        sum += v;
+        worst = std::max(worst, std::abs(v - target));
+    }
+    std::printf("%s target_ms=%.3f mean_ms=%.4f max_dev_ms=%.4f n=%zu\n", name, target, sum / double(ms.size()), worst,
+                ms.size());
+}
+
+// How closely the blocking waits keep their times.
+void MeasureWaits()
+{
+    auto port = std::make_unique<RecordingPort>();
+    RecordingPort* p = port.get();
+    TComSGD link(std::move(port));
+    for (float target : {1.0f, 5.0f}) {
+        std::vector<double> ms;
+        for (int i = 0; i < 200; ++i) {
+            const auto t0 = SteadyClock::now();
+            link.WaitMs(target);
+            ms.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count());
+        }
+        PrintSpread(target == 1.0f ? "wait_1ms" : "wait_5ms", target, ms);
+    }
+    const double cpu0 = ThreadCpuSeconds();
+    const auto t0 = SteadyClock::now();
+    link.WakeUp(0.5f);
+    const double wall = std::chrono::duration<double>(SteadyClock::now() - t0).count();
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    std::vector<double> spacing;
+    for (std::size_t i = 1; i < p->writes.size(); ++i)
+        spacing.push_back(std::chrono::duration<double, std::milli>(p->writes[i] - p->writes[i - 1]).count());
+    PrintSpread("wake_spacing", 1.05, spacing);
+    std::printf("silent_wakeup wall_s=%.4f cpu_per_wall=%.4f\n", wall, cpu / wall);
+    std::fflush(stdout);
+}
+
 int Fail(const char* what, LinkResult r)
 {
     std::fprintf(stderr, "link-bench: %s failed with %d\n", what, int(r));
@@ -96,6 +158,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    MeasureWaits();
 
     SimDetector::Options options;
     options.pacing = true;
