@@ -23,4 +23,8 @@ std::unique_ptr<SerialPort> CreateNativeSerialPort();
 // The system's text for an error number.
 QString SystemErrorText(int error);
 
+// The calling thread's last system error number (errno, or GetLastError on
+// Windows), read right after a failed call of a library.
+int LastSystemError();
+
 }  // namespace LinkPlatform

@@ -324,6 +324,11 @@ QString SystemErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+int LastSystemError()
+{
+    return errno;
+}
+
 }  // namespace LinkPlatform
 
 #endif

@@ -52,6 +52,11 @@ QString SystemErrorText(int error)
     return result;
 }
 
+int LastSystemError()
+{
+    return static_cast<int>(GetLastError());
+}
+
 }  // namespace LinkPlatform
 
 #endif

@@ -12,6 +12,7 @@
 
 #include <QSerialPort>
 
+#include "LinkPlatform.h"
 #include "SerialPort.h"
 
 namespace {
@@ -34,10 +35,12 @@ public:
                                                                         : QSerialPort::OddParity);
         port->setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
         if (!port->open(QIODevice::ReadWrite)) {
+            const int systemError = LinkPlatform::LastSystemError();
             QString text = QStringLiteral("Error accessing specified device %1: %2").arg(deviceName, port->errorString());
             if (port->error() == QSerialPort::PermissionError)
                 text += QStringLiteral(". The user may lack access rights to the port (on Linux: membership of the \"dialout\" group)");
-            throw LinkError(text, static_cast<int>(port->error()));
+            // The system's error number where the library left one, else Qt's code.
+            throw LinkError(text, systemError ? systemError : static_cast<int>(port->error()));
         }
         // QSerialPort keeps what was waiting before the open; it is stale.
         port->clear(QSerialPort::Input);

@@ -19,6 +19,12 @@ using TraceObserver = std::function<void(TComSGD* link, const QString& text, con
 // COM number of the port of the last successful wake-up; 0 for none.
 extern std::uint8_t RememberedPort;
 
+// One exchange at a time; a TComSGD may live on any thread (the window runs
+// it on a worker), but all calls on one object come from one thread at a
+// time, and with the Qt port (Windows, or LUMARO_SERIAL_BACKEND=qt) open, I/O
+// and close must happen on the same thread, preferably a QThread: the port
+// object is created by OpenPort on the calling thread. Waits block in the
+// operating system on the monotonic clock. Platform errors are LinkError.
 class TComSGD {
 public:
     explicit TComSGD(std::unique_ptr<SerialPort> port = CreateSystemSerialPort());
