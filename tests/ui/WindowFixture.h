@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -67,7 +68,12 @@ protected:
 
     void CopyShippedLanguages()
     {
-        const QString source = qEnvironmentVariable("LUMARO_SOURCE_DIR") + QStringLiteral("/lang/Language");
+        // The source tree from the environment, else from where this file lies.
+        QString top = qEnvironmentVariable("LUMARO_SOURCE_DIR");
+        if (top.isEmpty())
+            top = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../.."));
+        const QString source = top + QStringLiteral("/lang/Language");
+        ASSERT_TRUE(QFileInfo::exists(source + QStringLiteral("/Language.INI"))) << source.toStdString();
         QDir().mkpath(path(QStringLiteral("Language")));
         for (const QFileInfo& f : QDir(source).entryInfoList(QDir::Files))
             QFile::copy(f.filePath(), path(QStringLiteral("Language/") + f.fileName()));

@@ -207,12 +207,15 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
         last = now;
     });
     // While the Connect waits: a Write Device click is refused, not run.
+    // A close request meanwhile waits for the operation's end.
     QString statusDuringSecond;
     std::optional<LinkResult> second = LinkResult(0);
+    bool closedDuring = true;
     QTimer::singleShot(1000, [&] {
         second = w.RunOperation(406, [](TComSGD&) { return LinkResult(0); });
         statusDuringSecond = text("StatusLabel");
         Click("UserOptWriteDeviceBtn");
+        closedDuring = w.close();
     });
     ticker.start();
     last = Clock::now();
@@ -229,6 +232,33 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
     EXPECT_EQ(text("StatusLabel"), T(403) + QStringLiteral("... ") + T(462));
     EXPECT_EQ(StatusBackground(), QColor(255, 0, 0));
     EXPECT_EQ(sim.counters().signOffs, 0);
+    EXPECT_FALSE(closedDuring);
+    EXPECT_TRUE(w.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 2000);
+}
+
+TEST_F(WindowDeviceTest, SensorButtonReadsThenWritesTheSpanGasWithTheSensorExtent)
+{
+    SimDetector sim;
+    SetPages(sim, [](SettingsPage&, SensorPage& sn) {
+        sn.SpanGas = 250;
+        sn.HighAlarm = 180;
+        sn.Reserved10[3] = 0x77;  // not a default: the sensor extent resets it
+    });
+    UseOnlyPort(sim.slavePath());
+    auto& w = OpenWindow();
+    find<QDoubleSpinBox>("FatoryOptGasSpanGasSpin")->setValue(20.9);  // taken before the read
+
+    w.SensorClick();
+
+    ASSERT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
+    EXPECT_EQ(text("StatusLabel"), T(406) + QStringLiteral("... ") + T(35));
+    const SensorPage written = SensorPageFromWire(sim.state().sensorWire);
+    EXPECT_EQ(written.SpanGas, 209);
+    EXPECT_EQ(written.HighAlarm, 180);                                   // as read into the controls
+    EXPECT_EQ(written.Reserved10[3], DefaultPageImage().Sensor.Reserved10[3]);
+    EXPECT_DOUBLE_EQ(find<QDoubleSpinBox>("FatoryOptGasSpanGasSpin")->value(), 20.9);
+    EXPECT_DOUBLE_EQ(find<QDoubleSpinBox>("UserOptHighAlarmSpin")->value(), 18.0);
 }
 
 TEST_F(WindowDeviceTest, PortThatCannotBeOpenedIsReportedInTheOperationsFrame)

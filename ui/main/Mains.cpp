@@ -319,6 +319,10 @@ void TQORIRMainForm::SetCaptionNote(const QString& note)
 {
     m_captionNote = note;
     setWindowTitle(note.isEmpty() ? kCaption : kCaption + QStringLiteral(" - ") + note);
+    // Said on the status line too until the first operation, since some
+    // desktops show no caption.
+    if (!note.isEmpty() && ui->StatusLabel->text().isEmpty())
+        ShowStatus(kWhite, kBlack, note);
 }
 
 QString TQORIRMainForm::ClockText(const QDateTime& when)
