@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,10 +96,22 @@ public:
         return read(replyLength, within);
     }
 
-    // Sends wake frames E2 95 00, each followed by a wait of about 1 ms for an
-    // answer, until one comes or the time is up. Returns the frames sent, or
-    // -1 when there was no answer; the answer is left in lastWakeReply.
-    int wake(std::chrono::milliseconds within = std::chrono::milliseconds(2000), bool purgeFirst = true)
+    // Bytes received and not yet read.
+    int waiting() const
+    {
+        int n = 0;
+        ::ioctl(m_fd, FIONREAD, &n);
+        return n;
+    }
+
+    // Wakes the detector as the link does: a wake frame E2 95 00, then what
+    // has arrived when the window after it ends, until an acknowledgement or refusal
+    // comes or the time is up. Returns the frames sent, -1 when none was
+    // answered; the bytes of the answering window are left in lastWakeReply.
+    // Tests that count frames use a longer window so that a loaded machine
+    // cannot shift the count.
+    int wake(std::chrono::milliseconds within = std::chrono::milliseconds(2000), bool purgeFirst = true,
+             std::chrono::microseconds window = std::chrono::microseconds(1050))
     {
         const auto deadline = Clock::now() + within;
         int frames = 0;
@@ -106,12 +120,17 @@ public:
         while (Clock::now() < deadline) {
             write(Hex("E29500"));
             ++frames;
-            lastWakeReply = read(2, std::chrono::microseconds(1050));
-            if (lastWakeReply.size() >= 2) {
-                // Let the answers to frames still on the way arrive, then drop them.
-                read(64, std::chrono::milliseconds(2));
-                purge();
-                return frames;
+            // The link waits out the gap and then takes what has arrived.
+            std::this_thread::sleep_for(window);
+            lastWakeReply = read(1 << 20, std::chrono::microseconds(0));
+            for (int i = 0; i + 1 < lastWakeReply.size(); i += 2) {
+                const auto b0 = std::uint8_t(lastWakeReply[i]);
+                if ((b0 == 0xEA || b0 == 0xEB) && std::uint8_t(lastWakeReply[i + 1]) == FrameCheck(&b0, 1)) {
+                    // Let the answers to frames still on the way arrive, then drop them.
+                    read(64, std::chrono::milliseconds(2));
+                    purge();
+                    return frames;
+                }
             }
         }
         return -1;

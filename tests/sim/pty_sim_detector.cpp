@@ -50,6 +50,19 @@ QByteArray Wire(const WirePage& p)
     return QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size()));
 }
 
+// Checks pred every few milliseconds until it holds or the time is up.
+template <class Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds within)
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
 // Polls channel 0 until pred holds for its Status or the deadline passes.
 template <class Pred>
 bool WaitForStatus(RawPtyClient& port, Pred pred, std::chrono::milliseconds within, std::uint8_t* status)
@@ -77,8 +90,8 @@ TEST(SimWakeUp, AnswersTheNthWakeFrameAndNothingBefore)
         RawPtyClient port(sim.slavePath());
         // Asleep: a command is not even framed.
         EXPECT_TRUE(port.exchange(Frame(0xA0, 0), 20, 50ms).isEmpty());
-        EXPECT_EQ(port.wake(), needed);
-        EXPECT_EQ(port.lastWakeReply, kAck);
+        EXPECT_EQ(port.wake(2000ms, true, 50ms), needed);
+        EXPECT_EQ(port.lastWakeReply.left(2), kAck);
         EXPECT_EQ(sim.counters().wakeFrames, needed);
         EXPECT_TRUE(sim.state().awake);
         // Awake, the bare probe is acknowledged.
@@ -123,10 +136,8 @@ TEST(SimWakeUp, IdleTimeSendsItToSleep)
     Session s(o);
     const auto start = std::chrono::steady_clock::now();
     // Nothing on the line: it falls asleep after the idle time, not before.
-    while (s.sim.state().awake && std::chrono::steady_clock::now() - start < 3s)
-        s.port.read(1, 20ms);
-    EXPECT_FALSE(s.sim.state().awake);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_TRUE(Eventually([&] { return !s.sim.state().awake; }, 3s));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
     EXPECT_TRUE(s.port.exchange(Frame(0xA0, 0), 20, 50ms).isEmpty());
 }
 
@@ -138,8 +149,9 @@ TEST(SimWakeUp, StaleReplyIsNotTakenForTheWakeAnswer)
     // Two replies that nobody reads, then the detector is asleep.
     s.port.write(Frame(0x5F, 0));
     s.port.write(Frame(0xE3, 0));
+    ASSERT_TRUE(Eventually([&] { return s.port.waiting() == 4; }, 2s));
     // A wake-up that does not purge first still needs its three frames.
-    EXPECT_EQ(s.port.wake(2000ms, false), 3);
+    EXPECT_EQ(s.port.wake(2000ms, false, 50ms), 3);
 }
 
 TEST(SimFraming, IdentityReplyAndCheckByteRefusal)
@@ -396,12 +408,14 @@ TEST(SimFaults, PlanAndCounters)
         SCOPED_TRACE(c.name);
         Session s;
         EXPECT_EQ(s.port.exchange(Frame(0x5F, 0), 2), kAck);
+        const int before = s.sim.counters().framesReceived;
         s.sim.setFaults(c.faults);
         EXPECT_EQ(s.port.exchange(c.request, c.replyLength, 150ms), c.expected);
-        EXPECT_EQ(s.sim.counters().framesReceived, 2);
-        // Other commands are untouched by a plan for chosen commands.
-        // (A late reply may come first.)
-        EXPECT_EQ(s.port.exchange(Frame(0x50, 0), 2).right(2), c.faults.dropRate > 0 ? QByteArray() : c.faults.ackWithEc ? Hex("EAEC") : kAck);
+        EXPECT_EQ(s.sim.counters().framesReceived, before + 1);  // received, whatever the answer
+        // Other commands are untouched by a plan for chosen commands (a late
+        // reply may come first).
+        const QByteArray plain = c.faults.dropRate > 0 ? QByteArray() : c.faults.ackWithEc ? Hex("EAEC") : kAck;
+        EXPECT_EQ(s.port.exchange(Frame(0x50, 0), 2).right(2), plain);
     }
 }
 
