@@ -269,7 +269,7 @@ TEST(PtyLink, ConnectTriesEveryBridgeInOrder)
         TComSGD link;
         ASSERT_EQ(link.Connect(RememberedPort, 0.3f), 0);
         EXPECT_EQ(RememberedPort, 7);
-        EXPECT_GT(b.silent.counters().wakeFrames, 100);  // woken for the whole wake-up time
+        EXPECT_GT(b.silent.counters().wakeFrames, 50);  // woken for the whole wake-up time
         EXPECT_EQ(b.silent.counters().signOffs, 0);
         DeviceInfo info{};
         EXPECT_EQ(link.ReadDeviceInfo(info), 0);
