@@ -8,10 +8,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QSet>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextStream>
 
+#include "Languages.h"
 #include "ProfileFile.h"
 #include "SingleInstance.h"
 #include "WindowFixture.h"
@@ -161,6 +163,39 @@ TEST_F(WindowStartTest, EveryInstalledLanguageGetsAnItem)
     }
     find<QAction>("MainMenuLangMenu6")->trigger();
     EXPECT_EQ(find<QPushButton>("UserOptCalBtn")->text(), QStringLiteral("L6 222"));
+}
+
+TEST_F(WindowStartTest, WithoutAnInstalledLanguageTheBuiltInEnglishIsShownWithANotice)
+{
+    QFile::remove(path(QStringLiteral("Language/Language.INI")));
+    OpenWindow();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, NoLanguageNotice());
+    EXPECT_EQ(find<QPushButton>("UserOptReadDeviceBtn")->text(), BuiltInEnglishText(218));
+    EXPECT_FALSE(BuiltInEnglishText(218).isEmpty());
+    EXPECT_FALSE(find<QAction>("MainMenuLangMenu0")->isVisible());
+}
+
+TEST_F(WindowStartTest, EveryControlIsNamedForScreenReadersAndReachableByTab)
+{
+    OpenWindow();
+    QSet<QWidget*> inChain;
+    QWidget* start = find<QWidget>("UserOptReadDeviceBtn");
+    for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain())
+        inChain.insert(w);
+    for (QWidget* w : m_window->findChildren<QWidget*>()) {
+        const bool valueLabel = qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->frameShape() == QFrame::Panel;
+        const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                           qobject_cast<QComboBox*>(w);
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) ||
+            qobject_cast<QLineEdit*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+            continue;  // inner parts of composite widgets
+        if (valueLabel || input)
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        if (w->focusPolicy() & Qt::TabFocus)
+            EXPECT_TRUE(inChain.contains(w) || w == start) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(find<QWidget>("UserOptLowAlarmSpin")->accessibleName(), text("UserOptLabel7").trimmed());
 }
 
 TEST_F(WindowStartTest, FontMenuAppliesAndStoresTheChosenFont)

@@ -420,6 +420,14 @@ void TQORIRMainForm::UpdateAccessibleNames()
         }
         control->setAccessibleName(text.trimmed());
     }
+    // The alarm statistics are named by their row and column.
+    const auto cell = [](QLabel* row, QLabel* column) {
+        return row->text().trimmed() + QStringLiteral(", ") + column->text().trimmed();
+    };
+    ui->FactoryOptUnitAlarmTimeLabel->setAccessibleName(cell(ui->FactoryOptUnitLabel2_3, ui->FactoryOptUnitLabel2_1));
+    ui->FactoryOptUnitTotalAlarmTimeLabel->setAccessibleName(cell(ui->FactoryOptUnitLabel2_3, ui->FactoryOptUnitLabel2_2));
+    ui->FactoryOptUnitAlarmCountLabel->setAccessibleName(cell(ui->FactoryOptUnitLabel2_4, ui->FactoryOptUnitLabel2_1));
+    ui->FactoryOptUnitTotalAlarmCountLabel->setAccessibleName(cell(ui->FactoryOptUnitLabel2_4, ui->FactoryOptUnitLabel2_2));
 }
 
 void TQORIRMainForm::ChooseLanguage(int index)
