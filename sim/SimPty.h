@@ -35,7 +35,6 @@ public:
     void discardUnread();
     // Wakes every wait, now and later; callable from any thread.
     void stop();
-    bool stopped() const;
 
 private:
     int m_master = -1;

@@ -152,12 +152,6 @@ void SimPty::stop()
     [[maybe_unused]] ssize_t n = ::write(m_stopWrite, &c, 1);
 }
 
-bool SimPty::stopped() const
-{
-    pollfd fd{m_stopRead, POLLIN, 0};
-    return ::poll(&fd, 1, 0) > 0;
-}
-
 void SimPreciseTimers()
 {
 #if defined(__linux__)

@@ -18,7 +18,6 @@ int SimPty::read(std::uint8_t*, int) { return 0; }
 void SimPty::write(const std::uint8_t*, int) {}
 void SimPty::discardUnread() {}
 void SimPty::stop() {}
-bool SimPty::stopped() const { return true; }
 void SimPreciseTimers() {}
 void SimBlockTerminationSignals() {}
 int SimWaitForTerminationSignal() { return SIGTERM; }
