@@ -320,6 +320,33 @@ TEST(PtyLink, PortErrorsAreLinkErrors)
     EXPECT_NO_THROW(other.OpenPort(port));
 }
 
+// A reply left in the port by an earlier user must not pass for an answer to
+// the next wake-up: opening the port discards it, with either port.
+TEST(PtyLink, StaleInputIsDiscardedOnOpen)
+{
+    for (bool qt : {false, true}) {
+        SimDetector sim(Fast());
+        FakeBridgeGuard guard;
+        const int port = AddExtraBridgePort(sim.slavePath());
+        auto makePort = [qt] { return qt ? CreateQtSerialPort() : CreateSystemSerialPort(); };
+        {
+            TComSGD first(makePort());
+            first.OpenPort(port);
+            ASSERT_EQ(first.WakeUp(2.0f), 0);
+            const std::uint8_t probe[] = {0xE2, 0x95};
+            first.Port().write(probe, 2);  // its EA B5 is never read
+            ASSERT_TRUE(first.Port().waitForBytes(2, SteadyClock::now() + std::chrono::seconds(1)));
+            first.ClosePort();
+        }
+        SimFaults quiet;
+        quiet.silent = true;
+        sim.setFaults(quiet);
+        TComSGD second(makePort());
+        second.OpenPort(port);
+        EXPECT_EQ(second.WakeUp(0.05f), 160) << (qt ? "qt" : "system");
+    }
+}
+
 TEST(PtyLink, QtPortTalksToTheDetectorToo)
 {
     Connected c(Fast(), CreateQtSerialPort());
