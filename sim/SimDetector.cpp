@@ -180,8 +180,9 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
     if (frame.kind == SimFrame::Kind::Probe)
         ++c.wakeFrames;
     if (!model.state.awake) {
-        // A wake frame (nothing else is framed while asleep).
-        if (faults.silent)
+        // Only wake frames reach a sleeping receiver; a frame cut while it was
+        // still awake (it fell asleep meanwhile) goes unheard.
+        if (frame.kind != SimFrame::Kind::Probe || faults.silent)
             return SimReply::none();
         bool newSequence = false;
         SimReply r = model.wakeFrame(now, &newSequence);
