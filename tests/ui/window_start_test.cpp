@@ -16,6 +16,7 @@
 #include "Languages.h"
 #include "ProfileFile.h"
 #include "SingleInstance.h"
+#include "WindowPlacement.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -82,6 +83,26 @@ TEST_F(WindowStartTest, PlacementIsSavedAtCloseAndRestoredAtTheNextStart)
     auto& again = OpenWindow();
     EXPECT_EQ(again.size(), QSize(600, 820));
     EXPECT_EQ(again.pos(), pos);
+}
+
+TEST(WindowPlacementTest, SavedPositionIsKeptOnAScreenAndBroughtBackFromAMissingOne)
+{
+    const QList<QRect> screens{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
+    struct Case {
+        int left, top;
+        QPoint expected;
+    };
+    for (const Case c : {Case{40, 30, {40, 30}}, Case{1500, 100, {1500, 100}},       // either monitor
+                         Case{5000, 200, {2680, 200}},                                // monitor gone on the right
+                         Case{-900, -500, {0, 0}}}) {                                 // above and left of all
+        SCOPED_TRACE(c.left);
+        WindowPlacement p;
+        p.width = 520;
+        p.height = 780;
+        p.left = c.left;
+        p.top = c.top;
+        EXPECT_EQ(ReachablePosition(p, screens), c.expected);
+    }
 }
 
 TEST_F(WindowStartTest, CloseIsRefusedWhileAFirmwareTransferRuns)

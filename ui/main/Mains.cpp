@@ -543,6 +543,10 @@ std::optional<LinkResult> TQORIRMainForm::RunOperation(int operationText,
     }
     if (style.mapResult)
         outcome->result = style.mapResult(outcome->result);
+    if (m_portResetPending) {
+        m_portResetPending = false;
+        RememberedPort = 0;
+    }
     FinishOperation(*outcome, name);
     if (m_closePending) {
         m_closePending = false;
@@ -705,7 +709,15 @@ void TQORIRMainForm::SensorClick()
     });
 }
 
-void TQORIRMainForm::PortResetClick() { RememberedPort = 0; }
+void TQORIRMainForm::PortResetClick()
+{
+    // The link's thread owns RememberedPort while an operation runs; the
+    // reset then takes effect when it has ended.
+    if (m_runner->busy())
+        m_portResetPending = true;
+    else
+        RememberedPort = 0;
+}
 
 void TQORIRMainForm::NextPanelClick()
 {

@@ -136,6 +136,7 @@ private:
     QString m_lastFirmwarePath;
     bool m_noLanguageShown = false;
     bool m_closePending = false;  // a close asked for while an operation ran
+    bool m_portResetPending = false;
 
     bool m_firstActivation = true;
     PageImage m_pages{};
