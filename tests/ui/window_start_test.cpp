@@ -211,10 +211,12 @@ TEST_F(WindowStartTest, EveryControlIsNamedForScreenReadersAndReachableByTab)
         if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")) ||
             qobject_cast<QLineEdit*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
             continue;  // inner parts of composite widgets
-        if (valueLabel || input)
+        if (valueLabel || input) {
             EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
-        if (w->focusPolicy() & Qt::TabFocus)
+        }
+        if (w->focusPolicy() & Qt::TabFocus) {
             EXPECT_TRUE(inChain.contains(w) || w == start) << w->objectName().toStdString();
+        }
     }
     EXPECT_EQ(find<QWidget>("UserOptLowAlarmSpin")->accessibleName(), text("UserOptLabel7").trimmed());
 }
