@@ -126,12 +126,15 @@ TEST_F(WindowStartTest, FactoryModeNeedsCtrlAndShiftOnTheMakersLabel)
                          Case{Qt::ShiftModifier, false}, Case{Qt::ControlModifier | Qt::ShiftModifier, true}}) {
         SCOPED_TRACE(int(c.keys));
         auto& w = OpenWindow();
+        const int normalMinimum = w.minimumHeight();
         QTest::mouseDClick(find<QLabel>("CustomerLabel"), Qt::LeftButton, c.keys);
         EXPECT_EQ(w.factoryMode(), c.factory);
         EXPECT_EQ(find<QMenu>("MainMenuFunctionMenu")->menuAction()->isVisible(), c.factory);
         EXPECT_EQ(find<QWidget>("UserOptTurnOffBtn")->isVisible(), c.factory);
         EXPECT_EQ(find<QWidget>("FactoryOptUnitPanel")->isVisible(), c.factory);
-        EXPECT_EQ(w.minimumHeight(), c.factory ? 770 : 680);
+        // The design minimum, or more when the layouts need more room.
+        EXPECT_GE(w.minimumHeight(), c.factory ? 770 : 680);
+        EXPECT_EQ(w.minimumHeight() > normalMinimum, c.factory);
         if (c.factory) {
             w.resize(w.width(), 700);
             EXPECT_GE(w.height(), 770);

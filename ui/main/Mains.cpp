@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -308,6 +309,7 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     ui->MainMenuFunctionMenu->menuAction()->setVisible(false);
     ui->UserOptTurnOffBtn->setVisible(false);
     ui->FactoryOptUnitPanel->setVisible(false);
+    FitMinimumSize();
     m_runner = std::make_unique<OperationRunner>(std::move(linkFactory));
 }
 
@@ -396,11 +398,31 @@ void TQORIRMainForm::ApplyLanguage()
     // Longer captions of a language keep a margin inside their buttons.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+    FitMinimumSize();
 
     if (loaded.builtIn && !m_noLanguageShown) {
         m_noLanguageShown = true;
         m_prompts->message(kCaption, NoLanguageNotice(), Prompts::Icon::Warning);
     }
+}
+
+void TQORIRMainForm::FitMinimumSize()
+{
+    // The design minimum, raised to what the layouts need with the current
+    // font and texts, so that no caption is cut.
+    // Panels shown or hidden before the window is, and a new font, leave
+    // cached hints behind; drop them so that the hint is the current one.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->layout()) {
+            w->layout()->invalidate();
+            w->updateGeometry();
+        }
+    }
+    if (layout())
+        layout()->activate();
+    const QSize needed = minimumSizeHint();
+    const int minHeight = m_factoryMode ? kFactoryMinHeight : kMinHeight;
+    setMinimumSize(std::max(kMinWidth, needed.width()), std::max(minHeight, needed.height()));
 }
 
 void TQORIRMainForm::UpdateAccessibleNames()
@@ -461,6 +483,7 @@ void TQORIRMainForm::ChooseFont()
     if (size > 0)
         f.setPointSize(size);
     setFont(f);
+    FitMinimumSize();
     if (!saved)
         m_prompts->message(kCaption,
                            QStringLiteral("The font could not be saved in %1.").arg(LanguageIndexFilePath()),
@@ -736,6 +759,7 @@ void TQORIRMainForm::EnterFactoryMode()
     ui->UserOptTurnOffBtn->setVisible(true);
     ui->FactoryOptUnitPanel->setVisible(true);
     setMinimumHeight(kFactoryMinHeight);
+    FitMinimumSize();
 }
 
 // ---------------------------------------------------------------------------

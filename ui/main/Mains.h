@@ -122,6 +122,7 @@ private:
     void FirstActivate();
     void ClockTick();
     void UpdateAccessibleNames();
+    void FitMinimumSize();
     void RefuseWhileBusy();
     QAction* LanguageItem(int position);
 
