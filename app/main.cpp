@@ -74,7 +74,7 @@ int main(int argc, char* argv[])
                 const int settle = qEnvironmentVariableIntValue("LUMARO_SCREENSHOT_DELAY_MS");
                 QTimer::singleShot(settle > 0 ? settle : 300, &window, [&window, file] {
                     window.grab().save(file);
-                    QApplication::quit();
+                    window.close();
                 });
             });
         });
