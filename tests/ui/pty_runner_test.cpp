@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "EventLoopGapMeter.h"
 #include "IdentityStep.h"
 #include "OperationRunner.h"
 #include "SimDetector.h"
@@ -54,16 +55,7 @@ TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
 
     // Stamps every turn of the window's event loop (at most every 10 ms).
     using Clock = std::chrono::steady_clock;
-    Clock::time_point last = Clock::now();
-    Clock::duration longestGap{};
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-    });
+    EventLoopGapMeter gaps;
 
     // A click on another device button while the Connect waits.
     bool secondRefused = false;
@@ -75,8 +67,7 @@ TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
 
     bool identityShown = false;
     const auto start = Clock::now();
-    last = start;
-    ticker.start();
+    gaps.start();
     const auto out = runner.run([&](TComSGD& link) {
         DeviceInfo info{};
         return RunDeviceOperation(link, 0, [&](TComSGD& l) {
@@ -84,16 +75,13 @@ TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
         });
     });
     const auto elapsed = Clock::now() - start;
-    // The last gap, from the final tick to the end of run().
-    longestGap = std::max(longestGap, Clock::now() - last);
-    ticker.stop();
+    gaps.stop();
 
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->result, LR::NoWakeUp);
     EXPECT_TRUE(out->platformError.isEmpty());
     EXPECT_GE(elapsed, std::chrono::milliseconds(4900));  // the whole 5 s wake-up ran
-    EXPECT_LT(longestGap, std::chrono::milliseconds(100))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count() << " ms";
+    EXPECT_LT(gaps.longest(), std::chrono::milliseconds(100)) << gaps.longest().count() << " ms";
     EXPECT_TRUE(secondTried);
     EXPECT_TRUE(secondRefused);
     EXPECT_FALSE(identityShown);

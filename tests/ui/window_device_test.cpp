@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include "EventLoopGapMeter.h"
 #include "ResultReport.h"
 #include "SimDetector.h"
 #include "WindowFixture.h"
@@ -195,17 +196,7 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
     auto& w = OpenWindow();
     const QString clockBefore = text("StatusTimeLabel");
 
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point last = Clock::now();
-    Clock::duration longestGap{};
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-    });
+    EventLoopGapMeter gaps;
     // While the Connect waits: a Write Device click is refused, not run.
     // A close request meanwhile waits for the operation's end.
     QString statusDuringSecond;
@@ -217,12 +208,11 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
         Click("UserOptWriteDeviceBtn");
         closedDuring = w.close();
     });
-    ticker.start();
-    last = Clock::now();
+    gaps.start();
     Click("UserOptReadDeviceBtn");
-    ticker.stop();
+    gaps.stop();
 
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longestGap).count(), 100);
+    EXPECT_LT(gaps.longest(), std::chrono::milliseconds(100)) << gaps.longest().count() << " ms";
     EXPECT_FALSE(second.has_value());
     EXPECT_TRUE(statusDuringSecond.startsWith(T(403) + QStringLiteral("...")));
     EXPECT_NE(text("StatusTimeLabel"), clockBefore);  // the clock ticked meanwhile
