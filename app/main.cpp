@@ -5,6 +5,7 @@
 //   lumaro --port PATH        PATH is the one bridge port
 //   lumaro --screenshot FILE  (with --simulate) read the detector, save a
 //                             picture of the window to FILE and end
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
@@ -17,8 +18,57 @@
 #include "SingleInstance.h"
 #include "USBtoUART.h"
 
+namespace {
+
+struct Options {
+    QCommandLineOption simulate{QStringLiteral("simulate"), QStringLiteral("Work with the built-in simulated detector.")};
+    QCommandLineOption port{QStringLiteral("port"), QStringLiteral("Use the serial device PATH as the one bridge port."),
+                            QStringLiteral("PATH")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                  QStringLiteral("Read the detector, save a picture of the window and end."),
+                                  QStringLiteral("FILE")};
+};
+
+void SetUpParser(QCommandLineParser& parser, const Options& options)
+{
+    parser.setApplicationDescription(QStringLiteral("Service and configuration of QOR single-gas detectors."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({options.simulate, options.port, options.screenshot});
+}
+
+// --help and --version answer without a window system, so they work on any
+// terminal, also one without a display.
+bool AsksForTextOnly(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char* word : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], word) == 0)
+                return true;
+    }
+    return false;
+}
+
+void SetApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("lumaro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.0.1.2"));
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    const Options options;
+    if (AsksForTextOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        SetApplicationNames();
+        QCommandLineParser parser;
+        SetUpParser(parser, options);
+        parser.process(app);  // prints the text and ends the process
+        return 0;
+    }
+
     // Before anything else: one running program at a time.
     SingleInstanceGuard guard;
     if (!guard.tryAcquire()) {
@@ -29,24 +79,15 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("lumaro"));
+    SetApplicationNames();
     QApplication::setApplicationDisplayName(QStringLiteral("QOR Tavrin"));
-    QApplication::setApplicationVersion(QStringLiteral("2.0.1.2"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Service and configuration of QOR single-gas detectors."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption simulate(QStringLiteral("simulate"),
-                                      QStringLiteral("Work with the built-in simulated detector."));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Use the serial device PATH as the one bridge port."),
-                                  QStringLiteral("PATH"));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Read the detector, save a picture of the window and end."),
-                                        QStringLiteral("FILE"));
-    parser.addOptions({simulate, port, screenshot});
+    SetUpParser(parser, options);
     parser.process(app);
+    const QCommandLineOption& simulate = options.simulate;
+    const QCommandLineOption& port = options.port;
+    const QCommandLineOption& screenshot = options.screenshot;
 
     std::unique_ptr<SimDetector> simulated;
     QString note;
