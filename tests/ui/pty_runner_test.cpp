@@ -81,6 +81,7 @@ TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
     EXPECT_EQ(out->result, LR::NoWakeUp);
     EXPECT_TRUE(out->platformError.isEmpty());
     EXPECT_GE(elapsed, std::chrono::milliseconds(4900));  // the whole 5 s wake-up ran
+    RecordProperty("longest_gap_ms", static_cast<int>(gaps.longest().count()));
     EXPECT_LT(gaps.longest(), std::chrono::milliseconds(100)) << gaps.longest().count() << " ms";
     EXPECT_TRUE(secondTried);
     EXPECT_TRUE(secondRefused);

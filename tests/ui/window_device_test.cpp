@@ -212,6 +212,7 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
     Click("UserOptReadDeviceBtn");
     gaps.stop();
 
+    RecordProperty("longest_gap_ms", static_cast<int>(gaps.longest().count()));
     EXPECT_LT(gaps.longest(), std::chrono::milliseconds(100)) << gaps.longest().count() << " ms";
     EXPECT_FALSE(second.has_value());
     EXPECT_TRUE(statusDuringSecond.startsWith(T(403) + QStringLiteral("...")));
