@@ -237,7 +237,10 @@ std::vector<QByteArray> ProfileFile::sectionLines(const QString& section) const
     int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
         QByteArray t = TrimBlanks(m_lines[size_t(i)].text);
-        if (Classify(t) == LineKind::Entry) out.push_back(t);
+        // As the profile functions give a section: the key and the value
+        // each without the blanks around them, joined by "=" (quotes kept).
+        if (Classify(t) == LineKind::Entry)
+            out.push_back(EntryKey(t) + '=' + TrimBlanks(t.mid(t.indexOf('=') + 1)));
     }
     return out;
 }

@@ -45,8 +45,9 @@ public:
     // key is absent or its value is not such an integer.
     int intValue(const QString& section, const QString& key, int defaultValue) const;
 
-    // Every "key=value" line of the section, in file order, as the trimmed
-    // line text (comments and lines without "=" left out).
+    // Every "key=value" line of the section, in file order, with the blanks
+    // around the key and around the value removed (comments and lines without
+    // "=" left out; quotes kept).
     std::vector<QByteArray> sectionLines(const QString& section) const;
     // The same lines split into trimmed key and value (value as rawValue).
     std::vector<std::pair<QByteArray, QByteArray>> sectionEntries(const QString& section) const;

@@ -47,7 +47,8 @@ TEST_F(SettingsTest, SensorLines)
           "NH3=264,ppm,NHX,70000,1,50.5\r\n"
           "HCN=-3, ppm , ,-1,0,10,extra\r\n"
           "SO2=8,ppm,S,180,10,10.05\r\n"
-          "LEL=9,%LEL,L,90,0,100.11\r\n");
+          "LEL=9,%LEL,L,90,0,100.11\r\n"
+          "  CH4 = 16,%LEL,M,90,0,100\r\n");
     LoadSettings();
     struct Expected {
         const char* name;
@@ -66,6 +67,7 @@ TEST_F(SettingsTest, SensorLines)
         {"HCN", 253, "ppm ", "SS", -1, 0, 10},    // the field keeps its trailing blank
         {"SO2", 8, "ppm", "SS", 180, 0, 100},     // 10.05 is not 0.1 above 10: code 8 gets 100
         {"LEL", 9, "%LEL", "SL", 90, 0, 100.11f},
+        {"CH4", 16, "%LEL", "SM", 90, 0, 100},     // blanks around the key are not part of the name
     };
     ASSERT_EQ(SensorTypes.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {

@@ -97,7 +97,7 @@ TEST_F(ProfileTest, SectionEntriesInFileOrder)
           "[Other]\n"
           "x=1\n");
     ProfileFile p = loaded();
-    const std::vector<QByteArray> expected = {"CO=2,ppm", "H2S = 1,ppm", "CO=3"};
+    const std::vector<QByteArray> expected = {"CO=2,ppm", "H2S=1,ppm", "CO=3"};
     EXPECT_EQ(p.sectionLines("sensor"), expected);
     auto entries = p.sectionEntries("SENSOR");
     ASSERT_EQ(entries.size(), 3u);
