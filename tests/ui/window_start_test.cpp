@@ -163,6 +163,12 @@ TEST_F(WindowStartTest, LanguageSwitchUpdatesTheCaptionsAndSurvivesARestart)
     EXPECT_EQ(find<QPushButton>("DevEEPROMReadBtn")->text(), QStringLiteral("L1 257"));
     EXPECT_EQ(find<QMenu>("MainMenuLangMenu")->title(), QStringLiteral("L1 29"));
     EXPECT_EQ(text("UserOptFMDescLabel"), QStringLiteral("L1 223 ... L1 224"));
+    // Only the captions beside the user panel's values get two blanks in front.
+    EXPECT_EQ(text("UserOptLabel11"), QStringLiteral("  L1 211"));
+    EXPECT_EQ(text("FactoryOptUnitLabel3"), QStringLiteral("L1 229"));
+    EXPECT_EQ(text("FatoryOptGasLabel8"), QStringLiteral("L1 237"));
+    EXPECT_EQ(text("FatoryOptGasLabel9"), QStringLiteral("L1 239"));
+    EXPECT_EQ(find<QPushButton>("UserOptTurnOffBtn")->text(), QStringLiteral("L1 242"));
     EXPECT_EQ(find<QComboBox>("UserOptDispCombo")->itemText(2), QStringLiteral("L1 215"));
     EXPECT_EQ(find<QWidget>("UserOptHighAlarmSpin")->accessibleName(), QStringLiteral("L1 207"));
     EXPECT_EQ(w.font().pointSize(), 10);
