@@ -73,14 +73,15 @@ int main(int argc, char* argv[])
     SingleInstanceGuard guard;
     if (!guard.tryAcquire()) {
         QApplication app(argc, argv);
-        QApplication::setApplicationDisplayName(QStringLiteral("QOR Tavrin"));
         QtPrompts(nullptr).message(QStringLiteral("QOR Tavrin"), SecondInstanceMessage(), Prompts::Icon::None);
         return 0;
     }
 
     QApplication app(argc, argv);
     SetApplicationNames();
-    QApplication::setApplicationDisplayName(QStringLiteral("QOR Tavrin"));
+    // The application title "QOR Tavrin" is not made Qt's display name: the
+    // window systems append that to every window caption, and the main
+    // window's caption must read exactly as it is set.
 
     QCommandLineParser parser;
     SetUpParser(parser, options);
