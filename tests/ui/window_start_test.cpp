@@ -259,11 +259,17 @@ TEST_F(WindowStartTest, UserIdEditTakesOnlyItsKeysInUpperCase)
     EXPECT_EQ(edit->text(), QStringLiteral("AB1-XZ"));
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), QStringLiteral("AB1-X"));
+    // Pasted text obeys the same rule: what no key could type is dropped.
     edit->clear();
-    edit->insert(QStringLiteral("ab;c"));  // pasted text obeys the same rule
-    EXPECT_EQ(edit->text(), QString());
+    edit->insert(QStringLiteral("ab;c"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ABC"));
+    edit->clear();
     edit->insert(QStringLiteral("ab c"));
     EXPECT_EQ(edit->text(), QStringLiteral("AB C"));
+    edit->setCursorPosition(1);
+    edit->insert(QStringLiteral("_9"));
+    EXPECT_EQ(edit->text(), QStringLiteral("A9B C"));
+    EXPECT_EQ(edit->cursorPosition(), 2);
 }
 
 TEST_F(WindowStartTest, SpinEditsAreLimeWhileTheyHaveTheFocus)

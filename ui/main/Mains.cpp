@@ -62,14 +62,25 @@ bool IsUserIdChar(QChar c)
 class UserIdValidator : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override
+    // Characters a key could not have typed are dropped, as the key filter
+    // drops their keys; the cursor keeps its place among those that stay.
+    State validate(QString& input, int& pos) const override
     {
-        for (QChar& c : input) {
+        QString kept;
+        kept.reserve(input.size());
+        int keptPos = 0;
+        for (int i = 0; i < input.size(); ++i) {
+            QChar c = input.at(i);
             if (!IsUserIdChar(c))
-                return Invalid;
+                continue;
             if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
                 c = QChar(c.unicode() - 'a' + 'A');
+            kept += c;
+            if (i < pos)
+                ++keptPos;
         }
+        input = kept;
+        pos = keptPos;
         return Acceptable;
     }
 };
