@@ -248,6 +248,24 @@ TEST_F(WindowStartTest, FontMenuAppliesAndStoresTheChosenFont)
     prompts.fonts.push_back(std::nullopt);  // cancelled
     find<QAction>("MainMenuLangFontMenu")->trigger();
     EXPECT_EQ(w.font().pointSize(), 12);
+
+    // A much larger font: at its smallest the window still shows every text whole.
+    QFont large(QStringLiteral("DejaVu Sans"));
+    large.setPointSize(18);
+    prompts.fonts.push_back(large);
+    find<QAction>("MainMenuLangFontMenu")->trigger();
+    w.resize(w.minimumSize());
+    QApplication::processEvents();
+    for (const char* name : {"CustomerLabel", "StatusTimeLabel"}) {
+        auto* l = find<QLabel>(name);
+        EXPECT_GE(l->height(), l->sizeHint().height()) << name;
+        EXPECT_GE(l->width(), l->sizeHint().width()) << name;
+    }
+    for (QPushButton* b : w.findChildren<QPushButton*>()) {
+        if (b->isVisible()) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(WindowStartTest, UserIdEditTakesOnlyItsKeysInUpperCase)

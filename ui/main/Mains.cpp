@@ -1,5 +1,8 @@
 #include "Mains.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -406,9 +409,6 @@ void TQORIRMainForm::ApplyLanguage()
         }
     }
     UpdateAccessibleNames();
-    // Longer captions of a language keep a margin inside their buttons.
-    for (QPushButton* b : findChildren<QPushButton*>())
-        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
     FitMinimumSize();
 
     if (loaded.builtIn && !m_noLanguageShown) {
@@ -423,12 +423,36 @@ void TQORIRMainForm::FitMinimumSize()
     // font and texts, so that no caption is cut.
     // Panels shown or hidden before the window is, and a new font, leave
     // cached hints behind; drop them so that the hint is the current one.
+    // Nested layouts keep hints of their own, so each one is dropped.
+    const std::function<void(QLayout*)> invalidateTree = [&](QLayout* l) {
+        l->invalidate();
+        for (int i = 0; QLayoutItem* item = l->itemAt(i); ++i) {
+            if (QLayout* nested = item->layout())
+                invalidateTree(nested);
+        }
+    };
     for (QWidget* w : findChildren<QWidget*>()) {
         if (w->layout()) {
-            w->layout()->invalidate();
+            invalidateTree(w->layout());
             w->updateGeometry();
         }
     }
+    // Longer captions of a language, and a larger font, keep a margin inside
+    // their buttons.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+    // The customer and status panels keep their design sizes, or grow to
+    // what their texts need with the current font; a minimum of the design
+    // size alone would let the window squeeze their texts.
+    for (auto [panel, designHeight] : {std::pair<QWidget*, int>{ui->CustomerPanel, 100}, {ui->StatusPanel, 27}}) {
+        panel->setMinimumHeight(0);
+        panel->setMinimumHeight(std::max(designHeight, panel->sizeHint().height()));
+    }
+    ui->CustomerLabel->setMinimumWidth(0);
+    ui->CustomerLabel->setMinimumWidth(std::max(280, ui->CustomerLabel->sizeHint().width()));
+    // The clock keeps its design width, or its widest text and a margin.
+    ui->StatusTimeLabel->setMinimumWidth(std::max(
+        140, ui->StatusTimeLabel->fontMetrics().horizontalAdvance(QStringLiteral("88-88-88 88:88:88")) + 16));
     if (layout())
         layout()->activate();
     const QSize needed = minimumSizeHint();
