@@ -349,6 +349,25 @@ TEST_F(WindowStartTest, SecondInstanceIsRefusedAndACrashedOnesGuardIsTakenOver)
     }
     EXPECT_EQ(SecondInstanceMessage(), QStringLiteral("Orvik Lumaro program now running..."));
 
+    // In the shared temporary folder each user has a guard of their own.
+    {
+        const QByteArray oldUser = qgetenv("USER");
+        const QString name = QStringLiteral("QORLUMARO-test%1").arg(QCoreApplication::applicationPid());
+        qputenv("USER", "alice");
+        SingleInstanceGuard alice(name);
+        SingleInstanceGuard aliceAgain(name);
+        qputenv("USER", "bob");
+        SingleInstanceGuard bob(name);
+        if (oldUser.isNull())
+            qunsetenv("USER");
+        else
+            qputenv("USER", oldUser);
+        EXPECT_TRUE(alice.tryAcquire());
+        EXPECT_FALSE(aliceAgain.tryAcquire());
+        EXPECT_TRUE(bob.tryAcquire());
+        EXPECT_NE(alice.lockPath(), bob.lockPath());
+    }
+
     // A guard left by a process that has ended.
     QProcess ended;
     ended.start(QStringLiteral("true"), {});

@@ -9,7 +9,8 @@ class QLockFile;
 
 class SingleInstanceGuard {
 public:
-    // The lock file name in folder (the system's temporary folder when empty).
+    // The lock file name in folder; when folder is empty, name and the
+    // user's login name in the system's temporary folder.
     explicit SingleInstanceGuard(const QString& name = QStringLiteral("QORLUMARO"), const QString& folder = {});
     ~SingleInstanceGuard();
     SingleInstanceGuard(const SingleInstanceGuard&) = delete;
