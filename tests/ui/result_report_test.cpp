@@ -107,6 +107,10 @@ TEST_F(ResultReportTest, PlatformErrorCarriesTheSystemMessage)
     // A port held by another program (EBUSY) is no matter of permission.
     EXPECT_FALSE(ReportForPlatformError(QStringLiteral("Op"), QStringLiteral("busy"), 16).boxText.contains(
         QStringLiteral("dialout")));
+    // A message that already names the group gets no second hint.
+    const QString named = QStringLiteral("Permission denied. Join the \"dialout\" group (Error: 13)");
+    EXPECT_EQ(ReportForPlatformError(QStringLiteral("Op"), named, 13).boxText,
+              QStringLiteral("t460\rt464\r") + named);
 #endif
 }
 

@@ -103,8 +103,10 @@ ResultReport ReportForPlatformError(const QString& operationName, const QString&
         box += CR + systemMessage;
 #ifdef Q_OS_LINUX
     // A port held by another program is not a permission problem; say how
-    // to get permission only when that may be the cause.
-    if (systemError <= 0 || systemError == EACCES || systemError == EPERM)
+    // to get permission only when that may be the cause, and only once when
+    // the port layer's message already names the group.
+    if ((systemError <= 0 || systemError == EACCES || systemError == EPERM)
+        && !systemMessage.contains(QStringLiteral("dialout"), Qt::CaseInsensitive))
         box += CR + PortPermissionHint();
 #else
     Q_UNUSED(systemError);
