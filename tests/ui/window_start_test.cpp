@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextBrowser>
 #include <QTextStream>
 
 #include "Languages.h"
@@ -326,6 +328,25 @@ TEST_F(WindowStartTest, UnknownSensorCodeKeepsTheAlarmLimits)
     EXPECT_EQ(text("UserOptGasTypeLabbel"), QString());
     EXPECT_DOUBLE_EQ(high->maximum(), 1000.0);
     EXPECT_DOUBLE_EQ(high->value(), 900.0);
+}
+
+TEST_F(WindowStartTest, MakersLogoOpensTheWebSiteByMouseAndFromTheKeyboard)
+{
+    // The system's URL opener is replaced by a browser widget that keeps the
+    // last address it was handed.
+    QTextBrowser opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "setSource");
+    OpenWindow();
+    auto* logo = find<QLabel>("CustomerImage");
+    QTest::mouseClick(logo, Qt::LeftButton);
+    EXPECT_EQ(opened.source().scheme(), QStringLiteral("https"));
+
+    opened.setSource(QUrl());
+    EXPECT_TRUE(logo->focusPolicy() & Qt::TabFocus);
+    logo->setFocus();
+    QTest::keyClick(logo, Qt::Key_Return);
+    EXPECT_EQ(opened.source().scheme(), QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 TEST_F(WindowStartTest, ClockAndPortReset)

@@ -309,6 +309,12 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     ui->UserOptFMFileLabel->setAccessibleName(QStringLiteral("Firmware file"));
     ui->UserOptFMGuage->setAccessibleName(QStringLiteral("Firmware progress"));
     ui->CustomerImage->setAccessibleName(QStringLiteral("Maker's web site"));
+    // The logo opens the maker's web site; from the keyboard too (Tab to it,
+    // then Enter or Space), with a frame while it has the focus.
+    ui->CustomerImage->setFocusPolicy(Qt::TabFocus);
+    ui->CustomerImage->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted palette(text); }"));
+    QWidget::setTabOrder(ui->DevEEPROMReadBtn, ui->CustomerImage);
+    QWidget::setTabOrder(ui->CustomerImage, ui->CustomerUrlLabel);
 
     // Settings, languages, the link.
     ui->MainPanelStack->setCurrentWidget(ui->UserOptPanel);
@@ -898,6 +904,14 @@ bool TQORIRMainForm::eventFilter(QObject* watched, QEvent* e)
         const Qt::KeyboardModifiers held = mouse->modifiers();
         if ((held & Qt::ControlModifier) && (held & Qt::ShiftModifier))
             EnterFactoryMode();
+        return false;
+    }
+    if (watched == ui->CustomerImage && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            QDesktopServices::openUrl(kMakerWebAddress);
+            return true;
+        }
         return false;
     }
     if (watched == ui->CustomerImage && e->type() == QEvent::MouseButtonRelease) {
