@@ -252,6 +252,23 @@ TEST_F(WindowDeviceTest, SensorButtonReadsThenWritesTheSpanGasWithTheSensorExten
     EXPECT_DOUBLE_EQ(find<QDoubleSpinBox>("UserOptHighAlarmSpin")->value(), 18.0);
 }
 
+TEST_F(WindowDeviceTest, SensorButtonTakesSpanGasTextTypedButNotYetCommitted)
+{
+    SimDetector sim;
+    UseOnlyPort(sim.slavePath());
+    auto& w = OpenWindow();
+    auto* spin = find<QDoubleSpinBox>("FatoryOptGasSpanGasSpin");
+    auto* edit = spin->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    // The text is typed, but the spin edit is neither left nor confirmed.
+    edit->setText(QStringLiteral("31.4"));
+
+    w.SensorClick();
+
+    ASSERT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
+    EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).SpanGas, 314);
+}
+
 TEST_F(WindowDeviceTest, PortThatCannotBeOpenedIsReportedInTheOperationsFrame)
 {
     QTemporaryDir dir;

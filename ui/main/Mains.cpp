@@ -748,6 +748,8 @@ void TQORIRMainForm::SensorClick()
         return;
     }
     m_hibernateConfirmed = false;
+    // Text typed into the span gas edit counts even before the edit is left.
+    ui->FatoryOptGasSpanGasSpin->interpretText();
     const std::int16_t v = std::int16_t(RoundHalfEven(ui->FatoryOptGasSpanGasSpin->value() * 10.0));
     RunOperation(406, [this, v](TComSGD& link) {
         LinkResult r = LR::Success;
