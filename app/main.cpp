@@ -6,6 +6,7 @@
 //   lumaro --screenshot FILE  (with --simulate) read the detector, save a
 //                             picture of the window to FILE and end
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include <QApplication>
@@ -93,7 +94,15 @@ int main(int argc, char* argv[])
     std::unique_ptr<SimDetector> simulated;
     QString note;
     if (parser.isSet(simulate)) {
-        simulated = std::make_unique<SimDetector>();
+        try {
+            simulated = std::make_unique<SimDetector>();
+        } catch (const std::exception& e) {
+            // No pseudo-terminals on this system (or none left): say so and end.
+            QtPrompts(nullptr).message(QStringLiteral("QOR Tavrin"),
+                                       QStringLiteral("The simulated detector cannot start: %1").arg(QString::fromLocal8Bit(e.what())),
+                                       Prompts::Icon::Error);
+            return 1;
+        }
         AddExtraBridgePort(simulated->slavePath());
         SetOnlyExtraBridgePorts(true);
         note = QStringLiteral("simulated detector");
