@@ -103,12 +103,10 @@ int main(int argc, char* argv[])
                                        Prompts::Icon::Error);
             return 1;
         }
-        AddExtraBridgePort(simulated->slavePath());
-        SetOnlyExtraBridgePorts(true);
+        UseOnlyBridgePort(simulated->slavePath());
         note = QStringLiteral("simulated detector");
     } else if (parser.isSet(port)) {
-        AddExtraBridgePort(parser.value(port));
-        SetOnlyExtraBridgePorts(true);
+        UseOnlyBridgePort(parser.value(port));
         note = QStringLiteral("port %1").arg(parser.value(port));
     }
 

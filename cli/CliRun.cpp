@@ -111,11 +111,9 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         SetOnlyExtraBridgePorts(false);
         if (args.simulate) {
             sim = std::make_unique<SimDetector>();
-            AddExtraBridgePort(sim->slavePath());
-            SetOnlyExtraBridgePorts(true);
+            UseOnlyBridgePort(sim->slavePath());
         } else if (!args.portPath.isEmpty()) {
-            AddExtraBridgePort(args.portPath);
-            SetOnlyExtraBridgePorts(true);
+            UseOnlyBridgePort(args.portPath);
         }
 
         switch (args.command) {

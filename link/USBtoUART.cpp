@@ -324,6 +324,14 @@ void SetOnlyExtraBridgePorts(bool only)
     g_onlyExtraPorts = only;
 }
 
+int UseOnlyBridgePort(const QString& devicePath)
+{
+    ClearExtraBridgePorts();
+    const int number = AddExtraBridgePort(devicePath);
+    SetOnlyExtraBridgePorts(true);
+    return number;
+}
+
 QString ComDeviceName(int portNumber)
 {
     return portNumber <= 9 ? QStringLiteral("COM%1").arg(portNumber) : QStringLiteral("\\\\.\\COM%1").arg(portNumber);

@@ -51,6 +51,9 @@ int AddExtraBridgePort(const QString& devicePath);
 void ClearExtraBridgePorts();
 // When set, only the extra ports are listed (a given --port is the one bridge).
 void SetOnlyExtraBridgePorts(bool only);
+// Makes devicePath the one bridge port the search lists (--port, the
+// simulated detector); returns its port number.
+int UseOnlyBridgePort(const QString& devicePath);
 
 // The device to open for a port number: an extra port's path, otherwise
 // through the current layer.

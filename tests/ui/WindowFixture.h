@@ -116,9 +116,7 @@ protected:
     // The simulator's (or any) device path is the one bridge port.
     static void UseOnlyPort(const QString& devicePath)
     {
-        ClearExtraBridgePorts();
-        AddExtraBridgePort(devicePath);
-        SetOnlyExtraBridgePorts(true);
+        UseOnlyBridgePort(devicePath);
         RememberedPort = 0;
     }
 

@@ -31,9 +31,7 @@ protected:
     // The given path is the one bridge port the search lists.
     void UseOnlyPort(const QString& path)
     {
-        ClearExtraBridgePorts();
-        AddExtraBridgePort(path);
-        SetOnlyExtraBridgePorts(true);
+        UseOnlyBridgePort(path);
         RememberedPort = 0;
     }
     void TearDown() override
