@@ -354,11 +354,15 @@ LinkResult TComSGD::ReadDeviceInfo(DeviceInfo& info)
     return r;
 }
 
+LinkResult TComSGD::ReadPageBlock(std::uint8_t selectCommand)
+{
+    const LinkResult r = SendCommand(selectCommand, 0, 2, 0.1f);
+    return r == LR::Success ? SendCommand(0x80, 0, 131, 0.1f) : r;
+}
+
 LinkResult TComSGD::ReadSettingsPage(SettingsPage& page)
 {
-    LinkResult r = SendCommand(0x5F, 0, 2, 0.1f);
-    if (r == LR::Success)
-        r = SendCommand(0x80, 0, 131, 0.1f);
+    const LinkResult r = ReadPageBlock(0x5F);
     if (r == LR::Success)
         page = DecodeSettingsPage(RxBuffer);
     return r;
@@ -366,9 +370,7 @@ LinkResult TComSGD::ReadSettingsPage(SettingsPage& page)
 
 LinkResult TComSGD::ReadSensorPage(SensorPage& page)
 {
-    LinkResult r = SendCommand(0x50, 0, 2, 0.1f);
-    if (r == LR::Success)
-        r = SendCommand(0x80, 0, 131, 0.1f);
+    const LinkResult r = ReadPageBlock(0x50);
     if (r == LR::Success)
         page = DecodeSensorPage(RxBuffer);
     return r;

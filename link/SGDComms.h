@@ -81,6 +81,8 @@ public:
 
 private:
     LinkResult Exchange(std::int32_t replyLength, float timeout);
+    // Selects a page and reads its one block into RxBuffer.
+    LinkResult ReadPageBlock(std::uint8_t selectCommand);
 
     std::unique_ptr<SerialPort> m_port;
 };
