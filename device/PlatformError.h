@@ -1,0 +1,63 @@
+#pragma once
+// Errors of the operating system met on the PC's side of an operation. Two
+// domains: a serial port (cannot open, held by another program, no
+// permission, device gone) and a file (cannot create, disk full, read-only
+// folder). Each carries the system's code and message and the device or path
+// involved, so that a report can pick its texts and hint by domain and kind.
+#include <stdexcept>
+
+#include <QString>
+
+class QFileDevice;
+
+enum class ErrorDomain { Port, File };
+
+// What went wrong, as far as the report needs to know.
+enum class ErrorKind {
+    Other,
+    NotFound,          // no such port or file or folder
+    PermissionDenied,  // no right to open the port or write the file
+    Busy,              // the port is held by another program
+    DeviceGone,        // the port went away while in use
+    NoSpace,           // the disk is full
+    ReadOnly,          // the folder or medium cannot be written
+    TooLarge,          // the file is larger than the tool accepts
+    NotRegular,        // not a regular file (a FIFO, a device)
+};
+
+class PlatformError : public std::runtime_error {
+public:
+    // code: the system's error number (errno, or GetLastError() on Windows), 0
+    // when unknown; message: the system's text; where: the device or path.
+    PlatformError(ErrorDomain domain, ErrorKind kind, int code, const QString& message, const QString& where);
+
+    ErrorDomain domain() const { return m_domain; }
+    ErrorKind kind() const { return m_kind; }
+    int systemCode() const { return m_code; }
+    QString message() const { return m_message; }
+    QString where() const { return m_where; }
+
+private:
+    ErrorDomain m_domain;
+    ErrorKind m_kind;
+    int m_code;
+    QString m_message;
+    QString m_where;
+};
+
+class FileError : public PlatformError {
+public:
+    FileError(ErrorKind kind, int code, const QString& message, const QString& path)
+        : PlatformError(ErrorDomain::File, kind, code, message, path)
+    {
+    }
+    // From a failed QFile/QSaveFile operation: Qt's error enum is mapped to a
+    // kind (never read as an errno number); the message is the device's
+    // errorString().
+    static FileError FromDevice(const QFileDevice& file, const QString& path);
+};
+
+// Writes data to path beside its final name and moves it into place when
+// complete, so that a failure never leaves a file that looks whole (an older
+// file of that name is kept). Throws FileError naming the path.
+void WriteFileAtomically(const QString& path, const QByteArray& data);
