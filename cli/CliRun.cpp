@@ -67,7 +67,7 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
         if (r == LR::Success && args.command == CliCommand::Read)
             r = ReadPagesWithRetries(link, settings, sensor);
         link.Disconnect(r);
-    } catch (const LinkError&) {
+    } catch (const PortError&) {
         // The port could not be opened (or failed outside an exchange); the
         // detector's state is unknown, so no sign-off, only the close.
         link.ClosePort();
@@ -126,8 +126,9 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
             break;
         }
         return Fail(out, err, QStringLiteral("no command given"));
-    } catch (const LinkError& e) {
-        return Fail(out, err, QString::fromLocal8Bit(e.what()).trimmed());
+    } catch (const PlatformError& e) {
+        const QString hint = PlatformErrorHint(e);
+        return Fail(out, err, hint.isEmpty() ? PlatformErrorLine(e) : PlatformErrorLine(e) + QStringLiteral(". ") + hint);
     } catch (const std::exception& e) {
         return Fail(out, err, QString::fromLocal8Bit(e.what()).trimmed());
     }
