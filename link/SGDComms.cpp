@@ -179,6 +179,7 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
     }
     ReadTrace = QStringLiteral("[READ] ") + ReadTrace;
     WaitMs(1);
+    m_lastExchange = result;
     if (OnTrace) {
         OnTrace(this, SendTrace, SendTime);
         OnTrace(this, ReadTrace, ReplyTime);
@@ -273,6 +274,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
     WaitMs(1);
     purge();
     WaitMs(1);
+    m_lastExchange = result;
     return result;
 }
 

@@ -35,6 +35,9 @@ public:
 
     SerialPort& Port() { return *m_port; }
 
+    // The result of the last exchange or wake-up on this link; 0 before any.
+    LinkResult LastExchange() const { return m_lastExchange; }
+
     // Frame transport.
     LinkResult SendCommand(std::uint8_t command, std::uint8_t parameter, std::int32_t replyLength, float timeout);
     LinkResult SendFrame(std::uint8_t command, std::uint8_t parameter, const std::uint8_t* payload,
@@ -88,4 +91,5 @@ private:
     LinkResult ReadPageBlock(std::uint8_t selectCommand);
 
     std::unique_ptr<SerialPort> m_port;
+    LinkResult m_lastExchange = LR::Success;
 };
