@@ -20,10 +20,10 @@ LinkResult Identify(TComSGD& link, const IdentifyStep& identify)
 std::uint8_t OutputTestCode(int tag)
 {
     switch (tag) {
-    case 1: return 16;  // beeper
-    case 2: return 49;  // right LED
-    case 3: return 50;  // left LED
-    case 4: return 32;  // vibrator
+    case 1: return Output::Beeper;
+    case 2: return Output::RightLed;
+    case 3: return Output::LeftLed;
+    case 4: return Output::Vibrator;
     default: return 0;
     }
 }
@@ -94,7 +94,7 @@ LinkResult PowerDown(TComSGD& link, std::uint8_t code)
 LinkResult TurnOff(TComSGD& link, const IdentifyStep& identify)
 {
     const LinkResult r = Identify(link, identify);
-    return r == LR::Success ? PowerDown(link, kPowerModeTurnOff) : r;
+    return r == LR::Success ? PowerDown(link, Cmd::TurnOff) : r;
 }
 
 LinkResult TestOutputAndHold(TComSGD& link, OperationContext& ctx, std::uint8_t code)
@@ -118,13 +118,13 @@ LinkResult WriteAndCommitLogo(TComSGD& link, const QByteArray& text)
 LinkResult StartCalibration(TComSGD& link, const IdentifyStep& identify)
 {
     const LinkResult r = Identify(link, identify);
-    return r == LR::Success ? link.RunCalibrationStep(kCalibrationZeroSpan) : r;
+    return r == LR::Success ? link.RunCalibrationStep(Cmd::CalibrateFull) : r;
 }
 
 LinkResult ResetAllLogs(TComSGD& link, const IdentifyStep& identify)
 {
     const LinkResult r = Identify(link, identify);
-    return r == LR::Success ? link.ResetLogs(kResetAllLogs) : r;
+    return r == LR::Success ? link.ResetLogs(Cmd::ResetAllLogs) : r;
 }
 
 bool HibernationCapable(const SettingsPage& page)
@@ -156,7 +156,7 @@ HibernateEnd RunHibernate(const HibernateFlow& flow, bool& confirmed)
     }
     confirmed = true;
     const std::optional<LinkResult> sent = flow.runPhase(
-        HibernatePhase::PowerMode, [](TComSGD& link) { return PowerDown(link, kPowerModeHibernate); });
+        HibernatePhase::PowerMode, [](TComSGD& link) { return PowerDown(link, Cmd::Hibernate); });
     if (!sent)
         return HibernateEnd::NotRun;
     return *sent == LR::Success ? HibernateEnd::Sent : HibernateEnd::Failed;

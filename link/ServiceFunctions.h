@@ -15,14 +15,11 @@
 
 #include <QByteArray>
 
+#include "CommandCodes.h"
 #include "GlobalUtils.h"
 #include "OperationContext.h"
 #include "SGDComms.h"
 
-constexpr std::uint8_t kPowerModeHibernate = 29;
-constexpr std::uint8_t kPowerModeTurnOff = 26;
-constexpr std::uint8_t kCalibrationZeroSpan = 0x42;  // zero, then span
-constexpr std::uint8_t kResetAllLogs = 1;
 constexpr float kServiceWakeSeconds = 5.0f;
 // How long an output test keeps the link open after the command was accepted.
 constexpr std::chrono::milliseconds kOutputTestHold{1800};

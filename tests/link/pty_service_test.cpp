@@ -32,15 +32,25 @@ struct Bench {
         SetOnlyExtraBridgePorts(true);
     }
     void faults(const SimFaults& f) { sim.setFaults(f); }
-    // The command byte of every frame received, 0 for a raw logo frame.
+    // The frames received after the wake-up: late wake frames that reach the
+    // detector once it is awake are left out.
+    std::vector<QByteArray> frames() const
+    {
+        std::vector<QByteArray> out;
+        for (const QByteArray& f : sim.counters().requests)
+            if (f.size() == 17 || std::uint8_t(f[0]) != Cmd::Probe)
+                out.push_back(f);
+        return out;
+    }
+    // The command byte of every frame, 0 for a raw logo frame.
     std::vector<int> commands() const
     {
         std::vector<int> out;
-        for (const QByteArray& f : sim.counters().requests)
+        for (const QByteArray& f : frames())
             out.push_back(f.size() == 17 ? 0 : std::uint8_t(f[0]));
         return out;
     }
-    QByteArray request(int index) const { return sim.counters().requests.at(std::size_t(index)); }
+    QByteArray request(int index) const { return frames().at(std::size_t(index)); }
     int signOffs() const { return sim.counters().signOffs; }
 };
 
