@@ -1,6 +1,7 @@
 #include "ServiceFunctions.h"
 
 #include "ConfigFile.h"
+#include "ConnectionGuard.h"
 #include "Sequences.h"
 
 namespace {
@@ -54,22 +55,9 @@ LinkResult IdentifyModel(TComSGD& link, DeviceInfo* info)
     return CheckModel(read.ModelCode, kExpectedModel);
 }
 
-LinkResult WithConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands,
-                          std::uint8_t preferredPort, float wakeSeconds)
+LinkResult WithConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands)
 {
-    LinkResult r = LR::Success;
-    try {
-        r = link.Connect(preferredPort, wakeSeconds);
-        if (r == LR::Success && commands)
-            r = commands(link);
-    } catch (...) {
-        // The port is closed again before the error is reported, so the next
-        // operation starts from a clean state.
-        link.Disconnect(LR::PortError);
-        throw;
-    }
-    link.Disconnect(r);
-    return r;
+    return RunInConnection(link, RememberedPort, kServiceWakeSeconds, commands);
 }
 
 LinkResult ReadDevicePages(TComSGD& link, const IdentifyStep& identify, PageImage& out)

@@ -39,15 +39,9 @@ using IdentifyStep = std::function<LinkResult(TComSGD&)>;
 // Reads the identity block and checks the model code (expected model 1).
 LinkResult IdentifyModel(TComSGD& link, DeviceInfo* info = nullptr);
 
-// Connects to RememberedPort, runs commands, and always disconnects with the
-// result of the first failing step; when an exception passes, the port is
-// closed without the sign-off and the exception raised again.
-LinkResult WithConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands,
-                          std::uint8_t preferredPort, float wakeSeconds);
-inline LinkResult WithConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands)
-{
-    return WithConnection(link, commands, RememberedPort, kServiceWakeSeconds);
-}
+// The connection guard with the window's port and wake-up time: connects to
+// RememberedPort with 5 s of wake-up, runs commands, disconnects.
+LinkResult WithConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands);
 
 // Inside a connection: identifies the detector and reads both pages, each up
 // to three tries; out is written only when all succeeded.

@@ -1,6 +1,6 @@
 #include "IdentityStep.h"
 
-#include "ServiceFunctions.h"
+#include "ConnectionGuard.h"
 
 LinkResult IdentifyDevice(TComSGD& link, std::uint8_t expected, DeviceInfo& out,
                           const std::function<void()>& clearIdLabel,
@@ -19,5 +19,5 @@ LinkResult IdentifyDevice(TComSGD& link, std::uint8_t expected, DeviceInfo& out,
 LinkResult RunDeviceOperation(TComSGD& link, std::uint8_t preferredPort,
                               const std::function<LinkResult(TComSGD&)>& commands, float wakeSeconds)
 {
-    return WithConnection(link, commands, preferredPort, wakeSeconds);
+    return RunInConnection(link, preferredPort, wakeSeconds, commands);
 }
