@@ -1,22 +1,16 @@
 #include "LogDownloads.h"
 
+#include "CommandCodes.h"
 #include "LogCsv.h"
 #include "Sequences.h"
 
 namespace {
-
-constexpr std::uint8_t kSelectEventLog = 0x61;
-constexpr std::uint8_t kSelectStatusLog = 0x62;
-constexpr std::uint8_t kSelectEeprom = 0xB0;
-constexpr std::uint8_t kReadBlock = 0x80;
-constexpr std::int32_t kBlockReplyLength = 131;
 constexpr float kCommandTimeout = 0.1f;
-
 }  // namespace
 
 std::uint8_t LogSelectCommand(LogKind kind)
 {
-    return kind == LogKind::Event ? kSelectEventLog : kSelectStatusLog;
+    return kind == LogKind::Event ? Cmd::SelectEventLog : Cmd::SelectStatusLog;
 }
 
 std::int32_t LogRequestBytes(LogKind kind)
@@ -60,16 +54,16 @@ LinkResult ReadEeprom(TComSGD& link, OperationContext& ctx, EepromRead& out)
 {
     out = EepromRead{};
     ctx.ReportProgress(0, kEepromBlocks);
-    LinkResult r = link.SendCommand(kSelectEeprom, 0, 2, kCommandTimeout);
+    LinkResult r = link.SendCommand(Cmd::SelectEeprom, 0, Reply::StatusLength, kCommandTimeout);
     for (int block = 0; r == LR::Success && block < kEepromBlocks; ++block) {
         r = TryThreeTimes([&] {
-            return link.SendCommand(kReadBlock, static_cast<std::uint8_t>(block), kBlockReplyLength, kCommandTimeout);
+            return link.SendCommand(Cmd::ReadBlock, static_cast<std::uint8_t>(block), Reply::BlockLength, kCommandTimeout);
         });
         if (r != LR::Success) {
             out.failedBlock = block;
             break;
         }
-        out.image.append(reinterpret_cast<const char*>(link.RxBuffer + 2), 128);
+        out.image.append(reinterpret_cast<const char*>(link.RxBuffer + Reply::BlockDataOffset), Reply::BlockSize);
         ctx.ReportProgress(block + 1, kEepromBlocks);
     }
     return r;
