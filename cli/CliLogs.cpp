@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include "CliRun.h"
+#include "ConnectionGuard.h"
 #include "EventLog.h"
 #include "Languages.h"
 #include "LogDownloads.h"
@@ -22,23 +23,11 @@ namespace {
 
 constexpr float kWakeSeconds = 5.0f;
 
-// Connect, the steps, Disconnect with their result. The file is written only
-// after this, so a failure on the PC's side never skips the sign-off.
+// One connection around the steps. The file is written only after it, so a
+// failure on the PC's side never skips the sign-off.
 LinkResult RunConnected(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps)
 {
-    LinkResult r = LR::Success;
-    try {
-        r = link.Connect(RememberedPort, kWakeSeconds);
-        if (r == LR::Success)
-            r = steps(link);
-    } catch (...) {
-        // The port failed outside an exchange: the detector's state is
-        // unknown, so only the close.
-        link.ClosePort();
-        throw;
-    }
-    link.Disconnect(r);
-    return r;
+    return RunInConnection(link, RememberedPort, kWakeSeconds, steps);
 }
 
 // The texts of the files come from the language chosen in the working
