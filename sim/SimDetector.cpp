@@ -215,6 +215,10 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
         ++c.blockReads;
         return intercept(SimReply::none());
     }
+    if (cmd == 0x91 && model.area == SimArea::Firmware && faults.silentAtFirmwareBlock == frame.param()) {
+        faults.silent = true;
+        return intercept(SimReply::none());
+    }
     if (cmd == 0x91 && model.area == SimArea::Firmware && faults.failNextFirmwareBlocks > 0) {
         --faults.failNextFirmwareBlocks;
         return intercept(SimReply::status(kSimNak));
