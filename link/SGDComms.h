@@ -81,6 +81,8 @@ public:
 
 private:
     LinkResult Exchange(std::int32_t replyLength, float timeout);
+    // Reads one block of the selected area into RxBuffer.
+    LinkResult ReadBlock(std::uint8_t block);
     // Selects a page and reads its one block into RxBuffer.
     LinkResult ReadPageBlock(std::uint8_t selectCommand);
 

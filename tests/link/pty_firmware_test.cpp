@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BridgeFake.h"
+#include "CommandCodes.h"
 #include "FirmwareFixture.h"
 #include "FirmwareUpgrade.h"
 #include "SimDetector.h"
@@ -51,7 +52,7 @@ struct Bench {
     {
         std::vector<int> blocks;
         for (const QByteArray& f : sim.counters().requests)
-            if (std::uint8_t(f[0]) == 0x91)
+            if (std::uint8_t(f[0]) == Cmd::WriteData)
                 blocks.push_back(std::uint8_t(f[1]));
         return blocks;
     }
@@ -91,9 +92,9 @@ TEST(FirmwareUpgrade, WholeTransferInOrderWithTheGaugeAt32768)
     ASSERT_EQ(b.progress.size(), 257u);
     for (std::size_t i = 0; i < b.progress.size(); ++i)
         EXPECT_EQ(b.progress[i], std::int64_t(i) * 128);
-    EXPECT_EQ(b.commands(0x10), 1);
-    EXPECT_EQ(b.commands(0x11), 1);
-    EXPECT_EQ(b.commands(0xE3), 1);
+    EXPECT_EQ(b.commands(Cmd::BeginFirmwareUpgrade), 1);
+    EXPECT_EQ(b.commands(Cmd::EndFirmwareUpgrade), 1);
+    EXPECT_EQ(b.commands(Cmd::SignOff), 1);
 }
 
 TEST(FirmwareUpgrade, CancelTakesEffectAfterTheBlockInFlight)
@@ -113,18 +114,18 @@ TEST(FirmwareUpgrade, CancelTakesEffectAfterTheBlockInFlight)
         for (int i = 0; i <= n; ++i)
             expected.push_back(i);
         EXPECT_EQ(b.blockFrames(), expected) << n;
-        EXPECT_EQ(b.commands(0x10), 1) << n;
+        EXPECT_EQ(b.commands(Cmd::BeginFirmwareUpgrade), 1) << n;
         if (n == 255) {
             EXPECT_EQ(r, 0);
-            EXPECT_EQ(b.commands(0x11), 1);
+            EXPECT_EQ(b.commands(Cmd::EndFirmwareUpgrade), 1);
             EXPECT_EQ(b.sim.state().firmware, img);
         } else {
             EXPECT_EQ(r, 134) << n;
-            EXPECT_EQ(b.commands(0x11), 0) << n;
+            EXPECT_EQ(b.commands(Cmd::EndFirmwareUpgrade), 0) << n;
             EXPECT_FALSE(b.sim.state().lastUpgradeOk) << n;
         }
         // The detector answered the last request: it is signed off.
-        EXPECT_EQ(b.commands(0xE3), 1) << n;
+        EXPECT_EQ(b.commands(Cmd::SignOff), 1) << n;
     }
 
     // Cancelled before the transfer's connection: the detector is not touched.
@@ -155,7 +156,7 @@ TEST(FirmwareUpgrade, SendsTheImageItStartedWith)
 
     // An image of another size is refused before anything is sent.
     EXPECT_EQ(RunFirmwareTransfer(b.link, b.ctx, QByteArray(100, 'x')), 129);
-    EXPECT_EQ(b.commands(0x10), 1);
+    EXPECT_EQ(b.commands(Cmd::BeginFirmwareUpgrade), 1);
 }
 
 TEST(FirmwareUpgrade, NeverASuccessForAnImageTheDetectorRejected)
@@ -169,7 +170,7 @@ TEST(FirmwareUpgrade, NeverASuccessForAnImageTheDetectorRejected)
     EXPECT_FALSE(b.sim.state().lastUpgradeOk);
     EXPECT_EQ(b.sim.state().info.FirmwareVersion, 23);
     // A closing command that goes unanswered is 135 as well.
-    b.faults([](SimFaults& f) { f.silentCommands = {0x11}; });
+    b.faults([](SimFaults& f) { f.silentCommands = {Cmd::EndFirmwareUpgrade}; });
     EXPECT_EQ(RunFirmwareTransfer(b.link, b.ctx, TestImage{}.bytes()), 135);
 }
 
@@ -197,7 +198,7 @@ TEST(FirmwareUpgrade, RefusedBlocksAreRetriedThenStopTheTransfer)
     const std::vector<int> blocks = c.blockFrames();
     EXPECT_EQ(blocks.back(), 200);
     EXPECT_EQ(blocks.size(), 203u);
-    EXPECT_EQ(c.commands(0x11), 0);
+    EXPECT_EQ(c.commands(Cmd::EndFirmwareUpgrade), 0);
     // Run again, it completes.
     c.ctx.onProgress = nullptr;
     ASSERT_EQ(RunFirmwareTransfer(c.link, c.ctx, img), 0);
@@ -214,7 +215,7 @@ TEST(FirmwareUpgrade, DetectorThatStopsAnsweringCanBeUpgradedAgain)
         const std::vector<int> blocks = b.blockFrames();
         ExpectInOrder(blocks);
         EXPECT_EQ(blocks.back(), stopAt);  // tried, never past it
-        EXPECT_EQ(b.commands(0x11), 0);
+        EXPECT_EQ(b.commands(Cmd::EndFirmwareUpgrade), 0);
         EXPECT_FALSE(b.sim.state().lastUpgradeOk);
         EXPECT_EQ(b.progress.back(), std::int64_t(stopAt) * 128) << stopAt;
 
@@ -244,7 +245,7 @@ TEST(FirmwareUpgrade, GarbledRepliesEndInTheImageOrARetryableCode)
             std::vector<int> blocks;
             const auto requests = b.sim.counters().requests;
             for (std::size_t i = before; i < requests.size(); ++i)
-                if (std::uint8_t(requests[i][0]) == 0x91)
+                if (std::uint8_t(requests[i][0]) == Cmd::WriteData)
                     blocks.push_back(std::uint8_t(requests[i][1]));
             ExpectInOrder(blocks);
             if (r == 0) {
@@ -301,8 +302,8 @@ TEST(FirmwareUpgrade, CheckComparesTheVersionsAndAsksAboutADowngrade)
         EXPECT_EQ(asked, c.answer < 0 ? 0 : 1) << int(c.version);
         EXPECT_EQ(seen.FirmwareVersion, 23);
         // The check's connection ends with a sign-off; nothing of the upgrade is sent.
-        EXPECT_EQ(b.commands(0xE3), 1);
-        EXPECT_EQ(b.commands(0x10), 0);
+        EXPECT_EQ(b.commands(Cmd::SignOff), 1);
+        EXPECT_EQ(b.commands(Cmd::BeginFirmwareUpgrade), 0);
     }
 
     // Another model: its identity is still shown, the result is 146.
