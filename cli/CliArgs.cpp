@@ -3,7 +3,7 @@
 QString CliUsage()
 {
     return QStringLiteral(
-        "Usage: lumaro-cli [--port PATH | --simulate] [--json] COMMAND\n"
+        "Usage: lumaro-cli [--port PATH | --simulate] [--json] COMMAND [FILE]\n"
         "\n"
         "Talks to a QOR detector through its infrared cradle.\n"
         "\n"
@@ -12,11 +12,18 @@ QString CliUsage()
         "  info        identify the detector and show its identity block\n"
         "  read        identify the detector, read both configuration pages and\n"
         "              show every field of the identity and the two pages\n"
+        "  upgrade FILE.img [--yes]\n"
+        "              check the firmware image, compare its version with the\n"
+        "              detector's and send it block by block (Ctrl-C cancels);\n"
+        "              an older image asks first, or needs --yes without a terminal\n"
+        "  image-info FILE.img\n"
+        "              check a firmware image and show its version (no detector)\n"
         "\n"
         "Options:\n"
         "  --port PATH   use the serial device PATH as the one bridge port\n"
         "  --simulate    use the built-in simulated detector\n"
         "  --json        print JSON instead of text\n"
+        "  --yes         upgrade: send an older image without asking\n"
         "  -h, --help    show this text\n"
         "\n"
         "Without --port or --simulate the attached CP210x bridges are searched.\n"
@@ -46,6 +53,8 @@ CliArgs ParseCliArgs(const QStringList& arguments)
             args.simulate = true;
         } else if (a == QLatin1String("--json")) {
             args.json = true;
+        } else if (a == QLatin1String("--yes")) {
+            args.yes = true;
         } else if (a == QLatin1String("--port") || a.startsWith(QLatin1String("--port="))) {
             ++portCount;
             if (a == QLatin1String("--port")) {
@@ -69,6 +78,17 @@ CliArgs ParseCliArgs(const QStringList& arguments)
     if (portCount > 0 && args.simulate)
         fail(QStringLiteral("--port and --simulate exclude each other"));
 
+    const bool takesFile = !commands.isEmpty() && (commands.first() == QLatin1String("upgrade") ||
+                                                   commands.first() == QLatin1String("image-info"));
+    if (takesFile) {
+        if (commands.size() != 2 || commands.at(1).isEmpty())
+            fail(QStringLiteral("%1 needs one image file").arg(commands.first()));
+        else
+            args.file = commands.takeLast();
+    }
+    if (args.yes && (commands.isEmpty() || commands.first() != QLatin1String("upgrade")))
+        fail(QStringLiteral("--yes belongs to upgrade"));
+
     if (commands.isEmpty()) {
         fail(QStringLiteral("no command given"));
     } else if (commands.size() > 1) {
@@ -81,6 +101,10 @@ CliArgs ParseCliArgs(const QStringList& arguments)
             args.command = CliCommand::Info;
         else if (c == QLatin1String("read"))
             args.command = CliCommand::Read;
+        else if (c == QLatin1String("upgrade"))
+            args.command = CliCommand::Upgrade;
+        else if (c == QLatin1String("image-info"))
+            args.command = CliCommand::ImageInfo;
         else
             fail(QStringLiteral("unknown command %1").arg(c));
     }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-enum class CliCommand { None, Ports, Info, Read };
+enum class CliCommand { None, Ports, Info, Read, Upgrade, ImageInfo };
 
 struct CliArgs {
     CliCommand command = CliCommand::None;
@@ -11,6 +11,8 @@ struct CliArgs {
     bool simulate = false;  // --simulate: the built-in simulated detector
     bool json = false;      // --json
     bool help = false;      // --help / -h
+    bool yes = false;       // --yes: upgrade also to an older firmware without asking
+    QString file;           // FILE of upgrade and image-info
     QString error;          // non-empty when the command line is not usable
 };
 

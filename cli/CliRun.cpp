@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 
+#include "CliFirmware.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
 #include "Sequences.h"
@@ -122,6 +123,10 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         case CliCommand::Info:
         case CliCommand::Read:
             return RunDevice(args, out, err);
+        case CliCommand::Upgrade:
+            return RunUpgrade(args, out, err);
+        case CliCommand::ImageInfo:
+            return RunImageInfo(args, out, err);
         case CliCommand::None:
             break;
         }

@@ -18,3 +18,13 @@ if(TARGET test_cli_pty_cli_test AND TARGET lumaro-cli)
     add_dependencies(test_cli_pty_cli_test qor-sim)
   endif()
 endif()
+
+# The firmware commands as processes, and their progress text compiled in.
+if(TARGET test_cli_pty_cli_firmware_test AND TARGET lumaro-cli)
+  file(GLOB LUMARO_CLI_FIRMWARE_SOURCES ${LUMARO_CLI_DIR}/CliFirmware.cpp ${LUMARO_CLI_DIR}/CliPlatform*.cpp
+       ${LUMARO_CLI_DIR}/CliRun.cpp ${LUMARO_CLI_DIR}/RecordJson.cpp ${LUMARO_CLI_DIR}/CliArgs.cpp)
+  target_sources(test_cli_pty_cli_firmware_test PRIVATE ${LUMARO_CLI_FIRMWARE_SOURCES})
+  target_include_directories(test_cli_pty_cli_firmware_test PRIVATE ${LUMARO_CLI_DIR})
+  target_compile_definitions(test_cli_pty_cli_firmware_test PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>")
+  add_dependencies(test_cli_pty_cli_firmware_test lumaro-cli)
+endif()
