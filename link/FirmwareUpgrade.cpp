@@ -1,27 +1,12 @@
 #include "FirmwareUpgrade.h"
 
+#include <optional>
+
+#include "ConnectionGuard.h"
+
 namespace {
 
 constexpr float kWakeSeconds = 5.0f;
-
-// Connect, run commands, Disconnect with the result they give for it. A
-// platform error closes the port before it is passed on.
-LinkResult InOwnConnection(TComSGD& link, const std::function<LinkResult(LinkResult& disconnectWith)>& commands)
-{
-    LinkResult r = LR::Success;
-    LinkResult disconnectWith = LR::Success;
-    try {
-        r = link.Connect(RememberedPort, kWakeSeconds);
-        disconnectWith = r;
-        if (r == LR::Success)
-            r = commands(disconnectWith);
-    } catch (...) {
-        link.Disconnect(LR::PortError);
-        throw;
-    }
-    link.Disconnect(disconnectWith);
-    return r;
-}
 
 LinkResult DefaultIdentify(TComSGD& link, DeviceInfo& info)
 {
@@ -38,12 +23,11 @@ LinkResult CheckFirmwareCompatibility(TComSGD& link, OperationContext& ctx, cons
         return LR::FirmwareFileSize;
     DeviceInfo info{};
     bool identified = false;
-    LinkResult r = InOwnConnection(link, [&](LinkResult& disconnectWith) {
-        const LinkResult id = hooks.identify ? hooks.identify(link, info) : DefaultIdentify(link, info);
+    const LinkResult r = RunInConnection(link, RememberedPort, kWakeSeconds, [&](TComSGD& l) {
+        const LinkResult id = hooks.identify ? hooks.identify(l, info) : DefaultIdentify(l, info);
         // Only a read identity block tells the model; a detector of another
         // model answered as well.
         identified = id == LR::Success || id == LR::WrongModel;
-        disconnectWith = id;
         return id;
     });
     if (identified && hooks.identified)
@@ -100,9 +84,14 @@ LinkResult RunFirmwareTransfer(TComSGD& link, OperationContext& ctx, QByteArray 
     // detector is not even asked to begin, so its firmware stays untouched.
     if (ctx.Cancelled())
         return LR::FirmwareCancelled;
-    return InOwnConnection(link, [&](LinkResult& disconnectWith) {
-        const FirmwareTransferOutcome out = TransferFirmwareBlocks(link, ctx, image);
-        disconnectWith = out.lastExchange;
-        return out.result;
+    // The connection ends with the result of the last exchange, so that a
+    // detector that answered it (also before a Cancel) is signed off; the
+    // transfer's own result is returned.
+    std::optional<LinkResult> transfer;
+    const LinkResult r = RunInConnection(link, RememberedPort, kWakeSeconds, [&](TComSGD& l) {
+        const FirmwareTransferOutcome out = TransferFirmwareBlocks(l, ctx, image);
+        transfer = out.result;
+        return out.lastExchange;
     });
+    return transfer ? *transfer : r;
 }
