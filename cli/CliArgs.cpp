@@ -3,7 +3,7 @@
 QString CliUsage()
 {
     return QStringLiteral(
-        "Usage: lumaro-cli [--port PATH | --simulate] [--json] [-o FILE] COMMAND\n"
+        "Usage: lumaro-cli [--port PATH | --simulate] [--json] [-o FILE] [--yes] COMMAND [FILE]\n"
         "\n"
         "Talks to a QOR detector through its infrared cradle.\n"
         "\n"
@@ -15,6 +15,12 @@ QString CliUsage()
         "  event-log   save the event log as a CSV file\n"
         "  status-log  save the status log as a CSV file\n"
         "  eeprom      save a dump of the EEPROM as a CSV file\n"
+        "  upgrade FILE.img [--yes]\n"
+        "              check the firmware image, compare its version with the\n"
+        "              detector's and send it block by block (Ctrl-C cancels);\n"
+        "              an older image asks first, or needs --yes without a terminal\n"
+        "  image-info FILE.img\n"
+        "              check a firmware image and show its version (no detector)\n"
         "\n"
         "Options:\n"
         "  --port PATH   use the serial device PATH as the one bridge port\n"
@@ -22,6 +28,7 @@ QString CliUsage()
         "  --json        print JSON instead of text (log commands: the records)\n"
         "  -o, --output FILE  the file a log or eeprom command writes; without it\n"
         "                the proposed name in the current folder (path printed)\n"
+        "  --yes         upgrade: send an older image without asking\n"
         "  -h, --help    show this text\n"
         "\n"
         "Without --port or --simulate the attached CP210x bridges are searched.\n"
@@ -58,6 +65,8 @@ CliArgs ParseCliArgs(const QStringList& arguments)
                 fail(QStringLiteral("%1 may be given only once").arg(a));
             else
                 args.outputPath = arguments.at(++i);
+        } else if (a == QLatin1String("--yes")) {
+            args.yes = true;
         } else if (a == QLatin1String("--port") || a.startsWith(QLatin1String("--port="))) {
             ++portCount;
             if (a == QLatin1String("--port")) {
@@ -81,6 +90,17 @@ CliArgs ParseCliArgs(const QStringList& arguments)
     if (portCount > 0 && args.simulate)
         fail(QStringLiteral("--port and --simulate exclude each other"));
 
+    const bool takesFile = !commands.isEmpty() && (commands.first() == QLatin1String("upgrade") ||
+                                                   commands.first() == QLatin1String("image-info"));
+    if (takesFile) {
+        if (commands.size() != 2 || commands.at(1).isEmpty())
+            fail(QStringLiteral("%1 needs one image file").arg(commands.first()));
+        else
+            args.file = commands.takeLast();
+    }
+    if (args.yes && (commands.isEmpty() || commands.first() != QLatin1String("upgrade")))
+        fail(QStringLiteral("--yes belongs to upgrade"));
+
     if (commands.isEmpty()) {
         fail(QStringLiteral("no command given"));
     } else if (commands.size() > 1) {
@@ -99,6 +119,10 @@ CliArgs ParseCliArgs(const QStringList& arguments)
             args.command = CliCommand::StatusLog;
         else if (c == QLatin1String("eeprom"))
             args.command = CliCommand::Eeprom;
+        else if (c == QLatin1String("upgrade"))
+            args.command = CliCommand::Upgrade;
+        else if (c == QLatin1String("image-info"))
+            args.command = CliCommand::ImageInfo;
         else
             fail(QStringLiteral("unknown command %1").arg(c));
     }

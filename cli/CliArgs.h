@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-enum class CliCommand { None, Ports, Info, Read, EventLog, StatusLog, Eeprom };
+enum class CliCommand { None, Ports, Info, Read, EventLog, StatusLog, Eeprom, Upgrade, ImageInfo };
 
 struct CliArgs {
     CliCommand command = CliCommand::None;
@@ -12,6 +12,8 @@ struct CliArgs {
     bool json = false;      // --json
     QString outputPath;     // -o FILE / --output FILE: the file a log command writes
     bool help = false;      // --help / -h
+    bool yes = false;       // --yes: upgrade also to an older firmware without asking
+    QString file;           // FILE of upgrade and image-info
     QString error;          // non-empty when the command line is not usable
 };
 

@@ -1,10 +1,39 @@
 #pragma once
-// The few operating-system settings of lumaro-cli.
+// The few operating-system services of lumaro-cli, each behind one call:
+// a closed pipe reported instead of fatal, whether a standard stream is a terminal, a line typed at the terminal, and
+// Ctrl-C turned into a request to cancel.
+#include <functional>
+#include <memory>
+
+#include <QString>
 
 namespace CliPlatform {
 
 // A reader that closes its end of a pipe early must not end lumaro-cli
 // silently: the write then fails with an error that is reported instead.
 void IgnoreBrokenPipeSignal();
+
+bool StdinIsTerminal();
+bool StdoutIsTerminal();
+
+// Reads one line from standard input, without its line end. False at the end
+// of the input, on an error, or when Ctrl-C interrupted the wait.
+bool ReadInputLine(QString& line);
+
+// While an InterruptHook lives, Ctrl-C calls onInterrupt once, on a thread of
+// the hook's own (the signal handler itself only notes the signal). A second
+// Ctrl-C ends the program as usual.
+class InterruptHook {
+public:
+    explicit InterruptHook(std::function<void()> onInterrupt);
+    ~InterruptHook();
+    InterruptHook(const InterruptHook&) = delete;
+    InterruptHook& operator=(const InterruptHook&) = delete;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
 
 }  // namespace CliPlatform

@@ -1,12 +1,91 @@
-// Windows side of lumaro-cli's platform settings: a write into a closed pipe
-// already fails with an error there, no signal is raised.
+// Windows side of lumaro-cli's platform layer. The console runs its control
+// handler on a thread of its own, so Ctrl-C can call the hook's function
+// directly.
 #if defined(_WIN32)
 
 #include "CliPlatform.h"
 
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include <io.h>
+#include <windows.h>
+
+#include <QByteArray>
+
 namespace CliPlatform {
 
+namespace {
+
+std::mutex g_mutex;
+std::function<void()> g_onInterrupt;
+bool g_interrupted = false;
+
+BOOL WINAPI OnConsoleControl(DWORD type)
+{
+    if (type != CTRL_C_EVENT)
+        return FALSE;
+    std::function<void()> f;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_interrupted || !g_onInterrupt)
+            return FALSE;  // a second Ctrl-C ends the program as usual
+        g_interrupted = true;
+        f = g_onInterrupt;
+    }
+    f();
+    return TRUE;
+}
+
+}  // namespace
+
+// A write into a closed pipe already fails with an error here; no signal is raised.
 void IgnoreBrokenPipeSignal() {}
+
+bool StdinIsTerminal()
+{
+    return _isatty(_fileno(stdin)) != 0;
+}
+
+bool StdoutIsTerminal()
+{
+    return _isatty(_fileno(stdout)) != 0;
+}
+
+bool ReadInputLine(QString& line)
+{
+    char buffer[256];
+    if (!std::fgets(buffer, sizeof buffer, stdin))
+        return false;
+    QByteArray bytes(buffer);
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    line = QString::fromLocal8Bit(bytes);
+    return true;
+}
+
+struct InterruptHook::Impl {
+    bool installed = false;
+};
+
+InterruptHook::InterruptHook(std::function<void()> onInterrupt) : d(std::make_unique<Impl>())
+{
+    {
+        std::lock_guard lock(g_mutex);
+        g_onInterrupt = std::move(onInterrupt);
+        g_interrupted = false;
+    }
+    d->installed = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
+}
+
+InterruptHook::~InterruptHook()
+{
+    if (d->installed)
+        SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+    std::lock_guard lock(g_mutex);
+    g_onInterrupt = nullptr;
+}
 
 }  // namespace CliPlatform
 

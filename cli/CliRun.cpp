@@ -6,6 +6,7 @@
 
 #include "CliLogs.h"
 #include "CliOut.h"
+#include "CliFirmware.h"
 #include "ConnectionGuard.h"
 #include "DeviceUtils.h"
 #include "RecordJson.h"
@@ -121,6 +122,10 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         case CliCommand::StatusLog:
         case CliCommand::Eeprom:
             return RunLogCommand(args, out, err);
+        case CliCommand::Upgrade:
+            return RunUpgrade(args, out, err);
+        case CliCommand::ImageInfo:
+            return RunImageInfo(args, out, err);
         case CliCommand::None:
             break;
         }

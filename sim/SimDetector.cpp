@@ -223,6 +223,10 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
             return intercept(SimReply::none());
         }
     }
+    if (cmd == Cmd::WriteData && model.area == SimArea::Firmware && faults.silentAtFirmwareBlock == frame.param()) {
+        faults.silent = true;
+        return intercept(SimReply::none());
+    }
     if (cmd == Cmd::WriteData && model.area == SimArea::Firmware && faults.failNextFirmwareBlocks > 0) {
         --faults.failNextFirmwareBlocks;
         return intercept(SimReply::status(kSimNak));

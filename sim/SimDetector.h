@@ -41,6 +41,8 @@ struct SimFaults {
     int failNextBlockReads = 0;       // the next N block reads (0x80) get no reply
     std::map<std::uint8_t, int> failBlockReads;  // block number: how many of its next reads (0x80) get no reply
     int failNextFirmwareBlocks = 0;   // the next N firmware data frames (0x91) are refused (NAK)
+    int silentAtFirmwareBlock = -1;   // from the data frame of this firmware block on (not stored),
+                                      // nothing is answered, as with silent
     bool nakWakeUp = false;           // the wake frame that wakes the detector gets EB B6, not EA B5
     std::set<std::uint8_t> zeroStatusCommands;  // answered with 00 07 ("no answer" status)
     std::map<std::uint8_t, int> commandDelayMs; // extra delay before the reply to these commands

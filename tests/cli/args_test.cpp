@@ -77,3 +77,36 @@ TEST(CliArgs, HelpWinsOverOtherErrors)
     }
     EXPECT_TRUE(CliUsage().startsWith("Usage: lumaro-cli"));
 }
+
+TEST(CliArgs, FirmwareCommandsTakeOneFile)
+{
+    struct Case {
+        QStringList argv;
+        CliCommand command;
+        QString file;
+        bool yes;
+    };
+    const Case accepted[] = {
+        {{"upgrade", "new.img"}, CliCommand::Upgrade, "new.img", false},
+        {{"--simulate", "upgrade", "new.img", "--yes"}, CliCommand::Upgrade, "new.img", true},
+        {{"--yes", "upgrade", "/tmp/a b.img"}, CliCommand::Upgrade, "/tmp/a b.img", true},
+        {{"image-info", "x.img"}, CliCommand::ImageInfo, "x.img", false},
+        {{"image-info", "--", "-x.img"}, CliCommand::ImageInfo, "-x.img", false},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.argv.join(' ').toStdString());
+        const CliArgs a = ParseCliArgs(c.argv);
+        EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+        EXPECT_EQ(a.command, c.command);
+        EXPECT_EQ(a.file, c.file);
+        EXPECT_EQ(a.yes, c.yes);
+    }
+    const QStringList refused[] = {
+        {"upgrade"}, {"upgrade", "a.img", "b.img"}, {"image-info"}, {"upgrade", ""},
+        {"info", "--yes"}, {"image-info", "x.img", "--yes"}, {"read", "x.img"}, {"--yes"},
+    };
+    for (const QStringList& argv : refused) {
+        SCOPED_TRACE(argv.join(' ').toStdString());
+        EXPECT_FALSE(ParseCliArgs(argv).error.isEmpty());
+    }
+}

@@ -1,10 +1,16 @@
-# The record printing and the argument parser are compiled into the unit
-# tests; the process tests run the built executables, whose paths they get here.
+# The process tests run the built executables, whose paths they get here.
 set(LUMARO_CLI_DIR ${CMAKE_SOURCE_DIR}/cli)
-foreach(t test_cli_records_json_test test_cli_args_test)
-  if(TARGET ${t})
-    target_sources(${t} PRIVATE ${LUMARO_CLI_DIR}/RecordJson.cpp ${LUMARO_CLI_DIR}/CliArgs.cpp)
-    target_include_directories(${t} PRIVATE ${LUMARO_CLI_DIR})
+# Every cli test is built with the command line's own sources (all but main()).
+file(GLOB LUMARO_CLI_SOURCES CONFIGURE_DEPENDS ${LUMARO_CLI_DIR}/*.cpp)
+list(FILTER LUMARO_CLI_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+list(APPEND LUMARO_CLI_SOURCES ${CMAKE_SOURCE_DIR}/ui/main/Languages.cpp ${CMAKE_SOURCE_DIR}/ui/main/Languages.qrc)
+file(GLOB LUMARO_CLI_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cli/*.cpp)
+foreach(src ${LUMARO_CLI_TESTS})
+  get_filename_component(name ${src} NAME_WE)
+  if(TARGET test_cli_${name})
+    target_sources(test_cli_${name} PRIVATE ${LUMARO_CLI_SOURCES})
+    target_include_directories(test_cli_${name} PRIVATE ${LUMARO_CLI_DIR} ${CMAKE_SOURCE_DIR}/ui/main)
+    set_target_properties(test_cli_${name} PROPERTIES AUTORCC ON)
   endif()
 endforeach()
 
@@ -15,8 +21,6 @@ foreach(src ${LUMARO_CLI_PROCESS_TESTS})
   get_filename_component(name ${src} NAME_WE)
   set(t test_cli_${name})
   if(TARGET ${t} AND TARGET lumaro-cli)
-    target_include_directories(${t} PRIVATE ${LUMARO_CLI_DIR})
-    target_sources(${t} PRIVATE ${LUMARO_CLI_DIR}/RecordJson.cpp)
     target_compile_definitions(${t} PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>"
       LUMARO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/link/data")
     add_dependencies(${t} lumaro-cli)
