@@ -84,7 +84,8 @@ TEST_F(WindowAppTest, SimulatedStartReadsTheDetectorAndShowsTheWindow)
 
     const QImage image(picture);
     ASSERT_FALSE(image.isNull());
-    EXPECT_GE(image.width(), 520);
+    // The picture is the inside of the window: 520 outer less the frame.
+    EXPECT_GE(image.width(), 500);
     // The status line at the bottom is lime after a successful Read Device.
     const QColor status = image.pixelColor(image.width() / 4, image.height() - 8);
     EXPECT_EQ(status, QColor(0, 255, 0));

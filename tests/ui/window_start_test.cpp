@@ -61,8 +61,9 @@ TEST_F(WindowStartTest, FirstRunOpensAtTheTopLeftWithTheMinimumWidth)
 {
     auto& w = OpenWindow();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("QOR LUMARO (QOR Single Gas Detector) [2.0.1.2]"));
-    EXPECT_EQ(w.width(), 520);
-    EXPECT_EQ(w.height(), 780);
+    // Outer sizes, the frame included.
+    EXPECT_EQ(w.frameGeometry().width(), 520);
+    EXPECT_EQ(w.frameGeometry().height(), 780);
     EXPECT_EQ(w.pos(), QPoint(0, 0));
     EXPECT_TRUE(find<QWidget>("UserOptPanel")->isVisible());
     EXPECT_FALSE(find<QWidget>("FactoryOptPanel")->isVisible());
@@ -79,14 +80,16 @@ TEST_F(WindowStartTest, PlacementIsSavedAtCloseAndRestoredAtTheNextStart)
     w.move(40, 30);
     QApplication::processEvents();
     const QPoint pos = w.pos();
+    const QSize outer = w.frameGeometry().size();  // the offscreen platform draws a thin frame too
     CloseWindow();
-    EXPECT_EQ(settingsValue("WINDOW", "WIDTH"), QStringLiteral("600"));
-    EXPECT_EQ(settingsValue("WINDOW", "HEIGHT"), QStringLiteral("820"));
+    EXPECT_EQ(settingsValue("WINDOW", "WIDTH"), QString::number(outer.width()));
+    EXPECT_EQ(settingsValue("WINDOW", "HEIGHT"), QString::number(outer.height()));
     EXPECT_EQ(settingsValue("WINDOW", "LEFT"), QString::number(pos.x()));
     EXPECT_EQ(settingsValue("WINDOW", "TOP"), QString::number(pos.y()));
 
     auto& again = OpenWindow();
     EXPECT_EQ(again.size(), QSize(600, 820));
+    EXPECT_EQ(again.frameGeometry().size(), outer);
     EXPECT_EQ(again.pos(), pos);
 }
 
@@ -108,6 +111,24 @@ TEST(WindowPlacementTest, SavedPositionIsKeptOnAScreenAndBroughtBackFromAMissing
         p.top = c.top;
         EXPECT_EQ(ReachablePosition(p, screens), c.expected);
     }
+}
+
+TEST(WindowPlacementTest, SavedSizesAreOuterSizesWithTheFrame)
+{
+    // A frame of 4-pixel borders and a 26-pixel title bar, and none (no window manager).
+    for (const QMargins frame : {QMargins(4, 26, 4, 4), QMargins()}) {
+        const QRect inner(100 + frame.left(), 50 + frame.top(), 600, 820);
+        const QRect outer = inner.marginsAdded(frame);
+        EXPECT_EQ(FrameMargins(outer, inner), frame);
+        const WindowPlacement saved = PlacementOfFrame(outer);
+        EXPECT_EQ(saved.width, 600 + frame.left() + frame.right());
+        EXPECT_EQ(saved.height, 820 + frame.top() + frame.bottom());
+        EXPECT_EQ(QPoint(saved.left, saved.top), QPoint(100, 50));
+        // Restored with the same frame, the window is as large as it was.
+        EXPECT_EQ(InnerSize(saved, frame), QSize(600, 820));
+    }
+    // The default 500 by 780 is the outer size.
+    EXPECT_EQ(InnerSize(WindowPlacement{}, QMargins(4, 26, 4, 4)), QSize(492, 750));
 }
 
 TEST_F(WindowStartTest, CloseIsRefusedWhileAFirmwareTransferRuns)
@@ -137,12 +158,13 @@ TEST_F(WindowStartTest, FactoryModeNeedsCtrlAndShiftOnTheMakersLabel)
         EXPECT_EQ(find<QMenu>("MainMenuFunctionMenu")->menuAction()->isVisible(), c.factory);
         EXPECT_EQ(find<QWidget>("UserOptTurnOffBtn")->isVisible(), c.factory);
         EXPECT_EQ(find<QWidget>("FactoryOptUnitPanel")->isVisible(), c.factory);
-        // The design minimum, or more when the layouts need more room.
-        EXPECT_GE(w.minimumHeight(), c.factory ? 770 : 680);
+        // The design minimum (an outer size), or more when the layouts need more room.
+        const int frameHeight = w.frameGeometry().height() - w.height();
+        EXPECT_GE(w.minimumHeight() + frameHeight, c.factory ? 770 : 680);
         EXPECT_EQ(w.minimumHeight() > normalMinimum, c.factory);
         if (c.factory) {
             w.resize(w.width(), 700);
-            EXPECT_GE(w.height(), 770);
+            EXPECT_GE(w.frameGeometry().height(), 770);
         }
     }
 }

@@ -443,8 +443,13 @@ void TQORIRMainForm::FitMinimumSize()
     if (layout())
         layout()->activate();
     const QSize needed = minimumSizeHint();
-    const int minHeight = m_factoryMode ? kFactoryMinHeight : kMinHeight;
-    setMinimumSize(std::max(kMinWidth, needed.width()), std::max(minHeight, needed.height()));
+    // The design minimum is an outer size; the frame, once the window has
+    // one, is taken off it.
+    WindowPlacement design;
+    design.width = kMinWidth;
+    design.height = m_factoryMode ? kFactoryMinHeight : kMinHeight;
+    const QSize inner = InnerSize(design, FrameMargins(frameGeometry(), geometry()));
+    setMinimumSize(std::max(inner.width(), needed.width()), std::max(inner.height(), needed.height()));
 }
 
 void TQORIRMainForm::UpdateAccessibleNames()
@@ -690,14 +695,17 @@ void TQORIRMainForm::showEvent(QShowEvent* e)
 void TQORIRMainForm::FirstActivate()
 {
     m_firstActivation = false;
+    // The saved sizes are outer sizes: the frame the window manager draws is
+    // taken off before the inner size is set.
     const WindowPlacement placement = ReadWindowPlacement(SettingsFilePath());
-    resize(placement.width, placement.height);
+    FitMinimumSize();
+    resize(InnerSize(placement, FrameMargins(frameGeometry(), geometry())));
     QList<QRect> screens;
     for (QScreen* s : QGuiApplication::screens())
         screens << s->availableGeometry();
     WindowPlacement sized = placement;
-    sized.width = width();
-    sized.height = height();
+    sized.width = frameGeometry().width();
+    sized.height = frameGeometry().height();
     move(ReachablePosition(sized, screens));
     ShowDeviceSettings();
     // Reading the detector is the usual first step.
@@ -726,11 +734,7 @@ void TQORIRMainForm::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    WindowPlacement p;
-    p.width = width();
-    p.height = height();
-    p.left = x();
-    p.top = y();
+    const WindowPlacement p = PlacementOfFrame(frameGeometry());
     QString error;
     if (!WriteWindowPlacement(SettingsFilePath(), p, &error))
         qWarning("The window placement could not be saved: %s", qPrintable(error));

@@ -33,6 +33,22 @@ bool WriteWindowPlacement(const QString& settingsPath, const WindowPlacement& pl
     return file.save(error);
 }
 
+WindowPlacement PlacementOfFrame(const QRect& frameGeometry)
+{
+    return {frameGeometry.width(), frameGeometry.height(), frameGeometry.x(), frameGeometry.y()};
+}
+
+QSize InnerSize(const WindowPlacement& placement, const QMargins& frame)
+{
+    return {placement.width - frame.left() - frame.right(), placement.height - frame.top() - frame.bottom()};
+}
+
+QMargins FrameMargins(const QRect& frameGeometry, const QRect& innerGeometry)
+{
+    return {innerGeometry.left() - frameGeometry.left(), innerGeometry.top() - frameGeometry.top(),
+            frameGeometry.right() - innerGeometry.right(), frameGeometry.bottom() - innerGeometry.bottom()};
+}
+
 QPoint ReachablePosition(const WindowPlacement& placement, const QList<QRect>& screens)
 {
     const QPoint saved(placement.left, placement.top);
