@@ -283,7 +283,7 @@ LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
     LinkResult status = FindBridgePorts();
     if (status != LR::Success)
         return status;
-    const std::vector<std::uint8_t> ports = BridgePorts;
+    const std::vector<std::uint8_t> ports = BridgePorts.snapshot();
     if (std::find(ports.begin(), ports.end(), preferredPort) == ports.end())
         preferredPort = 0;
     if (preferredPort != 0) {
