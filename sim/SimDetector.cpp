@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "SimHandlers.h"
 #include "SimModel.h"
 #include "SimPty.h"
 
@@ -220,6 +221,16 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
         return intercept(SimReply::status(kSimNak));
     }
     SimReply r = model.handle(frame, now);
+    if (cmd == Cmd::ReadBlock && r.isData && faults.otherBlockNextReads > 0) {
+        --faults.otherBlockNextReads;
+        SimReply other = SimBlockReply(model, frame.param() + 1);
+        if (!other.isData)
+            other = SimBlockReply(model, frame.param() - 1);
+        if (other.isData)
+            r = other;
+        else  // an area of one block: its data under another number
+            r.setByte(1, std::uint8_t(frame.param() + 1));
+    }
     if (faults.wrongEcho && r.isData)
         r.setEcho(std::uint8_t(r.bytes[0] ^ 0x01));
     if (faults.ackWithEc && !r.isData && r.bytes == SimReply::status(kSimAck).bytes)

@@ -101,15 +101,7 @@ const std::uint8_t* AreaBytes(SimModel& m, int* size)
 SimReply BlockRead(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     ++m.counters.blockReads;
-    int size = 0;
-    const std::uint8_t* bytes = AreaBytes(m, &size);
-    const int block = f.param();
-    if (!bytes || (block + 1) * 128 > size)
-        return Nak();
-    QByteArray body;
-    body.append(char(block));
-    body.append(Bytes(bytes + block * 128, 128));
-    return SimReply::data(Reply::BlockEcho, body);
+    return SimBlockReply(m, f.param());
 }
 
 SimReply Announce(SimModel& m, const SimFrame& f, SimClock::time_point)
@@ -333,6 +325,18 @@ SimHandler SimHandlerFor(std::uint8_t command)
 {
     static const std::array<SimHandler, 256> table = BuildTable();
     return table[command];
+}
+
+SimReply SimBlockReply(SimModel& m, int block)
+{
+    int size = 0;
+    const std::uint8_t* bytes = AreaBytes(m, &size);
+    if (!bytes || block < 0 || (block + 1) * 128 > size)
+        return Nak();
+    QByteArray body;
+    body.append(char(block));
+    body.append(Bytes(bytes + block * 128, 128));
+    return SimReply::data(Reply::BlockEcho, body);
 }
 
 SimReply SimHandleLogoText(SimModel& m, const SimFrame& f, SimClock::time_point)

@@ -25,11 +25,11 @@ SimReply SimReply::data(std::uint8_t echo, const QByteArray& body)
     return r;
 }
 
-void SimReply::setEcho(std::uint8_t echo)
+void SimReply::setByte(int index, std::uint8_t value)
 {
-    if (bytes.size() < 2)
+    if (index < 0 || index >= bytes.size() - 1)
         return;
-    bytes[0] = char(echo);
+    bytes[index] = char(value);
     const int n = int(bytes.size()) - 1;
     bytes[n] = char(FrameCheck(reinterpret_cast<const std::uint8_t*>(bytes.constData()), n));
 }

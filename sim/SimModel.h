@@ -41,8 +41,10 @@ struct SimReply {
     static SimReply none() { return {}; }
     static SimReply status(std::uint8_t code);
     static SimReply data(std::uint8_t echo, const QByteArray& body);
-    // Replaces the echo byte of a data reply, keeping the check byte valid.
-    void setEcho(std::uint8_t echo);
+    // Replaces byte index of a data reply (0: the echo), keeping the check
+    // byte valid.
+    void setByte(int index, std::uint8_t value);
+    void setEcho(std::uint8_t echo) { setByte(0, echo); }
 };
 
 // The area that block reads (0x80) and writes (0x90/0x91) act on.
