@@ -101,7 +101,7 @@ bool SimDetector::Impl::processFrames()
         {
             std::lock_guard lock(mutex);
             model.advance(SimClock::now());
-            length = model.frameLength(rx, &kind);
+            length = SimFrameLength(model, rx, &kind);
         }
         if (length == 0) {
             consume(1);  // starts no frame
@@ -220,7 +220,7 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
         --faults.failNextFirmwareBlocks;
         return intercept(SimReply::status(kSimNak));
     }
-    SimReply r = model.handle(frame, now);
+    SimReply r = SimHandleFrame(model, frame, now);
     if (cmd == Cmd::ReadBlock && r.isData && faults.otherBlockNextReads > 0) {
         --faults.otherBlockNextReads;
         SimReply other = SimBlockReply(model, frame.param() + 1);
