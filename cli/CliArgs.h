@@ -3,13 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-enum class CliCommand { None, Ports, Info, Read };
+enum class CliCommand { None, Ports, Info, Read, EventLog, StatusLog, Eeprom };
 
 struct CliArgs {
     CliCommand command = CliCommand::None;
     QString portPath;       // --port PATH: the one bridge port
     bool simulate = false;  // --simulate: the built-in simulated detector
     bool json = false;      // --json
+    QString outputPath;     // -o FILE / --output FILE: the file a log command writes
     bool help = false;      // --help / -h
     QString error;          // non-empty when the command line is not usable
 };
