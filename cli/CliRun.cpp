@@ -39,7 +39,7 @@ int RunPorts(const CliArgs& args, QTextStream& out, QTextStream& err)
     if (r != LR::Success)
         return Fail(out, err, LinkResultLine(r));
     std::vector<BridgePortEntry> entries;
-    for (std::uint8_t port : BridgePorts)
+    for (std::uint8_t port : BridgePorts.snapshot())
         entries.push_back({port, DeviceNameForPort(port)});
     if (args.json)
         PrintJson(out, QJsonDocument(BridgePortsJson(entries)));

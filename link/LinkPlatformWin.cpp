@@ -6,19 +6,45 @@
 
 #include <windows.h>
 
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace {
+
+// One waitable timer per thread that sleeps, created on first use and closed
+// when the thread ends, so threads that come and go do not leave timers
+// behind.
+class ThreadTimer {
+public:
+    ThreadTimer()
+    {
+        m_handle = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        if (!m_handle)  // older systems: a plain timer, coarser but still blocking
+            m_handle = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    }
+    ~ThreadTimer()
+    {
+        if (m_handle)
+            CloseHandle(m_handle);
+    }
+    ThreadTimer(const ThreadTimer&) = delete;
+    ThreadTimer& operator=(const ThreadTimer&) = delete;
+
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle = nullptr;
+};
+
+}  // namespace
+
 namespace LinkPlatform {
 
 void SleepUntil(SteadyClock::time_point deadline)
 {
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
-    thread_local HANDLE timer = [] {
-        HANDLE h = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-        if (!h)  // older systems: a plain timer, coarser but still blocking
-            h = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-        return h;
-    }();
+    thread_local ThreadTimer threadTimer;
+    const HANDLE timer = threadTimer.get();
     for (;;) {
         const auto left = deadline - SteadyClock::now();
         if (left <= SteadyClock::duration::zero())

@@ -148,7 +148,12 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
                     const std::uint8_t command = TxBuffer[0];
                     if (Cmd::EchoesItself(command) || command == Cmd::ReadBlock) {
                         const std::uint8_t echo = command == Cmd::ReadBlock ? std::uint8_t{Reply::BlockEcho} : command;
-                        if (b0 == echo) {
+                        // A block reply names its block; one for another block (a
+                        // late reply, an answer to another request) is as wrong as
+                        // a wrong echo and is never filed under the block asked for.
+                        const bool otherBlock = command == Cmd::ReadBlock && L > Reply::BlockNumberOffset + 1 &&
+                                                b1 != TxBuffer[Reply::BlockNumberOffset];
+                        if (b0 == echo && !otherBlock) {
                             word = QStringLiteral("DATA:");
                         } else {
                             status = LR::Error;
@@ -283,7 +288,7 @@ LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
     LinkResult status = FindBridgePorts();
     if (status != LR::Success)
         return status;
-    const std::vector<std::uint8_t> ports = BridgePorts;
+    const std::vector<std::uint8_t> ports = BridgePorts.snapshot();
     if (std::find(ports.begin(), ports.end(), preferredPort) == ports.end())
         preferredPort = 0;
     if (preferredPort != 0) {

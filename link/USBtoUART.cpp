@@ -6,7 +6,7 @@
 
 #include <QSerialPortInfo>
 
-std::vector<std::uint8_t> BridgePorts;
+BridgePortList BridgePorts;
 
 namespace {
 
@@ -24,8 +24,12 @@ struct ExtraPort {
     QString path;
 };
 
-std::mutex g_mutex;
-std::unique_ptr<BridgeLayer> g_layer;
+std::mutex g_mutex;  // guards the layer pointer and the extra ports
+std::shared_ptr<BridgeLayer> g_layer;
+// Held while a layer is in use: the search's calls build on each other (a
+// handle or an index from one call is used by the next), so two searches or
+// a lookup during a search must not interleave.
+std::mutex g_layerUse;
 std::vector<ExtraPort> g_extraPorts;
 bool g_onlyExtraPorts = false;
 
@@ -55,9 +59,25 @@ QString InstanceName(const char* buffer)
     return QString::fromLatin1(name);
 }
 
+int PortNumberIn(BridgeLayer& layer, const QString& deviceKey)
+{
+    QByteArray value;
+    if (!layer.QueryPortName(deviceKey, value) || value.size() > 100)
+        return 0;
+    // The value without its final zero byte; the number follows "COM".
+    const QByteArray text = value.left(std::max<qsizetype>(value.size() - 1, 0));
+    const QByteArray digits = text.mid(3);
+    // A name that does not end in a decimal number yields no port.
+    if (digits.isEmpty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return digits.toInt();
+}
+
 // The search over the bridge library: every step runs only while the status
-// is 0; a device that was opened is closed again.
-LinkResult SearchBridges(BridgeLayer& layer)
+// is 0; a device that was opened is closed again. The ports found are
+// appended to found.
+LinkResult SearchBridges(BridgeLayer& layer, std::vector<std::uint8_t>& found)
 {
     std::uint32_t count = 0;
     std::uint32_t status = layer.GetNumDevices(count);
@@ -86,19 +106,19 @@ LinkResult SearchBridges(BridgeLayer& layer)
                     status = LR::WindowsVersion;
                 } else {
                     const QString ids = QStringLiteral("VID_") + Hex4(vid) + QStringLiteral("&PID_") + Hex4(pid);
-                    int port = PortNumberFromRegistry(ids + QLatin1Char('\\') + instance);
+                    int port = PortNumberIn(layer, ids + QLatin1Char('\\') + instance);
                     if (port == 0)
-                        port = PortNumberFromRegistry(ids + QStringLiteral("&Mi_00\\") + instance + QStringLiteral("_00"));
+                        port = PortNumberIn(layer, ids + QStringLiteral("&Mi_00\\") + instance + QStringLiteral("_00"));
                     // A number beyond a byte cannot be a port of the list.
                     if (port > 0 && port <= kLastPort)
-                        BridgePorts.push_back(static_cast<std::uint8_t>(port));
+                        found.push_back(static_cast<std::uint8_t>(port));
                 }
             }
             if (opened)
                 layer.Close(handle);
         }
     }
-    if (status == 0 && BridgePorts.empty())
+    if (status == 0 && found.empty())
         status = LR::NoBridge;
     // The library's own status passes through; one that does not fit a byte
     // must not read as success.
@@ -246,38 +266,52 @@ private:
 
 }  // namespace
 
-BridgeLayer& CurrentBridgeLayer()
+std::vector<std::uint8_t> BridgePortList::snapshot() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ports;
+}
+
+bool BridgePortList::empty() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ports.empty();
+}
+
+void BridgePortList::assign(std::vector<std::uint8_t> ports)
+{
+    std::lock_guard lock(m_mutex);
+    m_ports = std::move(ports);
+}
+
+std::shared_ptr<BridgeLayer> CurrentBridgeLayer()
 {
     std::lock_guard lock(g_mutex);
     if (!g_layer)
-        g_layer = std::make_unique<SystemBridgeLayer>();
-    return *g_layer;
+        g_layer = std::make_shared<SystemBridgeLayer>();
+    return g_layer;
 }
 
 void SetBridgeLayer(std::unique_ptr<BridgeLayer> layer)
 {
-    std::lock_guard lock(g_mutex);
-    g_layer = std::move(layer);
+    std::shared_ptr<BridgeLayer> old;
+    {
+        std::lock_guard lock(g_mutex);
+        old = std::move(g_layer);
+        g_layer = std::move(layer);
+    }
+    // The old layer goes outside the lock (or later, with its last user).
 }
 
 int PortNumberFromRegistry(const QString& deviceKey)
 {
-    QByteArray value;
-    if (!CurrentBridgeLayer().QueryPortName(deviceKey, value) || value.size() > 100)
-        return 0;
-    // The value without its final zero byte; the number follows "COM".
-    const QByteArray text = value.left(std::max<qsizetype>(value.size() - 1, 0));
-    const QByteArray digits = text.mid(3);
-    // A name that does not end in a decimal number yields no port.
-    if (digits.isEmpty() || digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
-    return digits.toInt();
+    const std::shared_ptr<BridgeLayer> layer = CurrentBridgeLayer();
+    std::lock_guard use(g_layerUse);
+    return PortNumberIn(*layer, deviceKey);
 }
 
 LinkResult FindBridgePorts()
 {
-    BridgePorts.clear();
     std::vector<ExtraPort> extras;
     bool onlyExtras = false;
     {
@@ -285,17 +319,26 @@ LinkResult FindBridgePorts()
         extras = g_extraPorts;
         onlyExtras = g_onlyExtraPorts;
     }
-    LinkResult status = onlyExtras ? LinkResult{LR::NoBridge} : SearchBridges(CurrentBridgeLayer());
+    // The list is built apart and put in place whole: a reader never sees it
+    // empty or half built.
+    std::vector<std::uint8_t> found;
+    LinkResult status = LR::NoBridge;
+    if (!onlyExtras) {
+        const std::shared_ptr<BridgeLayer> layer = CurrentBridgeLayer();
+        std::lock_guard use(g_layerUse);
+        status = SearchBridges(*layer, found);
+    }
     // Extra ports follow the bridges found; they are listed also when the
     // search found no bridge, but not after a failure of the library.
     if (status == LR::Success || status == LR::NoBridge) {
         for (const ExtraPort& extra : extras) {
             const auto number = static_cast<std::uint8_t>(extra.number);
-            if (std::find(BridgePorts.begin(), BridgePorts.end(), number) == BridgePorts.end())
-                BridgePorts.push_back(number);
+            if (std::find(found.begin(), found.end(), number) == found.end())
+                found.push_back(number);
         }
-        status = BridgePorts.empty() ? LR::NoBridge : LR::Success;
+        status = found.empty() ? LR::NoBridge : LR::Success;
     }
+    BridgePorts.assign(std::move(found));
     return status;
 }
 
@@ -345,5 +388,7 @@ QString DeviceNameForPort(int portNumber)
             if (extra.number == portNumber)
                 return extra.path;
     }
-    return CurrentBridgeLayer().DeviceName(portNumber);
+    const std::shared_ptr<BridgeLayer> layer = CurrentBridgeLayer();
+    std::lock_guard use(g_layerUse);
+    return layer->DeviceName(portNumber);
 }

@@ -3,6 +3,7 @@
 // through a small layer with the bridge library's calls and the port lookup.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QByteArray>
@@ -11,8 +12,19 @@
 #include "LinkResult.h"
 
 // Port numbers of the attached bridges, in enumeration order; rebuilt by every
-// FindBridgePorts call.
-extern std::vector<std::uint8_t> BridgePorts;
+// FindBridgePorts call. Read and replaced under a lock, so a reader on another
+// thread sees one whole list, the previous one or the new one.
+class BridgePortList {
+public:
+    std::vector<std::uint8_t> snapshot() const;
+    bool empty() const;
+    void assign(std::vector<std::uint8_t> ports);
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::uint8_t> m_ports;
+};
+extern BridgePortList BridgePorts;
 
 LinkResult FindBridgePorts();
 // The port number under a USB device key ("VID_10C4&PID_EA60\<instance>"), 0 when none.
@@ -40,8 +52,11 @@ public:
     virtual QString DeviceName(int portNumber) = 0;
 };
 
-// The layer in use: the system's (over QSerialPortInfo) unless replaced.
-BridgeLayer& CurrentBridgeLayer();
+// The layer in use: the system's (over QSerialPortInfo) unless replaced. The
+// caller shares it, so a layer replaced meanwhile lives on until its last
+// user lets go. The search, the port lookups and DeviceNameForPort use the
+// layer one at a time (its calls build on each other).
+std::shared_ptr<BridgeLayer> CurrentBridgeLayer();
 void SetBridgeLayer(std::unique_ptr<BridgeLayer> layer);  // nullptr restores the system layer
 
 // Extra bridge ports: a device path given by the user (--port) or the

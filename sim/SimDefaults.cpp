@@ -95,7 +95,7 @@ constexpr StatusSeed kStatus[] = {
 
 }  // namespace
 
-SimState MakeDefaultSimState(const SimDetector::Options& options)
+SimState MakeDefaultSimState(const SimOptions& options)
 {
     SimState s;
     // An ON/OFF model has no life countdown; its counter still runs down from

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "SimHandlers.h"
 #include "SimModel.h"
 #include "SimPty.h"
 
@@ -100,7 +101,7 @@ bool SimDetector::Impl::processFrames()
         {
             std::lock_guard lock(mutex);
             model.advance(SimClock::now());
-            length = model.frameLength(rx, &kind);
+            length = SimFrameLength(model, rx, &kind);
         }
         if (length == 0) {
             consume(1);  // starts no frame
@@ -231,7 +232,17 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
         --faults.failNextFirmwareBlocks;
         return intercept(SimReply::status(kSimNak));
     }
-    SimReply r = model.handle(frame, now);
+    SimReply r = SimHandleFrame(model, frame, now);
+    if (cmd == Cmd::ReadBlock && r.isData && faults.otherBlockNextReads > 0) {
+        --faults.otherBlockNextReads;
+        SimReply other = SimBlockReply(model, frame.param() + 1);
+        if (!other.isData)
+            other = SimBlockReply(model, frame.param() - 1);
+        if (other.isData)
+            r = other;
+        else  // an area of one block: its data under another number
+            r.setByte(1, std::uint8_t(frame.param() + 1));
+    }
     if (faults.wrongEcho && r.isData)
         r.setEcho(std::uint8_t(r.bytes[0] ^ 0x01));
     if (faults.ackWithEc && !r.isData && r.bytes == SimReply::status(kSimAck).bytes)

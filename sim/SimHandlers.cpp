@@ -1,5 +1,6 @@
 // The detector's command groups. Each handler sees a frame whose check byte
-// is valid and answers from the state model.
+// is valid and answers from the state model; the framing rules that depend on
+// the command set are here too.
 #include "SimHandlers.h"
 
 #include <algorithm>
@@ -20,15 +21,6 @@ SimReply Error() { return SimReply::status(kSimError); }
 QByteArray Bytes(const void* p, int n)
 {
     return QByteArray(static_cast<const char*>(p), n);
-}
-
-// The EEPROM holds the pages and logs; the detector's own writes keep it so.
-void MirrorToEeprom(SimState& s)
-{
-    std::memcpy(s.eeprom.data(), s.settingsWire.data(), 128);
-    std::memcpy(s.eeprom.data() + 128, s.sensorWire.data(), 128);
-    std::memcpy(s.eeprom.data() + 256, s.eventLog.constData(), std::size_t(std::min<qsizetype>(s.eventLog.size(), 384)));
-    std::memcpy(s.eeprom.data() + 640, s.statusLog.constData(), std::size_t(std::min<qsizetype>(s.statusLog.size(), 896)));
 }
 
 bool HibernationSupported(const SimModel& m)
@@ -101,15 +93,7 @@ const std::uint8_t* AreaBytes(SimModel& m, int* size)
 SimReply BlockRead(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     ++m.counters.blockReads;
-    int size = 0;
-    const std::uint8_t* bytes = AreaBytes(m, &size);
-    const int block = f.param();
-    if (!bytes || (block + 1) * 128 > size)
-        return Nak();
-    QByteArray body;
-    body.append(char(block));
-    body.append(Bytes(bytes + block * 128, 128));
-    return SimReply::data(Reply::BlockEcho, body);
+    return SimBlockReply(m, f.param());
 }
 
 SimReply Announce(SimModel& m, const SimFrame& f, SimClock::time_point)
@@ -155,7 +139,7 @@ SimReply WriteData(SimModel& m, const SimFrame& f, SimClock::time_point)
         std::memcpy(m.state.sensorWire.data(), f.payload(), std::size_t(n));
     else
         return Nak();
-    MirrorToEeprom(m.state);
+    m.mirrorToEeprom();
     return Ack();
 }
 
@@ -185,7 +169,7 @@ SimReply EndUpgrade(SimModel& m, const SimFrame&, SimClock::time_point)
         return Nak();
     m.state.info.FirmwareVersion = img[3];
     m.state.settingsWire[64] = img[3];
-    MirrorToEeprom(m.state);
+    m.mirrorToEeprom();
     return Ack();
 }
 
@@ -198,7 +182,7 @@ SimReply ResetLogs(SimModel& m, const SimFrame& f, SimClock::time_point)
     m.state.eventLog.fill(char(0xFF));
     m.state.statusLog.fill(char(0xFF));
     ++m.state.logResets;
-    MirrorToEeprom(m.state);
+    m.mirrorToEeprom();
     return Ack();
 }
 
@@ -215,7 +199,7 @@ SimReply StoreLogo(SimModel& m, const SimFrame&, SimClock::time_point)
     if (m.state.logo.size() != 16)
         return Nak();
     std::memcpy(m.state.settingsWire.data() + 67, m.state.logo.constData(), 16);
-    MirrorToEeprom(m.state);
+    m.mirrorToEeprom();
     return Ack();
 }
 
@@ -250,7 +234,7 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
             return Nak();
         page.ZeroCount = std::uint16_t(810 + m.rng() % 25);
         s.sensorWire = EncodeSensorPage(page);
-        MirrorToEeprom(s);
+        m.mirrorToEeprom();
         break;
     case Cmd::CalibrateSpan:
     case Cmd::CalibrateFull:
@@ -335,29 +319,56 @@ SimHandler SimHandlerFor(std::uint8_t command)
     return table[command];
 }
 
+SimReply SimBlockReply(SimModel& m, int block)
+{
+    int size = 0;
+    const std::uint8_t* bytes = AreaBytes(m, &size);
+    if (!bytes || block < 0 || (block + 1) * 128 > size)
+        return Nak();
+    QByteArray body;
+    body.append(char(block));
+    body.append(Bytes(bytes + block * 128, 128));
+    return SimReply::data(Reply::BlockEcho, body);
+}
+
 SimReply SimHandleLogoText(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     m.state.logo = f.bytes.left(16);
     return Ack();
 }
 
-void SimModel::finishCalibration(bool passed)
+int SimFrameLength(const SimModel& m, const QByteArray& bytes, SimFrame::Kind* kind)
 {
-    SimState& s = state;
-    SensorValue& gas = s.channels[0];
-    s.calibrationRunning = false;
-    gas.Status = std::uint8_t(gas.Status & ~0x80);
-    gas.Value = gasBeforeCalibration;
-    if (!passed) {
-        gas.Status = std::uint8_t(gas.Status | 0x08);
-        return;
+    const std::uint8_t first = std::uint8_t(bytes[0]);
+    *kind = SimFrame::Kind::Command;
+    if (!m.state.awake) {
+        // The receiver listens for wake frames only.
+        if (first != Cmd::Probe)
+            return 0;
+        *kind = SimFrame::Kind::Probe;
+        return 2;
     }
-    gas.Status = std::uint8_t(gas.Status & ~0x08);
-    SensorPage page = SensorPageFromWire(s.sensorWire);
-    page.LastCalStamp = s.info.LifeCounter;
-    page.SpanCount = std::uint16_t(5380 + rng() % 160);
-    if (s.lastCalibrationStep == Cmd::CalibrateFull)
-        page.ZeroCount = std::uint16_t(810 + rng() % 25);
-    s.sensorWire = EncodeSensorPage(page);
-    MirrorToEeprom(s);
+    if (m.logoExpected) {
+        *kind = SimFrame::Kind::Logo;
+        return 17;
+    }
+    if (first == Cmd::Probe) {
+        *kind = SimFrame::Kind::Probe;
+        return 2;
+    }
+    if (first == Cmd::WriteData)
+        return m.announced >= 0 ? m.announced + 3 : 3;
+    return SimHandlerFor(first) ? 3 : 0;
+}
+
+SimReply SimHandleFrame(SimModel& m, const SimFrame& frame, SimClock::time_point now)
+{
+    const bool logoFrame = frame.kind == SimFrame::Kind::Logo;
+    m.frameArrived(frame, now);
+    if (logoFrame)
+        return SimHandleLogoText(m, frame, now);
+    if (frame.kind == SimFrame::Kind::Probe)
+        return SimReply::status(kSimAck);
+    SimHandler handler = SimHandlerFor(frame.command());
+    return handler ? handler(m, frame, now) : SimReply::none();
 }

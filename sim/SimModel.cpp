@@ -1,40 +1,11 @@
-// The simulated detector's state model: framing rules, wake-up, the clock,
-// and the dispatch of frames to the handler of their command group.
+// The simulated detector's state model: wake-up, the clock, calibration and
+// the EEPROM image of the pages and logs.
 #include "SimModel.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "SimHandlers.h"
-
-SimReply SimReply::status(std::uint8_t code)
-{
-    SimReply r;
-    r.bytes.append(char(code));
-    r.bytes.append(char(FrameCheck(&code, 1)));
-    return r;
-}
-
-SimReply SimReply::data(std::uint8_t echo, const QByteArray& body)
-{
-    SimReply r;
-    r.isData = true;
-    r.bytes.append(char(echo));
-    r.bytes.append(body);
-    r.bytes.append(char(FrameCheck(reinterpret_cast<const std::uint8_t*>(r.bytes.constData()),
-                                   int(r.bytes.size()))));
-    return r;
-}
-
-void SimReply::setEcho(std::uint8_t echo)
-{
-    if (bytes.size() < 2)
-        return;
-    bytes[0] = char(echo);
-    const int n = int(bytes.size()) - 1;
-    bytes[n] = char(FrameCheck(reinterpret_cast<const std::uint8_t*>(bytes.constData()), n));
-}
-
-SimModel::SimModel(const SimDetector::Options& opts, SimClock::time_point now)
+SimModel::SimModel(const SimOptions& opts, SimClock::time_point now)
     : state(MakeDefaultSimState(opts)),
       options(opts),
       lastFrame(now),
@@ -64,30 +35,6 @@ void SimModel::driftReadings()
     }
 }
 
-int SimModel::frameLength(const QByteArray& bytes, SimFrame::Kind* kind) const
-{
-    const std::uint8_t first = std::uint8_t(bytes[0]);
-    *kind = SimFrame::Kind::Command;
-    if (!state.awake) {
-        // The receiver listens for wake frames only.
-        if (first != Cmd::Probe)
-            return 0;
-        *kind = SimFrame::Kind::Probe;
-        return 2;
-    }
-    if (logoExpected) {
-        *kind = SimFrame::Kind::Logo;
-        return 17;
-    }
-    if (first == Cmd::Probe) {
-        *kind = SimFrame::Kind::Probe;
-        return 2;
-    }
-    if (first == Cmd::WriteData)
-        return announced >= 0 ? announced + 3 : 3;
-    return SimHandlerFor(first) ? 3 : 0;
-}
-
 SimReply SimModel::wakeFrame(SimClock::time_point now, bool* newSequence)
 {
     using namespace std::chrono_literals;
@@ -108,7 +55,7 @@ SimReply SimModel::wakeFrame(SimClock::time_point now, bool* newSequence)
     return SimReply::status(kSimAck);
 }
 
-SimReply SimModel::handle(const SimFrame& frame, SimClock::time_point now)
+void SimModel::frameArrived(const SimFrame& frame, SimClock::time_point now)
 {
     lastFrame = now;
     const std::uint8_t cmd = frame.command();
@@ -116,14 +63,7 @@ SimReply SimModel::handle(const SimFrame& frame, SimClock::time_point now)
     // logo only for the frame right after 0x72.
     if (cmd != Cmd::AnnounceWrite && cmd != Cmd::WriteData)
         announced = -1;
-    const bool logoFrame = frame.kind == SimFrame::Kind::Logo;
     logoExpected = false;
-    if (logoFrame)
-        return SimHandleLogoText(*this, frame, now);
-    if (frame.kind == SimFrame::Kind::Probe)
-        return SimReply::status(kSimAck);
-    SimHandler handler = SimHandlerFor(cmd);
-    return handler ? handler(*this, frame, now) : SimReply::none();
 }
 
 void SimModel::advance(SimClock::time_point now)
@@ -158,4 +98,34 @@ void SimModel::stateChanged(bool wasAwake, SimClock::time_point now)
         lastFrame = now;
     if (!state.awake && wasAwake)
         goToSleep();
+}
+
+void SimModel::mirrorToEeprom()
+{
+    SimState& s = state;
+    std::memcpy(s.eeprom.data(), s.settingsWire.data(), 128);
+    std::memcpy(s.eeprom.data() + 128, s.sensorWire.data(), 128);
+    std::memcpy(s.eeprom.data() + 256, s.eventLog.constData(), std::size_t(std::min<qsizetype>(s.eventLog.size(), 384)));
+    std::memcpy(s.eeprom.data() + 640, s.statusLog.constData(), std::size_t(std::min<qsizetype>(s.statusLog.size(), 896)));
+}
+
+void SimModel::finishCalibration(bool passed)
+{
+    SimState& s = state;
+    SensorValue& gas = s.channels[0];
+    s.calibrationRunning = false;
+    gas.Status = std::uint8_t(gas.Status & ~0x80);
+    gas.Value = gasBeforeCalibration;
+    if (!passed) {
+        gas.Status = std::uint8_t(gas.Status | 0x08);
+        return;
+    }
+    gas.Status = std::uint8_t(gas.Status & ~0x08);
+    SensorPage page = SensorPageFromWire(s.sensorWire);
+    page.LastCalStamp = s.info.LifeCounter;
+    page.SpanCount = std::uint16_t(5380 + rng() % 160);
+    if (s.lastCalibrationStep == Cmd::CalibrateFull)
+        page.ZeroCount = std::uint16_t(810 + rng() % 25);
+    s.sensorWire = EncodeSensorPage(page);
+    mirrorToEeprom();
 }

@@ -1,4 +1,8 @@
 // Bridge search over a test bridge layer, and the extra bridge ports.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "BridgeFake.h"
@@ -15,12 +19,12 @@ TEST(BridgeSearch, ListsPortsInEnumerationOrder)
     g.layer->portNames[QStringLiteral("VID_10C4&PID_EA60\\0001")] = PortValue("COM12");
     g.layer->portNames[QStringLiteral("VID_10C4&PID_EA61\\A7X")] = PortValue("COM3");
     EXPECT_EQ(FindBridgePorts(), 0);
-    EXPECT_EQ(BridgePorts, (Ports{12, 3}));
+    EXPECT_EQ(BridgePorts.snapshot(), (Ports{12, 3}));
     EXPECT_EQ(g.layer->closes, 2);
     // Every search starts from an empty list.
     g.layer->devices.pop_back();
     EXPECT_EQ(FindBridgePorts(), 0);
-    EXPECT_EQ(BridgePorts, (Ports{12}));
+    EXPECT_EQ(BridgePorts.snapshot(), (Ports{12}));
 }
 
 TEST(BridgeSearch, InstanceNameIsTheThirdField)
@@ -30,7 +34,7 @@ TEST(BridgeSearch, InstanceNameIsTheThirdField)
     g.layer->portNames[QStringLiteral("VID_10C4&PID_EA60\\INST")] = PortValue("COM4");
     g.layer->portNames[QStringLiteral("VID_10C4&PID_EA60\\TAIL")] = PortValue("COM5");
     EXPECT_EQ(FindBridgePorts(), 0);
-    EXPECT_EQ(BridgePorts, (Ports{4, 5}));
+    EXPECT_EQ(BridgePorts.snapshot(), (Ports{4, 5}));
     // The device without an instance name was looked up in both forms.
     EXPECT_EQ(g.layer->keysQueried.back(), QStringLiteral("VID_10C4&PID_EA60&Mi_00\\_00"));
 }
@@ -41,7 +45,7 @@ TEST(BridgeSearch, FallsBackToTheFirstInterfaceKey)
     g.layer->devices = {{0x10C4, 0xEA70, ProductString("0042")}};
     g.layer->portNames[QStringLiteral("VID_10C4&PID_EA70&Mi_00\\0042_00")] = PortValue("COM7");
     EXPECT_EQ(FindBridgePorts(), 0);
-    EXPECT_EQ(BridgePorts, (Ports{7}));
+    EXPECT_EQ(BridgePorts.snapshot(), (Ports{7}));
     EXPECT_EQ(g.layer->keysQueried,
               (std::vector<QString>{QStringLiteral("VID_10C4&PID_EA70\\0042"), QStringLiteral("VID_10C4&PID_EA70&Mi_00\\0042_00")}));
 }
@@ -66,7 +70,7 @@ TEST(BridgeSearch, PortNameValues)
         g.layer->devices = {{0x10C4, 0xEA60, ProductString("0001")}};
         g.layer->portNames[QStringLiteral("VID_10C4&PID_EA60\\0001")] = PortValue(value);
         EXPECT_EQ(FindBridgePorts(), port ? 0 : 255) << value;
-        EXPECT_EQ(BridgePorts, port ? Ports{std::uint8_t(port)} : Ports{}) << value;
+        EXPECT_EQ(BridgePorts.snapshot(), port ? Ports{std::uint8_t(port)} : Ports{}) << value;
     }
     FakeBridgeGuard g;
     g.layer->portNames[QStringLiteral("K")] = PortValue("COM300");
@@ -98,7 +102,7 @@ TEST(BridgeSearch, LibraryStatusPassesThrough)
             g.layer->portNames[QStringLiteral("VID_10C4&PID_EA60\\") + k] = PortValue(k[0] == 'A' ? "COM3" : "COM4");
         g.layer->devices[c.failingDevice].*c.status = 0x12;
         EXPECT_EQ(FindBridgePorts(), 0x12) << c.name;
-        EXPECT_EQ(BridgePorts, c.before) << c.name;
+        EXPECT_EQ(BridgePorts.snapshot(), c.before) << c.name;
         // Devices after the failure are not opened; an opened one is closed.
         EXPECT_EQ(g.layer->closes, c.closes) << c.name;
     }
@@ -134,16 +138,16 @@ TEST(ExtraPorts, JoinTheBridgeList)
 
     // Without a bridge the extra ports are the list.
     EXPECT_EQ(FindBridgePorts(), 0);
-    EXPECT_EQ(BridgePorts, (Ports{std::uint8_t(sim), std::uint8_t(other)}));
+    EXPECT_EQ(BridgePorts.snapshot(), (Ports{std::uint8_t(sim), std::uint8_t(other)}));
 
     // With one they follow it, unless only the extra ports are wanted.
     g.layer->devices = {{0x10C4, 0xEA60, ProductString("0001")}};
     g.layer->portNames[QStringLiteral("VID_10C4&PID_EA60\\0001")] = PortValue("COM2");
     EXPECT_EQ(FindBridgePorts(), 0);
-    EXPECT_EQ(BridgePorts, (Ports{2, std::uint8_t(sim), std::uint8_t(other)}));
+    EXPECT_EQ(BridgePorts.snapshot(), (Ports{2, std::uint8_t(sim), std::uint8_t(other)}));
     SetOnlyExtraBridgePorts(true);
     EXPECT_EQ(FindBridgePorts(), 0);
-    EXPECT_EQ(BridgePorts, (Ports{std::uint8_t(sim), std::uint8_t(other)}));
+    EXPECT_EQ(BridgePorts.snapshot(), (Ports{std::uint8_t(sim), std::uint8_t(other)}));
     EXPECT_EQ(g.layer->opens, 1);
 
     ClearExtraBridgePorts();
@@ -159,6 +163,65 @@ TEST(PortNames, WindowsDeviceNames)
     EXPECT_EQ(ComDeviceName(255), QStringLiteral("\\\\.\\COM255"));
 }
 
+// A layer whose device count waits until the test lets it go, and that says
+// when it is destroyed.
+class HeldBridgeLayer : public FakeBridgeLayer {
+public:
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false;
+    bool release = false;
+    bool* destroyed = nullptr;
+
+    ~HeldBridgeLayer() override { *destroyed = true; }
+    std::uint32_t GetNumDevices(std::uint32_t& count) override
+    {
+        std::unique_lock lock(m);
+        inside = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+        return FakeBridgeLayer::GetNumDevices(count);
+    }
+};
+
+TEST(BridgeSearch, ALayerReplacedDuringASearchLivesUntilItEndsAndReadersSeeWholeLists)
+{
+    FakeBridgeGuard g;
+    g.layer->devices = {{0x10C4, 0xEA60, ProductString("0001")}};
+    g.layer->portNames[QStringLiteral("VID_10C4&PID_EA60\\0001")] = PortValue("COM4");
+    ASSERT_EQ(FindBridgePorts(), 0);
+
+    bool destroyed = false;
+    auto held = std::make_unique<HeldBridgeLayer>();
+    HeldBridgeLayer* h = held.get();
+    h->destroyed = &destroyed;
+    h->devices = {{0x10C4, 0xEA60, ProductString("0002")}, {0x10C4, 0xEA60, ProductString("0003")}};
+    h->portNames[QStringLiteral("VID_10C4&PID_EA60\\0002")] = PortValue("COM8");
+    h->portNames[QStringLiteral("VID_10C4&PID_EA60\\0003")] = PortValue("COM9");
+    SetBridgeLayer(std::move(held));
+
+    LinkResult result = 0xEE;
+    std::thread search([&] { result = FindBridgePorts(); });
+    {
+        std::unique_lock lock(h->m);
+        h->cv.wait(lock, [&] { return h->inside; });
+    }
+    // Mid-search, the list is the previous one, whole.
+    EXPECT_EQ(BridgePorts.snapshot(), (Ports{4}));
+    // Another layer takes over; the one searching stays alive.
+    SetBridgeLayer(std::make_unique<FakeBridgeLayer>());
+    EXPECT_FALSE(destroyed);
+    {
+        std::lock_guard lock(h->m);
+        h->release = true;
+    }
+    h->cv.notify_all();
+    search.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(BridgePorts.snapshot(), (Ports{8, 9}));
+    EXPECT_TRUE(destroyed);  // with its last user
+}
+
 TEST(PortNames, SystemLayerWithoutBridges)
 {
     // The real enumeration runs; this machine may or may not have a bridge,
@@ -168,7 +231,7 @@ TEST(PortNames, SystemLayerWithoutBridges)
     const LinkResult r = FindBridgePorts();
     EXPECT_TRUE(r == 0 || r == 255) << int(r);
 #if !defined(_WIN32)
-    EXPECT_EQ(CurrentBridgeLayer().DeviceName(1), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(CurrentBridgeLayer()->DeviceName(1), QStringLiteral("/dev/ttyUSB0"));
 #endif
 }
 

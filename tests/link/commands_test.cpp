@@ -25,6 +25,7 @@ QByteArray Block(int k, std::uint8_t echo = 0x81)
 {
     QByteArray r(2, 0);
     r[0] = char(echo);
+    r[1] = char(k);
     for (int i = 0; i < 128; ++i)
         r += char((k * 16 + i) & 0xFF);
     return WithCheck(r);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "BridgeFake.h"
+#include "CommandCodes.h"
 #include "SGDComms.h"
 #include "SimDetector.h"
 #include "USBtoUART.h"
@@ -275,6 +276,54 @@ TEST(PtyLink, ConnectTriesEveryBridgeInOrder)
         EXPECT_EQ(link.ReadDeviceInfo(info), 0);
         link.Disconnect(0);
         EXPECT_EQ(b.live.counters().signOffs, 1);
+    }
+}
+
+// A block reply must carry the block asked for: a reply for another block is
+// 177 and is never filed under the requested index.
+TEST(PtyLink, ABlockReplyForAnotherBlockIsRefused)
+{
+    {
+        std::vector<QString> traces;  // outlives the link's last trace
+        Connected c;
+        c.faults([](SimFaults& f) { f.otherBlockNextReads = 1; });
+        c.link.OnTrace = [&](TComSGD*, const QString& t, const QDateTime&) { traces.push_back(t); };
+        LogImage image;
+        image.Length = -1;
+        EXPECT_EQ(c.link.ReadLog(Cmd::SelectEventLog, image, 384), 177);
+        EXPECT_EQ(image.Length, -1);
+        EXPECT_EQ(Bytes(image.Data, 128), QByteArray(128, '\0'));
+        EXPECT_TRUE(traces.back().startsWith(QStringLiteral("[READ] ERROR_RET:81 01 "))) << traces.back().toStdString();
+
+        SettingsPage page{};
+        page.UserId[0] = 'x';
+        c.faults([](SimFaults& f) { f.otherBlockNextReads = 1; });
+        EXPECT_EQ(c.link.ReadSettingsPage(page), 177);
+        EXPECT_EQ(page.UserId[0], 'x');
+    }
+
+    // The EEPROM dump retries a block three times: two wrong replies are
+    // outlived, three end the dump.
+    QTemporaryDir dir;
+    for (const int wrong : {2, 3}) {
+        SCOPED_TRACE(wrong);
+        Connected c;
+        const QString name = dir.filePath(QStringLiteral("dump%1.csv").arg(wrong));
+        c.faults([&](SimFaults& f) { f.otherBlockNextReads = wrong; });
+        const LinkResult r = c.link.DumpEeprom(name);
+        if (wrong == 3) {
+            EXPECT_EQ(r, 177);
+            EXPECT_FALSE(QFile::exists(name));
+            continue;
+        }
+        ASSERT_EQ(r, 0);
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray first = "0,";
+        const SimState state = c.sim.state();
+        for (int i = 0; i < 128; ++i)
+            first += QByteArray::number(state.eeprom[std::size_t(i)]) + ',';
+        EXPECT_EQ(file.readLine(), first + "\r\n");
     }
 }
 
