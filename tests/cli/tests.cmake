@@ -21,7 +21,6 @@ endif()
 
 # The log commands as processes, compared with the golden log files.
 if(TARGET test_cli_pty_cli_logs_test AND TARGET lumaro-cli)
-  target_compile_definitions(test_cli_pty_cli_logs_test PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>"
-    LUMARO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/link/data")
+  target_compile_definitions(test_cli_pty_cli_logs_test PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>")
   add_dependencies(test_cli_pty_cli_logs_test lumaro-cli)
 endif()
