@@ -8,8 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "CliOut.h"
 #include "CliRun.h"
 #include "ConnectionGuard.h"
+#include "DeviceUtils.h"
 #include "EventLog.h"
 #include "Languages.h"
 #include "LogDownloads.h"
@@ -82,7 +84,8 @@ QJsonArray StatusRecordsJson(const std::vector<StatusRecord>& records, std::uint
 int Failed(QTextStream& out, QTextStream& err, const QString& line)
 {
     out.flush();
-    err << line << '\n';
+    // One line, whatever a path or a system message in it holds.
+    err << EscapeControlCharacters(line) << '\n';
     err.flush();
     return kExitFailed;
 }
@@ -100,9 +103,9 @@ int WriteAndReport(const CliArgs& args, QTextStream& out, QTextStream& err, cons
     if (args.json) {
         QJsonObject o = json;
         o.insert(QStringLiteral("File"), shown);
-        out << QJsonDocument(o).toJson(QJsonDocument::Indented);
+        CliOut::Write(out, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)));
     } else {
-        out << shown << '\n';
+        CliOut::PrintLine(out, EscapeControlCharacters(shown));
     }
     return kExitOk;
 }
@@ -110,9 +113,9 @@ int WriteAndReport(const CliArgs& args, QTextStream& out, QTextStream& err, cons
 int EmptyLog(const CliArgs& args, QTextStream& out, QTextStream& err, const QString& what)
 {
     if (args.json)
-        out << QJsonDocument(QJsonObject{{QStringLiteral("File"), QJsonValue::Null},
-                                         {QStringLiteral("Records"), QJsonArray()}})
-                   .toJson(QJsonDocument::Indented);
+        CliOut::Write(out, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("File"), QJsonValue::Null},
+                                                                       {QStringLiteral("Records"), QJsonArray()}})
+                                                 .toJson(QJsonDocument::Indented)));
     out.flush();
     err << QStringLiteral("The %1 holds no records; no file was written.").arg(what) << '\n';
     err.flush();

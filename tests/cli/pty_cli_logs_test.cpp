@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "CliProcess.h"
+#include "GoldenLogs.h"
 #include "LogCsv.h"
 #include "SimDetector.h"
 
@@ -41,25 +42,6 @@ struct Bench {
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
 };
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
-
-// The lines of a log file with the date and time of each row left out: the
-// command line takes the clock as it runs, the golden files a fixed one.
-QList<QByteArray> WithoutRowTimes(const QByteArray& file)
-{
-    static const QRegularExpression rowTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d,\\d\\d:\\d\\d:\\d\\d,"));
-    QList<QByteArray> lines = file.split('\n');
-    for (QByteArray& line : lines)
-        if (rowTime.match(QString::fromLatin1(line)).hasMatch())
-            line = line.mid(20);
-    return lines;
-}
-
 TEST(CliLogs, EventLogWithoutOutputNameWritesTheProposedFileHere)
 {
     Bench b;
@@ -72,7 +54,7 @@ TEST(CliLogs, EventLogWithoutOutputNameWritesTheProposedFileHere)
     const QString path = QDir(b.dir.path()).filePath(name);
     EXPECT_EQ(r.out, path.toUtf8() + '\n');
     const QByteArray file = ReadAll(path);
-    EXPECT_EQ(WithoutRowTimes(file), WithoutRowTimes(ReadAll(QStringLiteral(LUMARO_TEST_DATA "/event_log.csv"))));
+    EXPECT_EQ(WithoutRowTimes(file), WithoutRowTimes(GoldenLogFile("event_log.csv")));
     EXPECT_EQ(b.sim.counters().signOffs, 1);
 }
 
@@ -83,7 +65,7 @@ TEST(CliLogs, StatusLogJsonHoldsTheRecordsOldestFirst)
     const CliResult r = b.run({"--json", "status-log", "-o", path});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(WithoutRowTimes(ReadAll(path)),
-              WithoutRowTimes(ReadAll(QStringLiteral(LUMARO_TEST_DATA "/status_log.csv"))));
+              WithoutRowTimes(GoldenLogFile("status_log.csv")));
 
     const QJsonObject o = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(o["File"].toString(), path);

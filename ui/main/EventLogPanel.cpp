@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include "LogSave.h"
 #include "ui_Mains.h"
 
 EventLogPanel::EventLogPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
@@ -9,4 +10,4 @@ EventLogPanel::EventLogPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject*
     connect(ui->UserOptLogSaveBtn, &QAbstractButton::clicked, this, &EventLogPanel::UserOptLogSaveBtnClick);
 }
 
-void EventLogPanel::UserOptLogSaveBtnClick() {}
+void EventLogPanel::UserOptLogSaveBtnClick() { RunLogSave(m_host, LogKind::Event); }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include "LogSave.h"
 #include "ui_Mains.h"
 
 FactoryPanel::FactoryPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
@@ -39,4 +40,4 @@ void FactoryPanel::FatoryOptCalBtnClick() {}
 
 void FactoryPanel::FatoryOptLogResetBtnClick() {}
 
-void FactoryPanel::DevEEPROMReadBtnClick() {}
+void FactoryPanel::DevEEPROMReadBtnClick() { RunEepromRead(m_host); }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include "LogSave.h"
 #include "ui_Mains.h"
 
 StatusLogPanel::StatusLogPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
@@ -9,4 +10,4 @@ StatusLogPanel::StatusLogPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObjec
     connect(ui->DevStatusReadingBtn, &QAbstractButton::clicked, this, &StatusLogPanel::DevStatusReadingBtnClick);
 }
 
-void StatusLogPanel::DevStatusReadingBtnClick() {}
+void StatusLogPanel::DevStatusReadingBtnClick() { RunLogSave(m_host, LogKind::Status); }
