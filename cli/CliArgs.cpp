@@ -12,11 +12,23 @@ QString CliUsage()
         "  info        identify the detector and show its identity block\n"
         "  read        identify the detector, read both configuration pages and\n"
         "              show every field of the identity and the two pages\n"
+        "  hibernate [--yes]   put a detector that supports it into hibernation\n"
+        "              (asks first on a terminal unless --yes)\n"
+        "  turn-off    turn the detector off\n"
+        "  test-output beep|rled|lled|vibrator\n"
+        "              switch on the beeper, right LED, left LED or vibrator\n"
+        "  logo TEXT   write and store the logo text (at most 16 characters)\n"
+        "  reset-logs --yes    clear the event log and the status log\n"
+        "              (asks first on a terminal unless --yes)\n"
+        "  calibrate-start     start the detector's own zero and span calibration\n"
+        "  configure FILE.bin  configure the detector from a configuration file\n"
+        "              and show what it holds afterwards\n"
         "\n"
         "Options:\n"
         "  --port PATH   use the serial device PATH as the one bridge port\n"
         "  --simulate    use the built-in simulated detector\n"
         "  --json        print JSON instead of text\n"
+        "  --yes         do not ask before hibernating or clearing the logs\n"
         "  -h, --help    show this text\n"
         "\n"
         "Without --port or --simulate the attached CP210x bridges are searched.\n"
@@ -46,6 +58,8 @@ CliArgs ParseCliArgs(const QStringList& arguments)
             args.simulate = true;
         } else if (a == QLatin1String("--json")) {
             args.json = true;
+        } else if (a == QLatin1String("--yes")) {
+            args.yes = true;
         } else if (a == QLatin1String("--port") || a.startsWith(QLatin1String("--port="))) {
             ++portCount;
             if (a == QLatin1String("--port")) {
@@ -69,20 +83,45 @@ CliArgs ParseCliArgs(const QStringList& arguments)
     if (portCount > 0 && args.simulate)
         fail(QStringLiteral("--port and --simulate exclude each other"));
 
+    // Each command and the operand it takes (a logo text or a file name may
+    // start with '-' after "--").
+    struct CommandWord {
+        const char* word;
+        CliCommand command;
+        const char* operand;  // what the operand is, nullptr for none
+    };
+    static const CommandWord kCommands[] = {
+        {"ports", CliCommand::Ports, nullptr},
+        {"info", CliCommand::Info, nullptr},
+        {"read", CliCommand::Read, nullptr},
+        {"hibernate", CliCommand::Hibernate, nullptr},
+        {"turn-off", CliCommand::TurnOff, nullptr},
+        {"test-output", CliCommand::TestOutput, "an output (beep, rled, lled or vibrator)"},
+        {"logo", CliCommand::Logo, "the logo text"},
+        {"reset-logs", CliCommand::ResetLogs, nullptr},
+        {"calibrate-start", CliCommand::CalibrateStart, nullptr},
+        {"configure", CliCommand::Configure, "a configuration file"},
+    };
     if (commands.isEmpty()) {
         fail(QStringLiteral("no command given"));
-    } else if (commands.size() > 1) {
-        fail(QStringLiteral("one command only, got: %1").arg(commands.join(QLatin1Char(' '))));
     } else {
         const QString& c = commands.first();
-        if (c == QLatin1String("ports"))
-            args.command = CliCommand::Ports;
-        else if (c == QLatin1String("info"))
-            args.command = CliCommand::Info;
-        else if (c == QLatin1String("read"))
-            args.command = CliCommand::Read;
-        else
-            fail(QStringLiteral("unknown command %1").arg(c));
+        const CommandWord* found = nullptr;
+        for (const CommandWord& w : kCommands)
+            if (c == QLatin1String(w.word))
+                found = &w;
+        if (!found) {
+            fail(commands.size() > 1 ? QStringLiteral("one command only, got: %1").arg(commands.join(QLatin1Char(' ')))
+                                     : QStringLiteral("unknown command %1").arg(c));
+        } else if (!found->operand && commands.size() > 1) {
+            fail(QStringLiteral("one command only, got: %1").arg(commands.join(QLatin1Char(' '))));
+        } else if (found->operand && commands.size() != 2) {
+            fail(QStringLiteral("%1 needs %2").arg(c, QLatin1String(found->operand)));
+        } else {
+            args.command = found->command;
+            if (found->operand)
+                args.operand = commands.at(1);
+        }
     }
     if (args.help)
         args.error.clear();

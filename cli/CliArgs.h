@@ -3,7 +3,19 @@
 #include <QString>
 #include <QStringList>
 
-enum class CliCommand { None, Ports, Info, Read };
+enum class CliCommand {
+    None,
+    Ports,
+    Info,
+    Read,
+    Hibernate,
+    TurnOff,
+    TestOutput,
+    Logo,
+    ResetLogs,
+    CalibrateStart,
+    Configure,
+};
 
 struct CliArgs {
     CliCommand command = CliCommand::None;
@@ -11,6 +23,8 @@ struct CliArgs {
     bool simulate = false;  // --simulate: the built-in simulated detector
     bool json = false;      // --json
     bool help = false;      // --help / -h
+    bool yes = false;       // --yes: no question before hibernating or clearing the logs
+    QString operand;        // the word after the command: test-output NAME, logo TEXT, configure FILE
     QString error;          // non-empty when the command line is not usable
 };
 

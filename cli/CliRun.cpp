@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 
+#include "CliService.h"
 #include "ConnectionGuard.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
@@ -113,6 +114,14 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         case CliCommand::Info:
         case CliCommand::Read:
             return RunDevice(args, out, err);
+        case CliCommand::Hibernate:
+        case CliCommand::TurnOff:
+        case CliCommand::TestOutput:
+        case CliCommand::Logo:
+        case CliCommand::ResetLogs:
+        case CliCommand::CalibrateStart:
+        case CliCommand::Configure:
+            return RunServiceCommand(args, out, err);
         case CliCommand::None:
             break;
         }
