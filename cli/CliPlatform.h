@@ -1,5 +1,13 @@
 #pragma once
-// The operating-system calls of lumaro-cli.
+// The few operating-system settings and calls of lumaro-cli.
+
+namespace CliPlatform {
+
+// A reader that closes its end of a pipe early must not end lumaro-cli
+// silently: the write then fails with an error that is reported instead.
+void IgnoreBrokenPipeSignal();
 
 // Whether standard input is a terminal, on which a person can be asked.
 bool StandardInputIsTerminal();
+
+}  // namespace CliPlatform

@@ -4,9 +4,11 @@
 
 #include <QJsonDocument>
 
+#include "CliOut.h"
 #include "CliPlatform.h"
 #include "CliRun.h"
 #include "ConfigFile.h"
+#include "DeviceUtils.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
 #include "ServiceFunctions.h"
@@ -24,22 +26,21 @@ constexpr OutputName kOutputs[] = {{"beep", 1}, {"rled", 2}, {"lled", 3}, {"vibr
 int Failed(QTextStream& out, QTextStream& err, const QString& line)
 {
     out.flush();
-    err << line << '\n';
+    err << EscapeControlCharacters(line) << '\n';
     err.flush();
     return kExitFailed;
 }
 
 int Refused(QTextStream& err, const QString& line)
 {
-    err << "lumaro-cli: " << line << '\n';
+    err << "lumaro-cli: " << EscapeControlCharacters(line) << '\n';
     err.flush();
     return kExitUsage;
 }
 
 int Done(QTextStream& out, const QString& line)
 {
-    out << line << '\n';
-    out.flush();
+    CliOut::PrintLine(out, line);
     return kExitOk;
 }
 
@@ -57,7 +58,7 @@ bool AskOnTerminal(QTextStream& err, const QString& question)
 // or a terminal to ask on. Without either, nothing may be sent.
 bool MayAsk(const CliArgs& args)
 {
-    return args.yes || StandardInputIsTerminal();
+    return args.yes || CliPlatform::StandardInputIsTerminal();
 }
 
 int TestOutputTag(const QString& word)
@@ -126,10 +127,10 @@ int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
         return Failed(out, err, LinkResultLine(r));
     // What the detector holds now, as read back after the write.
     if (args.json)
-        out << QJsonDocument(ReadResultJson(info, now.Settings, now.Sensor)).toJson(QJsonDocument::Indented);
+        CliOut::Write(out, QString::fromUtf8(
+                               QJsonDocument(ReadResultJson(info, now.Settings, now.Sensor)).toJson(QJsonDocument::Indented)));
     else
-        out << DeviceInfoText(info) << SettingsPageText(now.Settings) << SensorPageText(now.Sensor);
-    out.flush();
+        CliOut::Write(out, DeviceInfoText(info) + SettingsPageText(now.Settings) + SensorPageText(now.Sensor));
     return kExitOk;
 }
 

@@ -20,3 +20,8 @@ foreach(t test_cli_pty_cli_test test_cli_pty_cli_service_test)
     endif()
   endif()
 endforeach()
+
+if(TARGET test_cli_pty_cli_output_test AND TARGET lumaro-cli)
+  target_compile_definitions(test_cli_pty_cli_output_test PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>")
+  add_dependencies(test_cli_pty_cli_output_test lumaro-cli)
+endif()
