@@ -3,7 +3,7 @@
 QString CliUsage()
 {
     return QStringLiteral(
-        "Usage: lumaro-cli [--port PATH | --simulate] [--json] COMMAND\n"
+        "Usage: lumaro-cli [--port PATH | --simulate] [--json] [-o FILE] COMMAND\n"
         "\n"
         "Talks to a QOR detector through its infrared cradle.\n"
         "\n"
@@ -12,6 +12,9 @@ QString CliUsage()
         "  info        identify the detector and show its identity block\n"
         "  read        identify the detector, read both configuration pages and\n"
         "              show every field of the identity and the two pages\n"
+        "  event-log   save the event log as a CSV file\n"
+        "  status-log  save the status log as a CSV file\n"
+        "  eeprom      save a dump of the EEPROM as a CSV file\n"
         "  hibernate [--yes]   put a detector that supports it into hibernation\n"
         "              (asks first on a terminal unless --yes)\n"
         "  turn-off    turn the detector off\n"
@@ -27,7 +30,9 @@ QString CliUsage()
         "Options:\n"
         "  --port PATH   use the serial device PATH as the one bridge port\n"
         "  --simulate    use the built-in simulated detector\n"
-        "  --json        print JSON instead of text\n"
+        "  --json        print JSON instead of text (log commands: the records)\n"
+        "  -o, --output FILE  the file a log or eeprom command writes; without it\n"
+        "                the proposed name in the current folder (path printed)\n"
         "  --yes         do not ask before hibernating or clearing the logs\n"
         "  -h, --help    show this text\n"
         "\n"
@@ -60,6 +65,13 @@ CliArgs ParseCliArgs(const QStringList& arguments)
             args.json = true;
         } else if (a == QLatin1String("--yes")) {
             args.yes = true;
+        } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
+                fail(QStringLiteral("%1 needs a file name").arg(a));
+            else if (!args.outputPath.isEmpty())
+                fail(QStringLiteral("%1 may be given only once").arg(a));
+            else
+                args.outputPath = arguments.at(++i);
         } else if (a == QLatin1String("--port") || a.startsWith(QLatin1String("--port="))) {
             ++portCount;
             if (a == QLatin1String("--port")) {
@@ -94,6 +106,9 @@ CliArgs ParseCliArgs(const QStringList& arguments)
         {"ports", CliCommand::Ports, nullptr},
         {"info", CliCommand::Info, nullptr},
         {"read", CliCommand::Read, nullptr},
+        {"event-log", CliCommand::EventLog, nullptr},
+        {"status-log", CliCommand::StatusLog, nullptr},
+        {"eeprom", CliCommand::Eeprom, nullptr},
         {"hibernate", CliCommand::Hibernate, nullptr},
         {"turn-off", CliCommand::TurnOff, nullptr},
         {"test-output", CliCommand::TestOutput, "an output (beep, rled, lled or vibrator)"},
@@ -123,6 +138,9 @@ CliArgs ParseCliArgs(const QStringList& arguments)
                 args.operand = commands.at(1);
         }
     }
+    if (!args.outputPath.isEmpty() && args.command != CliCommand::EventLog &&
+        args.command != CliCommand::StatusLog && args.command != CliCommand::Eeprom && args.command != CliCommand::None)
+        fail(QStringLiteral("-o belongs to event-log, status-log and eeprom"));
     if (args.help)
         args.error.clear();
     return args;

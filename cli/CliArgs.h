@@ -8,6 +8,9 @@ enum class CliCommand {
     Ports,
     Info,
     Read,
+    EventLog,
+    StatusLog,
+    Eeprom,
     Hibernate,
     TurnOff,
     TestOutput,
@@ -22,6 +25,7 @@ struct CliArgs {
     QString portPath;       // --port PATH: the one bridge port
     bool simulate = false;  // --simulate: the built-in simulated detector
     bool json = false;      // --json
+    QString outputPath;     // -o FILE / --output FILE: the file a log command writes
     bool help = false;      // --help / -h
     bool yes = false;       // --yes: no question before hibernating or clearing the logs
     QString operand;        // the word after the command: test-output NAME, logo TEXT, configure FILE

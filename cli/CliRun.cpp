@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 
+#include "CliLogs.h"
 #include "CliOut.h"
 #include "CliService.h"
 #include "ConnectionGuard.h"
@@ -117,6 +118,10 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         case CliCommand::Info:
         case CliCommand::Read:
             return RunDevice(args, out, err);
+        case CliCommand::EventLog:
+        case CliCommand::StatusLog:
+        case CliCommand::Eeprom:
+            return RunLogCommand(args, out, err);
         case CliCommand::Hibernate:
         case CliCommand::TurnOff:
         case CliCommand::TestOutput:

@@ -51,6 +51,12 @@ constexpr EventSeed kEvents[] = {
     {2 * kDay + 1 * kHour + 17, 75, 131, 0x04, 1},
     {1 * kDay + 9 * kHour + 3210, 12, 32767, 0x0C, 1},
     {5 * kHour + 842, 20, 101, 0x04, 0},
+    // Further kinds: high alarm alone below zero, no alarm, an hour-long
+    // event, and one without duration that the log files leave out.
+    {3 * kDay + 4 * kHour + 10, 4000, -5, 0x08, 0},
+    {10 * kDay + 600, 15, 98, 0x00, 1},
+    {11 * kDay + 3 * kHour, 3725, 1203, 0x0C, 0},
+    {7 * kDay, 0, 50, 0x04, 0},
 };
 
 struct StatusSeed {
@@ -80,6 +86,11 @@ constexpr StatusSeed kStatus[] = {
     {20 * kHour, -3, 7, 1},
     {5 * kHour + 842, 101, 0, 1},
     {2 * kHour, 12, 12, 17},             // error E12
+    {13 * kDay + 50, 77, 1, 1},          // gas record of another kind
+    {11 * kDay + 10, 42, 12, 1},         // likewise
+    {10 * kDay + 5, 5, 123, 2},          // unit U123
+    {6 * kDay + 7, 10, 9, 5},            // a record type without a name
+    {1 * kDay + 15, -1, 4, 17},          // error E04
 };
 
 }  // namespace
@@ -159,6 +170,9 @@ SimState MakeDefaultSimState(const SimDetector::Options& options)
             r[7] = e.type;
             ++slot;
         }
+        // A slot with stamp 0 holds no record, whatever else it holds.
+        std::memset(log + slot * 8, 0, 8);
+        log[slot * 8 + 7] = 18;
     }
 
     // The EEPROM image: both pages, both logs, the rest erased.

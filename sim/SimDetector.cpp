@@ -215,6 +215,14 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
         ++c.blockReads;
         return intercept(SimReply::none());
     }
+    if (cmd == Cmd::ReadBlock && frame.bytes.size() > 1) {
+        auto block = faults.failBlockReads.find(std::uint8_t(frame.bytes[1]));
+        if (block != faults.failBlockReads.end() && block->second > 0) {
+            --block->second;
+            ++c.blockReads;
+            return intercept(SimReply::none());
+        }
+    }
     if (cmd == Cmd::WriteData && model.area == SimArea::Firmware && faults.failNextFirmwareBlocks > 0) {
         --faults.failNextFirmwareBlocks;
         return intercept(SimReply::status(kSimNak));

@@ -39,6 +39,7 @@ struct SimFaults {
     int replyDelayMs = 0;             // extra delay before every reply
     bool wrongEcho = false;           // data replies carry a wrong echo byte
     int failNextBlockReads = 0;       // the next N block reads (0x80) get no reply
+    std::map<std::uint8_t, int> failBlockReads;  // block number: how many of its next reads (0x80) get no reply
     int failNextFirmwareBlocks = 0;   // the next N firmware data frames (0x91) are refused (NAK)
     bool nakWakeUp = false;           // the wake frame that wakes the detector gets EB B6, not EA B5
     std::set<std::uint8_t> zeroStatusCommands;  // answered with 00 07 ("no answer" status)

@@ -1,20 +1,10 @@
 #pragma once
-// Runs the built lumaro-cli as a process and collects its exit status and
-// both output streams.
+// Runs the built lumaro-cli as a process and collects what it printed.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
-
-inline void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "pty_cli_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
 
 struct CliResult {
     int exitCode = -1;
@@ -22,10 +12,22 @@ struct CliResult {
     QByteArray err;
 };
 
-inline CliResult RunCliProcess(const QStringList& args, int timeoutMs = 30000)
+inline void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "cli_process_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+// workingDir empty: this process's working folder.
+inline CliResult RunCliProcess(const QStringList& args, int timeoutMs = 30000, const QString& workingDir = {})
 {
     EnsureApp();
     QProcess p;
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
     p.start(QStringLiteral(LUMARO_CLI_PATH), args);
     CliResult r;
     if (!p.waitForStarted()) {

@@ -21,6 +21,9 @@ TEST(CliArgs, AcceptedCommandLines)
         {{"--port=/dev/pts/7", "read"}, CliCommand::Read, "/dev/pts/7", false, false},
         // A path that starts with a dash is still the option's value.
         {{"--port", "-odd", "ports"}, CliCommand::Ports, "-odd", false, false},
+        {{"--simulate", "event-log"}, CliCommand::EventLog, "", true, false},
+        {{"status-log", "--json"}, CliCommand::StatusLog, "", false, true},
+        {{"eeprom", "-o", "dump.csv"}, CliCommand::Eeprom, "", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argv.join(' ').toStdString());
@@ -32,6 +35,8 @@ TEST(CliArgs, AcceptedCommandLines)
         EXPECT_EQ(a.json, c.json);
         EXPECT_FALSE(a.help);
     }
+    // The file name after -o is taken whatever it looks like.
+    EXPECT_EQ(ParseCliArgs({"--output", "-x.csv", "event-log"}).outputPath, "-x.csv");
 }
 
 TEST(CliArgs, ServiceCommandsAndTheirOperands)
@@ -83,6 +88,10 @@ TEST(CliArgs, RefusedCommandLines)
         {"--port", "/dev/ttyS0", "--simulate", "info"},
         {"--verbose", "info"},
         {"-port", "/dev/ttyS0", "info"},
+        {"event-log", "-o"},
+        {"event-log", "-o", ""},
+        {"event-log", "-o", "a", "--output", "b"},
+        {"read", "-o", "x.csv"},
     };
     for (const QStringList& argv : cases) {
         SCOPED_TRACE(argv.join(' ').toStdString());

@@ -8,11 +8,17 @@ foreach(t test_cli_records_json_test test_cli_args_test)
   endif()
 endforeach()
 
-foreach(t test_cli_pty_cli_test test_cli_pty_cli_service_test)
+# Every process test (pty_*.cpp) gets the paths of the built executables and
+# of the shared test data.
+file(GLOB LUMARO_CLI_PROCESS_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cli/pty_*.cpp)
+foreach(src ${LUMARO_CLI_PROCESS_TESTS})
+  get_filename_component(name ${src} NAME_WE)
+  set(t test_cli_${name})
   if(TARGET ${t} AND TARGET lumaro-cli)
     target_include_directories(${t} PRIVATE ${LUMARO_CLI_DIR})
     target_sources(${t} PRIVATE ${LUMARO_CLI_DIR}/RecordJson.cpp)
-    target_compile_definitions(${t} PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>")
+    target_compile_definitions(${t} PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>"
+      LUMARO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/link/data")
     add_dependencies(${t} lumaro-cli)
     if(TARGET qor-sim)
       target_compile_definitions(${t} PRIVATE QOR_SIM_PATH="$<TARGET_FILE:qor-sim>")
@@ -20,8 +26,3 @@ foreach(t test_cli_pty_cli_test test_cli_pty_cli_service_test)
     endif()
   endif()
 endforeach()
-
-if(TARGET test_cli_pty_cli_output_test AND TARGET lumaro-cli)
-  target_compile_definitions(test_cli_pty_cli_output_test PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>")
-  add_dependencies(test_cli_pty_cli_output_test lumaro-cli)
-endif()

@@ -1,0 +1,179 @@
+#include "CliLogs.h"
+
+#include <functional>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "CliRun.h"
+#include "ConnectionGuard.h"
+#include "EventLog.h"
+#include "Languages.h"
+#include "LogDownloads.h"
+#include "PlatformError.h"
+#include "RecordJson.h"
+#include "SGDComms.h"
+#include "Settings.h"
+#include "StatusLog.h"
+
+namespace {
+
+constexpr float kWakeSeconds = 5.0f;
+
+// One connection around the steps. The file is written only after it, so a
+// failure on the PC's side never skips the sign-off.
+LinkResult RunConnected(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps)
+{
+    return RunInConnection(link, RememberedPort, kWakeSeconds, steps);
+}
+
+// The texts of the files come from the language chosen in the working
+// folder's LUMARO.INI, as in the window; without one, the built-in English.
+void LoadFileTexts()
+{
+    AppFolder = GetAppFolder();
+    LoadSettings();
+    LoadMessageTable(LanguageIndex);
+}
+
+QString TargetPath(const CliArgs& args, const QString& proposedName)
+{
+    return args.outputPath.isEmpty() ? QDir::current().filePath(proposedName) : args.outputPath;
+}
+
+QString TimeText(const QDateTime& t)
+{
+    return t.toString(Qt::ISODate);
+}
+
+QJsonValue Num(qint64 v)
+{
+    return QJsonValue(static_cast<double>(v));
+}
+
+QJsonArray EventRecordsJson(const std::vector<EventRecord>& records, std::uint32_t life, const QDateTime& now)
+{
+    QJsonArray a;
+    for (const EventRecord& e : records)
+        a.append(QJsonObject{{QStringLiteral("Stamp"), Num(e.Stamp)},
+                             {QStringLiteral("Time"), TimeText(StampTime(e.Stamp, life, now))},
+                             {QStringLiteral("Duration"), Num(e.Duration)},
+                             {QStringLiteral("Reading"), Num(e.Reading)},
+                             {QStringLiteral("Alarms"), Num(e.Alarms)},
+                             {QStringLiteral("Acknowledged"), Num(e.Acknowledged)}});
+    return a;
+}
+
+QJsonArray StatusRecordsJson(const std::vector<StatusRecord>& records, std::uint32_t life, const QDateTime& now)
+{
+    QJsonArray a;
+    for (const StatusRecord& s : records)
+        a.append(QJsonObject{{QStringLiteral("Stamp"), Num(s.Stamp)},
+                             {QStringLiteral("Time"), TimeText(StampTime(s.Stamp, life, now))},
+                             {QStringLiteral("Value"), Num(s.Value)},
+                             {QStringLiteral("Detail"), Num(s.Detail)},
+                             {QStringLiteral("Type"), Num(s.Type)}});
+    return a;
+}
+
+int Failed(QTextStream& out, QTextStream& err, const QString& line)
+{
+    out.flush();
+    err << line << '\n';
+    err.flush();
+    return kExitFailed;
+}
+
+// Writes the file, then prints its path, or with --json the path and the records.
+int WriteAndReport(const CliArgs& args, QTextStream& out, QTextStream& err, const QString& path,
+                   const QByteArray& bytes, const QJsonObject& json)
+{
+    try {
+        WriteFileAtomically(path, bytes);
+    } catch (const FileError& e) {
+        return Failed(out, err, QStringLiteral("Cannot write %1: %2").arg(e.where(), e.message()));
+    }
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    if (args.json) {
+        QJsonObject o = json;
+        o.insert(QStringLiteral("File"), shown);
+        out << QJsonDocument(o).toJson(QJsonDocument::Indented);
+    } else {
+        out << shown << '\n';
+    }
+    return kExitOk;
+}
+
+int EmptyLog(const CliArgs& args, QTextStream& out, QTextStream& err, const QString& what)
+{
+    if (args.json)
+        out << QJsonDocument(QJsonObject{{QStringLiteral("File"), QJsonValue::Null},
+                                         {QStringLiteral("Records"), QJsonArray()}})
+                   .toJson(QJsonDocument::Indented);
+    out.flush();
+    err << QStringLiteral("The %1 holds no records; no file was written.").arg(what) << '\n';
+    err.flush();
+    return kExitOk;
+}
+
+int RunLog(const CliArgs& args, QTextStream& out, QTextStream& err, LogKind kind)
+{
+    LoadFileTexts();
+    TComSGD link;
+    DirectOperationContext ctx;
+    LogDownload d;
+    const LinkResult r = RunConnected(link, [&](TComSGD& l) { return DownloadLog(l, ctx, kind, d); });
+    if (r != LR::Success)
+        return Failed(out, err, LinkResultLine(r));
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::uint32_t limit = StampLimit(d.settings.ModelFlags);
+    if (kind == LogKind::Event) {
+        const auto records = SelectEventRecords(d.image, limit);
+        if (records.empty())
+            return EmptyLog(args, out, err, QStringLiteral("event log"));
+        const QString path = TargetPath(args, ProposedLogFileName(d.info, QStringLiteral("EVENT"), now));
+        return WriteAndReport(args, out, err, path, EventLogCsv(records, d.info, d.settings, false, now, EncodeForFiles),
+                              {{QStringLiteral("Records"), EventRecordsJson(records, d.info.LifeCounter, now)}});
+    }
+    const auto records = SelectStatusRecords(d.image, limit);
+    if (records.empty())
+        return EmptyLog(args, out, err, QStringLiteral("status log"));
+    const QString path = TargetPath(args, ProposedLogFileName(d.info, QStringLiteral("STATUS"), now));
+    return WriteAndReport(args, out, err, path, StatusLogCsv(records, d.info, d.settings, now, EncodeForFiles),
+                          {{QStringLiteral("Records"), StatusRecordsJson(records, d.info.LifeCounter, now)}});
+}
+
+int RunEeprom(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    const QString path = TargetPath(args, ProposedEepromFileName(QDateTime::currentDateTime()));
+    TComSGD link;
+    DirectOperationContext ctx;
+    EepromRead e;
+    const LinkResult r = RunConnected(link, [&](TComSGD& l) { return ReadEeprom(l, ctx, e); });
+    if (r != LR::Success) {
+        QString line = LinkResultLine(r);
+        if (e.failedBlock >= 0)
+            line += QStringLiteral(" (EEPROM block %1 of %2 failed three times; no file was written)")
+                        .arg(e.failedBlock)
+                        .arg(kEepromBlocks);
+        return Failed(out, err, line);
+    }
+    return WriteAndReport(args, out, err, path, EepromDumpCsv(e.image),
+                          {{QStringLiteral("Blocks"), kEepromBlocks}});
+}
+
+}  // namespace
+
+int RunLogCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    switch (args.command) {
+    case CliCommand::EventLog: return RunLog(args, out, err, LogKind::Event);
+    case CliCommand::StatusLog: return RunLog(args, out, err, LogKind::Status);
+    case CliCommand::Eeprom: return RunEeprom(args, out, err);
+    default: return Failed(out, err, QStringLiteral("not a log command"));
+    }
+}

@@ -1,0 +1,70 @@
+#include "LogDownloads.h"
+
+#include "CommandCodes.h"
+#include "LogCsv.h"
+#include "Sequences.h"
+
+namespace {
+constexpr float kCommandTimeout = 0.1f;
+}  // namespace
+
+std::uint8_t LogSelectCommand(LogKind kind)
+{
+    return kind == LogKind::Event ? Cmd::SelectEventLog : Cmd::SelectStatusLog;
+}
+
+std::int32_t LogRequestBytes(LogKind kind)
+{
+    return kind == LogKind::Event ? 384 : 896;
+}
+
+LinkResult IdentifyModel(TComSGD& link, DeviceInfo& info)
+{
+    const LinkResult r = link.ReadDeviceInfo(info);
+    return r != LR::Success ? r : CheckModel(info.ModelCode, kExpectedModel);
+}
+
+LinkResult DownloadLog(TComSGD& link, OperationContext& ctx, LogKind kind, LogDownload& out,
+                       const IdentifyStep& identify)
+{
+    constexpr int kSteps = 4;
+    LogDownload d;
+    ctx.ReportProgress(0, kSteps);
+    LinkResult r = (identify ? identify : IdentifyModel)(link, d.info);
+    if (r == LR::Success) {
+        ctx.ReportProgress(1, kSteps);
+        r = link.ReadSettingsPage(d.settings);
+    }
+    if (r == LR::Success) {
+        ctx.ReportProgress(2, kSteps);
+        r = link.ReadSensorPage(d.sensor);
+    }
+    if (r == LR::Success) {
+        ctx.ReportProgress(3, kSteps);
+        r = link.ReadLog(LogSelectCommand(kind), d.image, LogRequestBytes(kind));
+    }
+    if (r == LR::Success) {
+        ctx.ReportProgress(kSteps, kSteps);
+        out = d;
+    }
+    return r;
+}
+
+LinkResult ReadEeprom(TComSGD& link, OperationContext& ctx, EepromRead& out)
+{
+    out = EepromRead{};
+    ctx.ReportProgress(0, kEepromBlocks);
+    LinkResult r = link.SendCommand(Cmd::SelectEeprom, 0, Reply::StatusLength, kCommandTimeout);
+    for (int block = 0; r == LR::Success && block < kEepromBlocks; ++block) {
+        r = TryThreeTimes([&] {
+            return link.SendCommand(Cmd::ReadBlock, static_cast<std::uint8_t>(block), Reply::BlockLength, kCommandTimeout);
+        });
+        if (r != LR::Success) {
+            out.failedBlock = block;
+            break;
+        }
+        out.image.append(reinterpret_cast<const char*>(link.RxBuffer + Reply::BlockDataOffset), Reply::BlockSize);
+        ctx.ReportProgress(block + 1, kEepromBlocks);
+    }
+    return r;
+}

@@ -1,0 +1,159 @@
+// lumaro-cli event-log, status-log and eeprom as processes against simulated
+// detectors on fresh pseudo-terminals, each in a temporary working folder
+// without a language (so the files carry the built-in English texts).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "CliProcess.h"
+#include "LogCsv.h"
+#include "SimDetector.h"
+
+namespace {
+
+SimDetector::Options Unpaced()
+{
+    SimDetector::Options o;
+    o.pacing = false;
+    return o;
+}
+
+struct Bench {
+    QTemporaryDir dir;
+    SimDetector sim{Unpaced()};
+
+    CliResult run(QStringList args)
+    {
+        args.prepend(sim.slavePath());
+        args.prepend(QStringLiteral("--port"));
+        return RunCliProcess(args, 30000, dir.path());
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+// The lines of a log file with the date and time of each row left out: the
+// command line takes the clock as it runs, the golden files a fixed one.
+QList<QByteArray> WithoutRowTimes(const QByteArray& file)
+{
+    static const QRegularExpression rowTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d,\\d\\d:\\d\\d:\\d\\d,"));
+    QList<QByteArray> lines = file.split('\n');
+    for (QByteArray& line : lines)
+        if (rowTime.match(QString::fromLatin1(line)).hasMatch())
+            line = line.mid(20);
+    return lines;
+}
+
+TEST(CliLogs, EventLogWithoutOutputNameWritesTheProposedFileHere)
+{
+    Bench b;
+    const CliResult r = b.run({"event-log"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    ASSERT_EQ(b.files().size(), 1);
+    const QString name = b.files().first();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^QS00012345_EVENT_\\d{12}\\.CSV$")).match(name).hasMatch())
+        << name.toStdString();
+    const QString path = QDir(b.dir.path()).filePath(name);
+    EXPECT_EQ(r.out, path.toUtf8() + '\n');
+    const QByteArray file = ReadAll(path);
+    EXPECT_EQ(WithoutRowTimes(file), WithoutRowTimes(ReadAll(QStringLiteral(LUMARO_TEST_DATA "/event_log.csv"))));
+    EXPECT_EQ(b.sim.counters().signOffs, 1);
+}
+
+TEST(CliLogs, StatusLogJsonHoldsTheRecordsOldestFirst)
+{
+    Bench b;
+    const QString path = QDir(b.dir.path()).filePath(QStringLiteral("status.csv"));
+    const CliResult r = b.run({"--json", "status-log", "-o", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(WithoutRowTimes(ReadAll(path)),
+              WithoutRowTimes(ReadAll(QStringLiteral(LUMARO_TEST_DATA "/status_log.csv"))));
+
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(o["File"].toString(), path);
+    const QJsonArray records = o["Records"].toArray();
+    ASSERT_EQ(records.size(), 24);
+    const QJsonObject first = records.first().toObject();
+    EXPECT_EQ(first["Type"].toInt(), 18);
+    EXPECT_EQ(first["Detail"].toInt(), 3);
+    EXPECT_EQ(first["Stamp"].toDouble(), 55000000.0 + 14 * 86400 + 3600);
+    double previous = 1e12;
+    for (const QJsonValue& v : records) {
+        EXPECT_LT(v.toObject()["Stamp"].toDouble(), previous);
+        previous = v.toObject()["Stamp"].toDouble();
+    }
+}
+
+TEST(CliLogs, AnEmptyLogIsANoteAndNoFile)
+{
+    Bench b;
+    b.sim.withState([](SimState& s) { s.eventLog.fill(char(0xFF)); });
+    const CliResult r = b.run({"event-log"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains("no records")) << r.err.constData();
+    EXPECT_TRUE(b.files().isEmpty());
+}
+
+TEST(CliLogs, SerialNumbersCannotSteerThePath)
+{
+    Bench b;
+    b.sim.withState([](SimState& s) { std::memcpy(s.info.SerialNumber, "../../x/y\\", 10); });
+    const CliResult r = b.run({"status-log"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    ASSERT_EQ(b.files().size(), 1);
+    EXPECT_TRUE(b.files().first().startsWith(QStringLiteral("xy_STATUS_"))) << b.files().first().toStdString();
+}
+
+TEST(CliLogs, EepromDumpAndItsFailures)
+{
+    Bench b;
+    const CliResult ok = b.run({"eeprom"});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err.constData();
+    ASSERT_EQ(b.files().size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^EEPROM_\\d{12}\\.CSV$")).match(b.files().first()).hasMatch());
+    const SimState state = b.sim.state();
+    EXPECT_EQ(ReadAll(QDir(b.dir.path()).filePath(b.files().first())),
+              EepromDumpCsv(QByteArray(reinterpret_cast<const char*>(state.eeprom.data()), 2048)));
+    EXPECT_EQ(b.sim.counters().signOffs, 1);
+
+    // Block 5 fails three times: no file and the block named. The detector
+    // stopped answering, so the link closes without the sign-off.
+    SimFaults f;
+    f.failBlockReads[5] = 3;
+    b.sim.setFaults(f);
+    const QString path = QDir(b.dir.path()).filePath(QStringLiteral("dump.csv"));
+    const CliResult lost = b.run({"eeprom", "-o", path});
+    EXPECT_EQ(lost.exitCode, 1);
+    EXPECT_TRUE(lost.err.contains("LinkResult 162")) << lost.err.constData();
+    EXPECT_TRUE(lost.err.contains("block 5 of 16")) << lost.err.constData();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(b.sim.counters().signOffs, 1);
+
+    // A file that cannot be written: its path and the system's reason, and
+    // the detector, which answered every block, got its sign-off.
+    const QString blocked = QDir(b.dir.path()).filePath(QStringLiteral("missing/dump.csv"));
+    const CliResult unwritable = b.run({"eeprom", "-o", blocked});
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_TRUE(unwritable.err.startsWith(("Cannot write " + blocked + ": ").toUtf8())) << unwritable.err.constData();
+    EXPECT_GT(unwritable.err.size(), blocked.size() + 16);
+    EXPECT_EQ(b.sim.counters().signOffs, 2);
+}
+
+}  // namespace
