@@ -21,6 +21,17 @@ QString CliUsage()
         "              an older image asks first, or needs --yes without a terminal\n"
         "  image-info FILE.img\n"
         "              check a firmware image and show its version (no detector)\n"
+        "  hibernate [--yes]   put a detector that supports it into hibernation\n"
+        "              (asks first on a terminal unless --yes)\n"
+        "  turn-off    turn the detector off\n"
+        "  test-output beep|rled|lled|vibrator\n"
+        "              switch on the beeper, right LED, left LED or vibrator\n"
+        "  logo TEXT   write and store the logo text (at most 16 characters)\n"
+        "  reset-logs --yes    clear the event log and the status log\n"
+        "              (asks first on a terminal unless --yes)\n"
+        "  calibrate-start     start the detector's own zero and span calibration\n"
+        "  configure FILE.bin  configure the detector from a configuration file\n"
+        "              and show what it holds afterwards\n"
         "\n"
         "Options:\n"
         "  --port PATH   use the serial device PATH as the one bridge port\n"
@@ -28,7 +39,8 @@ QString CliUsage()
         "  --json        print JSON instead of text (log commands: the records)\n"
         "  -o, --output FILE  the file a log or eeprom command writes; without it\n"
         "                the proposed name in the current folder (path printed)\n"
-        "  --yes         upgrade: send an older image without asking\n"
+        "  --yes         upgrade: send an older image without asking; hibernate,\n"
+        "                reset-logs: do not ask first\n"
         "  -h, --help    show this text\n"
         "\n"
         "Without --port or --simulate the attached CP210x bridges are searched.\n"
@@ -58,6 +70,8 @@ CliArgs ParseCliArgs(const QStringList& arguments)
             args.simulate = true;
         } else if (a == QLatin1String("--json")) {
             args.json = true;
+        } else if (a == QLatin1String("--yes")) {
+            args.yes = true;
         } else if (a == QLatin1String("-o") || a == QLatin1String("--output")) {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
                 fail(QStringLiteral("%1 needs a file name").arg(a));
@@ -65,8 +79,6 @@ CliArgs ParseCliArgs(const QStringList& arguments)
                 fail(QStringLiteral("%1 may be given only once").arg(a));
             else
                 args.outputPath = arguments.at(++i);
-        } else if (a == QLatin1String("--yes")) {
-            args.yes = true;
         } else if (a == QLatin1String("--port") || a.startsWith(QLatin1String("--port="))) {
             ++portCount;
             if (a == QLatin1String("--port")) {
@@ -90,41 +102,57 @@ CliArgs ParseCliArgs(const QStringList& arguments)
     if (portCount > 0 && args.simulate)
         fail(QStringLiteral("--port and --simulate exclude each other"));
 
-    const bool takesFile = !commands.isEmpty() && (commands.first() == QLatin1String("upgrade") ||
-                                                   commands.first() == QLatin1String("image-info"));
-    if (takesFile) {
-        if (commands.size() != 2 || commands.at(1).isEmpty())
-            fail(QStringLiteral("%1 needs one image file").arg(commands.first()));
-        else
-            args.file = commands.takeLast();
-    }
-    if (args.yes && (commands.isEmpty() || commands.first() != QLatin1String("upgrade")))
-        fail(QStringLiteral("--yes belongs to upgrade"));
-
+    // Each command and the operand it takes (a logo text or a file name may
+    // start with '-' after "--").
+    struct CommandWord {
+        const char* word;
+        CliCommand command;
+        const char* operand;  // what the operand is, nullptr for none
+    };
+    static const CommandWord kCommands[] = {
+        {"ports", CliCommand::Ports, nullptr},
+        {"info", CliCommand::Info, nullptr},
+        {"read", CliCommand::Read, nullptr},
+        {"event-log", CliCommand::EventLog, nullptr},
+        {"status-log", CliCommand::StatusLog, nullptr},
+        {"eeprom", CliCommand::Eeprom, nullptr},
+        {"hibernate", CliCommand::Hibernate, nullptr},
+        {"turn-off", CliCommand::TurnOff, nullptr},
+        {"test-output", CliCommand::TestOutput, "an output (beep, rled, lled or vibrator)"},
+        {"logo", CliCommand::Logo, "the logo text"},
+        {"reset-logs", CliCommand::ResetLogs, nullptr},
+        {"calibrate-start", CliCommand::CalibrateStart, nullptr},
+        {"configure", CliCommand::Configure, "a configuration file"},
+        {"upgrade", CliCommand::Upgrade, "one image file"},
+        {"image-info", CliCommand::ImageInfo, "one image file"},
+    };
     if (commands.isEmpty()) {
         fail(QStringLiteral("no command given"));
-    } else if (commands.size() > 1) {
-        fail(QStringLiteral("one command only, got: %1").arg(commands.join(QLatin1Char(' '))));
     } else {
         const QString& c = commands.first();
-        if (c == QLatin1String("ports"))
-            args.command = CliCommand::Ports;
-        else if (c == QLatin1String("info"))
-            args.command = CliCommand::Info;
-        else if (c == QLatin1String("read"))
-            args.command = CliCommand::Read;
-        else if (c == QLatin1String("event-log"))
-            args.command = CliCommand::EventLog;
-        else if (c == QLatin1String("status-log"))
-            args.command = CliCommand::StatusLog;
-        else if (c == QLatin1String("eeprom"))
-            args.command = CliCommand::Eeprom;
-        else if (c == QLatin1String("upgrade"))
-            args.command = CliCommand::Upgrade;
-        else if (c == QLatin1String("image-info"))
-            args.command = CliCommand::ImageInfo;
-        else
-            fail(QStringLiteral("unknown command %1").arg(c));
+        const CommandWord* found = nullptr;
+        for (const CommandWord& w : kCommands)
+            if (c == QLatin1String(w.word))
+                found = &w;
+        if (!found) {
+            fail(commands.size() > 1 ? QStringLiteral("one command only, got: %1").arg(commands.join(QLatin1Char(' ')))
+                                     : QStringLiteral("unknown command %1").arg(c));
+        } else if (!found->operand && commands.size() > 1) {
+            fail(QStringLiteral("one command only, got: %1").arg(commands.join(QLatin1Char(' '))));
+        } else if (found->operand && commands.size() != 2) {
+            fail(QStringLiteral("%1 needs %2").arg(c, QLatin1String(found->operand)));
+        } else {
+            args.command = found->command;
+            if (found->operand)
+                args.operand = commands.at(1);
+        }
+    }
+    if (args.yes && args.command != CliCommand::Upgrade && args.command != CliCommand::Hibernate &&
+        args.command != CliCommand::ResetLogs && args.command != CliCommand::None)
+        fail(QStringLiteral("--yes belongs to upgrade, hibernate and reset-logs"));
+    if (args.command == CliCommand::Upgrade || args.command == CliCommand::ImageInfo) {
+        if (args.operand.isEmpty())
+            fail(QStringLiteral("%1 needs one image file").arg(commands.first()));
     }
     if (!args.outputPath.isEmpty() && args.command != CliCommand::EventLog &&
         args.command != CliCommand::StatusLog && args.command != CliCommand::Eeprom && args.command != CliCommand::None)

@@ -3,7 +3,24 @@
 #include <QString>
 #include <QStringList>
 
-enum class CliCommand { None, Ports, Info, Read, EventLog, StatusLog, Eeprom, Upgrade, ImageInfo };
+enum class CliCommand {
+    None,
+    Ports,
+    Info,
+    Read,
+    EventLog,
+    StatusLog,
+    Eeprom,
+    Hibernate,
+    TurnOff,
+    TestOutput,
+    Logo,
+    ResetLogs,
+    CalibrateStart,
+    Configure,
+    Upgrade,
+    ImageInfo,
+};
 
 struct CliArgs {
     CliCommand command = CliCommand::None;
@@ -12,8 +29,8 @@ struct CliArgs {
     bool json = false;      // --json
     QString outputPath;     // -o FILE / --output FILE: the file a log command writes
     bool help = false;      // --help / -h
-    bool yes = false;       // --yes: upgrade also to an older firmware without asking
-    QString file;           // FILE of upgrade and image-info
+    bool yes = false;       // --yes: upgrade also to an older firmware; no question before hibernating or clearing the logs
+    QString operand;        // the word after the command: test-output NAME, logo TEXT, configure FILE, upgrade FILE, image-info FILE
     QString error;          // non-empty when the command line is not usable
 };
 

@@ -115,22 +115,22 @@ QString UpgradeProgressText(std::int64_t done, std::int64_t total, double elapse
 
 int RunImageInfo(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
-    const FirmwareFile f = LoadFirmwareFile(args.file);
+    const FirmwareFile f = LoadFirmwareFile(args.operand);
     if (args.json)
-        out << QJsonDocument(ImageInfoJson(args.file, f)).toJson(QJsonDocument::Indented);
+        out << QJsonDocument(ImageInfoJson(args.operand, f)).toJson(QJsonDocument::Indented);
     else
-        out << ImageInfoText(args.file, f);
+        out << ImageInfoText(args.operand, f);
     return f.result == LR::Success ? kExitOk : Fail(out, err, f.result);
 }
 
 int RunUpgrade(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
-    const FirmwareFile f = LoadFirmwareFile(args.file);
+    const FirmwareFile f = LoadFirmwareFile(args.operand);
     if (f.result != LR::Success) {
-        out << ImageInfoText(args.file, f);
+        out << ImageInfoText(args.operand, f);
         return Fail(out, err, f.result);
     }
-    out << "Image: " << args.file << ", firmware " << FormatFirmwareVersion(f.header.version) << '\n';
+    out << "Image: " << args.operand << ", firmware " << FormatFirmwareVersion(f.header.version) << '\n';
     out.flush();
 
     TComSGD link;

@@ -7,6 +7,7 @@
 #include "CliLogs.h"
 #include "CliOut.h"
 #include "CliFirmware.h"
+#include "CliService.h"
 #include "ConnectionGuard.h"
 #include "DeviceUtils.h"
 #include "RecordJson.h"
@@ -126,6 +127,14 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
             return RunUpgrade(args, out, err);
         case CliCommand::ImageInfo:
             return RunImageInfo(args, out, err);
+        case CliCommand::Hibernate:
+        case CliCommand::TurnOff:
+        case CliCommand::TestOutput:
+        case CliCommand::Logo:
+        case CliCommand::ResetLogs:
+        case CliCommand::CalibrateStart:
+        case CliCommand::Configure:
+            return RunServiceCommand(args, out, err);
         case CliCommand::None:
             break;
         }

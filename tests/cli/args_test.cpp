@@ -39,6 +39,41 @@ TEST(CliArgs, AcceptedCommandLines)
     EXPECT_EQ(ParseCliArgs({"--output", "-x.csv", "event-log"}).outputPath, "-x.csv");
 }
 
+TEST(CliArgs, ServiceCommandsAndTheirOperands)
+{
+    struct Case {
+        QStringList argv;
+        CliCommand command;
+        QString operand;
+        bool yes;
+    };
+    const Case cases[] = {
+        {{"hibernate"}, CliCommand::Hibernate, "", false},
+        {{"hibernate", "--yes"}, CliCommand::Hibernate, "", true},
+        {{"--yes", "reset-logs"}, CliCommand::ResetLogs, "", true},
+        {{"turn-off"}, CliCommand::TurnOff, "", false},
+        {{"calibrate-start"}, CliCommand::CalibrateStart, "", false},
+        {{"test-output", "rled"}, CliCommand::TestOutput, "rled", false},
+        {{"logo", "ACME GAS"}, CliCommand::Logo, "ACME GAS", false},
+        {{"logo", "--", "-X-"}, CliCommand::Logo, "-X-", false},
+        {{"configure", "unit.bin", "--simulate"}, CliCommand::Configure, "unit.bin", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.join(' ').toStdString());
+        const CliArgs a = ParseCliArgs(c.argv);
+        EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+        EXPECT_EQ(a.command, c.command);
+        EXPECT_EQ(a.operand, c.operand);
+        EXPECT_EQ(a.yes, c.yes);
+    }
+    for (const QStringList& argv : {QStringList{"logo"}, QStringList{"configure"}, QStringList{"test-output"},
+                                    QStringList{"logo", "A", "B"}, QStringList{"turn-off", "now"},
+                                    QStringList{"hibernate", "yes"}}) {
+        SCOPED_TRACE(argv.join(' ').toStdString());
+        EXPECT_FALSE(ParseCliArgs(argv).error.isEmpty());
+    }
+}
+
 TEST(CliArgs, RefusedCommandLines)
 {
     const QStringList cases[] = {
@@ -98,7 +133,7 @@ TEST(CliArgs, FirmwareCommandsTakeOneFile)
         const CliArgs a = ParseCliArgs(c.argv);
         EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
         EXPECT_EQ(a.command, c.command);
-        EXPECT_EQ(a.file, c.file);
+        EXPECT_EQ(a.operand, c.file);
         EXPECT_EQ(a.yes, c.yes);
     }
     const QStringList refused[] = {

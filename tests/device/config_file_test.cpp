@@ -139,8 +139,9 @@ TEST(ConfigFile, ReadsAtMost256BytesAndNamesAFileItCannotRead)
             EXPECT_EQ(e.domain(), ErrorDomain::File);
             EXPECT_EQ(e.where(), c.path);
             EXPECT_FALSE(e.message().isEmpty());
-            if (c.kind == ErrorKind::NotRegular)
+            if (c.kind == ErrorKind::NotRegular) {
                 EXPECT_EQ(e.kind(), ErrorKind::NotRegular);
+            }
         }
     }
 }

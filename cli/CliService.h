@@ -1,0 +1,12 @@
+#pragma once
+// The service commands of lumaro-cli: hibernate, turn-off, test-output, logo,
+// reset-logs, calibrate-start and configure, over the same sequences as the
+// window's buttons.
+#include <QTextStream>
+
+#include "CliArgs.h"
+
+// Returns the exit status: 0 success, 1 a failed operation, 2 a bad operand
+// or a question that cannot be asked (no terminal and no --yes; nothing is
+// then sent).
+int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err);
