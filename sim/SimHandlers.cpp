@@ -253,8 +253,13 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
     case 0x41:  // span
     case 0x42:  // zero then span
     {
-        if (s.calibrationRunning)
+        if (s.calibrationRunning || s.calibrationScriptActive)
             return Nak();
+        if (!s.calibrationScript.empty()) {
+            s.calibrationScriptActive = true;
+            s.calibrationScriptReadings = 0;
+            break;
+        }
         s.calibrationRunning = true;
         m.calibrationEnd = now + std::chrono::seconds(s.calibrationSeconds);
         SensorValue& gas = s.channels[0];
@@ -274,6 +279,8 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
     case 0x43:  // abort
         if (s.calibrationRunning)
             m.finishCalibration(false);
+        if (s.calibrationScriptActive)
+            m.endCalibrationScript();
         break;
     default:
         return Nak();
@@ -287,6 +294,21 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
 SimReply ChannelValue(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     const int c = f.command() - 0x20;
+    SimState& s = m.state;
+    if (c == 0 && s.calibrationScriptActive) {
+        const std::size_t at = std::min(std::size_t(s.calibrationScriptReadings), s.calibrationScript.size() - 1);
+        const SimCalibrationScriptStep step = s.calibrationScript[at];
+        ++s.calibrationScriptReadings;
+        if (step.reset) {
+            m.endCalibrationScript();
+            m.goToSleep();
+            return SimReply::none();
+        }
+        SensorValue& gas = s.channels[0];
+        gas.Status = std::uint8_t((gas.Status & ~0x88) | (step.statusBits & 0x88));
+        if (step.silent)
+            return SimReply::none();
+    }
     return SimReply::data(f.command(), Bytes(&m.state.channels[std::size_t(c)], sizeof(SensorValue)));
 }
 
@@ -336,6 +358,12 @@ SimReply SimHandleLogoText(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     m.state.logo = f.bytes.left(16);
     return Ack();
+}
+
+void SimModel::endCalibrationScript()
+{
+    state.calibrationScriptActive = false;
+    state.channels[0].Status = std::uint8_t(state.channels[0].Status & ~0x88);
 }
 
 void SimModel::finishCalibration(bool passed)

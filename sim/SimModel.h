@@ -81,6 +81,7 @@ public:
     std::mt19937 rng;
 
     void finishCalibration(bool passed);
+    void endCalibrationScript();
     void driftReadings();
 
 private:
