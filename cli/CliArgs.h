@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-enum class CliCommand { None, Ports, Info, Read };
+enum class CliCommand { None, Ports, Info, Read, GasLog, Calibrate };
+
+// calibrate: which calibration.
+enum class CliCalibration { Full, Zero, Span };
 
 struct CliArgs {
     CliCommand command = CliCommand::None;
@@ -11,6 +14,11 @@ struct CliArgs {
     bool simulate = false;  // --simulate: the built-in simulated detector
     bool json = false;      // --json
     bool help = false;      // --help / -h
+    int seconds = 0;        // gas-log --seconds N: length of the run, 0 until Ctrl-C
+    QString outputFile;     // gas-log -o FILE: the CSV file of the run
+    bool noBattery = false;      // gas-log --no-battery
+    bool noTemperature = false;  // gas-log --no-temperature
+    CliCalibration calibration = CliCalibration::Full;  // calibrate --full | --zero | --span
     QString error;          // non-empty when the command line is not usable
 };
 

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 
+#include "CliGas.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
 #include "Sequences.h"
@@ -122,6 +123,10 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         case CliCommand::Info:
         case CliCommand::Read:
             return RunDevice(args, out, err);
+        case CliCommand::GasLog:
+            return RunGasLog(args, out, err);
+        case CliCommand::Calibrate:
+            return RunCalibrate(args, out, err);
         case CliCommand::None:
             break;
         }

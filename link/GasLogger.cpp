@@ -322,7 +322,7 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
     return ClosingOnError(link, [&] {
         using TimePoint = LoggerClock::TimePoint;
         const TimePoint start = clock.Now();
-        TimePoint nextRead = start;  // the first pass reads at once
+        TimePoint nextRead = TimePoint::min();  // the first pass reads at once
         LoggerRunEnd end;
         GasReading reading;
         CalibrationView shown = calibration.view();

@@ -1,0 +1,48 @@
+#pragma once
+// Running lumaro-cli as a process from a test.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+inline void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "cli_process_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+struct CliResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Waits for a started process and collects what it wrote.
+inline CliResult FinishCliProcess(QProcess& p, int timeoutMs)
+{
+    CliResult r;
+    if (!p.waitForFinished(timeoutMs)) {
+        ADD_FAILURE() << "lumaro-cli did not finish in time";
+        p.kill();
+        p.waitForFinished();
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+inline CliResult RunCliProcess(const QStringList& args, int timeoutMs = 30000)
+{
+    EnsureApp();
+    QProcess p;
+    p.start(QStringLiteral(LUMARO_CLI_PATH), args);
+    if (!p.waitForStarted()) {
+        ADD_FAILURE() << "lumaro-cli did not start";
+        return {};
+    }
+    return FinishCliProcess(p, timeoutMs);
+}
