@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "CliInterrupt.h"
+#include "CliOut.h"
 #include "DeviceUtils.h"
 #include "CliRun.h"
 #include "GasLogger.h"
@@ -19,7 +20,7 @@ namespace {
 int Failed(QTextStream& out, QTextStream& err, const QString& line)
 {
     out.flush();
-    err << "lumaro-cli: " << line << '\n';
+    err << "lumaro-cli: " << EscapeControlCharacters(line) << '\n';
     err.flush();
     return kExitFailed;
 }
@@ -136,9 +137,8 @@ int RunGasLog(const CliArgs& args, QTextStream& out, QTextStream& err)
         }
     }
 
-    out << "Detector " << FixedText(start.info.SerialNumber, 10) << ", firmware "
-        << FormatFirmwareVersion(start.info.FirmwareVersion) << '\n';
-    out.flush();
+    CliOut::PrintLine(out, QStringLiteral("Detector %1, firmware %2")
+                               .arg(FixedText(start.info.SerialNumber, 10), FormatFirmwareVersion(start.info.FirmwareVersion)));
 
     DirectOperationContext ctx;
     LoggerControl control;
@@ -151,15 +151,16 @@ int RunGasLog(const CliArgs& args, QTextStream& out, QTextStream& err)
         if (!sample.canConvert<GasReading>())
             return;
         const GasReading reading = sample.value<GasReading>();
-        out << ReadingLine(reading) << '\n';
-        out.flush();
+        // Nobody reads the lines any more (a closed pipe): the run ends.
+        if (!CliOut::PrintLine(out, ReadingLine(reading)))
+            ctx.RequestCancel();
         if (csv && !csvFailed) {
             try {
                 csv->AppendLine(EncodeForFiles(GasLogCsvRow(reading)));
             } catch (const FileError& e) {
                 csvFailed = true;
-                err << "lumaro-cli: the CSV file cannot be written, readings go on without it: " << e.where() << ": "
-                    << e.message() << '\n';
+                err << "lumaro-cli: the CSV file cannot be written, readings go on without it: "
+                    << EscapeControlCharacters(e.where() + QStringLiteral(": ") + e.message()) << '\n';
                 err.flush();
             }
         }
@@ -200,8 +201,7 @@ int RunCalibrate(const CliArgs& args, QTextStream& out, QTextStream& err)
     auto values = [](const CalibrationView& v) {
         return QStringLiteral("span gas %1, zero %2, span %3").arg(v.spanGas, v.zeroCount, v.spanCount);
     };
-    out << "Before: " << values(calibration.view()) << '\n';
-    out.flush();
+    CliOut::PrintLine(out, QStringLiteral("Before: ") + values(calibration.view()));
 
     CalibrationView last = calibration.view();
     QString lastLine;
@@ -215,8 +215,7 @@ int RunCalibrate(const CliArgs& args, QTextStream& out, QTextStream& err)
         if (!line.isEmpty() && last.outcome == CalOutcome::Started && last.gauge > 0)
             line += QLatin1Char(' ') + last.progress;
         if (!line.isEmpty() && line != lastLine) {
-            out << line << '\n';
-            out.flush();
+            CliOut::PrintLine(out, line);
             lastLine = line;
         }
         if (IsFinalOutcome(last.outcome))
@@ -236,9 +235,8 @@ int RunCalibrate(const CliArgs& args, QTextStream& out, QTextStream& err)
     if (end.fatal)
         return Failed(out, err, FatalLine(end.lastResult));
     if (last.outcome == CalOutcome::Passed) {
-        out << "After: " << values(last) << '\n';
-        out << "Calibration passed: " << last.reason << '\n';
-        out.flush();
+        CliOut::PrintLine(out, QStringLiteral("After: ") + values(last));
+        CliOut::PrintLine(out, QStringLiteral("Calibration passed: ") + last.reason);
         return kExitOk;
     }
     if (!IsFinalOutcome(last.outcome) || interrupted)

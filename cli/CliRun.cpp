@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 
 #include "CliGas.h"
+#include "CliOut.h"
+#include "ConnectionGuard.h"
+#include "DeviceUtils.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
 #include "Sequences.h"
@@ -17,13 +20,14 @@ constexpr float kWakeSeconds = 5.0f;
 
 void PrintJson(QTextStream& out, const QJsonDocument& doc)
 {
-    out << doc.toJson(QJsonDocument::Indented);
+    CliOut::Write(out, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
 }
 
 int Fail(QTextStream& out, QTextStream& err, const QString& line)
 {
     out.flush();
-    err << line << '\n';
+    // One line, whatever a path or a system message in it holds.
+    err << EscapeControlCharacters(line) << '\n';
     err.flush();
     return kExitFailed;
 }
@@ -39,7 +43,7 @@ int RunPorts(const CliArgs& args, QTextStream& out, QTextStream& err)
     if (args.json)
         PrintJson(out, QJsonDocument(BridgePortsJson(entries)));
     else
-        out << BridgePortsText(entries);
+        CliOut::Write(out, BridgePortsText(entries));
     return kExitOk;
 }
 
@@ -54,26 +58,16 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
     SettingsPage settings{};
     SensorPage sensor{};
     bool haveInfo = false;
-    LinkResult r = LR::Success;
-
-    try {
-        r = link.Connect(RememberedPort, kWakeSeconds);
-        if (r == LR::Success) {
-            r = link.ReadDeviceInfo(info);
-            if (r == LR::Success) {
-                haveInfo = true;
-                r = CheckModel(info.ModelCode, kExpectedModel);
-            }
+    const LinkResult r = RunInConnection(link, RememberedPort, kWakeSeconds, [&](TComSGD& l) {
+        LinkResult step = l.ReadDeviceInfo(info);
+        if (step == LR::Success) {
+            haveInfo = true;
+            step = CheckModel(info.ModelCode, kExpectedModel);
         }
-        if (r == LR::Success && args.command == CliCommand::Read)
-            r = ReadPagesWithRetries(link, settings, sensor);
-        link.Disconnect(r);
-    } catch (const LinkError&) {
-        // The port could not be opened (or failed outside an exchange); the
-        // detector's state is unknown, so no sign-off, only the close.
-        link.ClosePort();
-        throw;
-    }
+        if (step == LR::Success && args.command == CliCommand::Read)
+            step = ReadPagesWithRetries(l, settings, sensor);
+        return step;
+    });
 
     const bool complete = r == LR::Success;
     if (args.command == CliCommand::Info || !complete) {
@@ -83,12 +77,12 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
             else if (args.json)
                 PrintJson(out, QJsonDocument(QJsonObject{{QStringLiteral("DeviceInfo"), DeviceInfoJson(info)}}));
             else
-                out << DeviceInfoText(info);
+                CliOut::Write(out, DeviceInfoText(info));
         }
     } else if (args.json) {
         PrintJson(out, QJsonDocument(ReadResultJson(info, settings, sensor)));
     } else {
-        out << DeviceInfoText(info) << SettingsPageText(settings) << SensorPageText(sensor);
+        CliOut::Write(out, DeviceInfoText(info) + SettingsPageText(settings) + SensorPageText(sensor));
     }
     if (!complete)
         return Fail(out, err, LinkResultLine(r));
@@ -131,8 +125,9 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
             break;
         }
         return Fail(out, err, QStringLiteral("no command given"));
-    } catch (const LinkError& e) {
-        return Fail(out, err, QString::fromLocal8Bit(e.what()).trimmed());
+    } catch (const PlatformError& e) {
+        const QString hint = PlatformErrorHint(e);
+        return Fail(out, err, hint.isEmpty() ? PlatformErrorLine(e) : PlatformErrorLine(e) + QStringLiteral(". ") + hint);
     } catch (const std::exception& e) {
         return Fail(out, err, QString::fromLocal8Bit(e.what()).trimmed());
     }

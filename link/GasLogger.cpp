@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "ConnectionGuard.h"
 #include "MessageTable.h"
+#include "PlatformError.h"
 
 namespace {
 
@@ -28,15 +30,20 @@ LinkResult Reach(TComSGD& link)
     return r;
 }
 
-// Closes the port when an error of the port leaves a sequence; the detector's
-// state is unknown then, so no sign-off.
+// The loop keeps its connection whatever the reads give, so it cannot hand
+// its commands to RunInConnection; on an exception it ends the connection
+// the same way: a failed port is closed without a sign-off, a detector that
+// answered the last exchange gets its sign-off.
 template <typename F>
-auto ClosingOnError(TComSGD& link, F&& f) -> decltype(f())
+auto EndingConnectionOnError(TComSGD& link, F&& f) -> decltype(f())
 {
     try {
         return f();
+    } catch (const PortError&) {
+        link.Disconnect(LR::PortError);
+        throw;
     } catch (...) {
-        link.ClosePort();
+        link.Disconnect(link.LastExchange());
         throw;
     }
 }
@@ -301,17 +308,14 @@ void LoggerCalibration::ShowCalibrationValues(TComSGD& link)
 
 LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data)
 {
-    return ClosingOnError(link, [&] {
-        LinkResult r = link.Connect(RememberedPort, kLoggerWakeSeconds);
-        if (r == LR::Success)
-            r = link.ReadDeviceInfo(data.info);
+    return RunInConnection(link, RememberedPort, kLoggerWakeSeconds, [&data](TComSGD& l) {
+        LinkResult r = l.ReadDeviceInfo(data.info);
         if (r == LR::Success)
             r = CheckModel(data.info.ModelCode, kExpectedModel);
         if (r == LR::Success)
-            r = link.ReadSettingsPage(data.settings);
+            r = l.ReadSettingsPage(data.settings);
         if (r == LR::Success)
-            r = link.ReadSensorPage(data.sensor);
-        link.Disconnect(r);
+            r = l.ReadSensorPage(data.sensor);
         return r;
     });
 }
@@ -319,7 +323,7 @@ LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data)
 LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl& control,
                             LoggerCalibration& calibration, LoggerClock& clock)
 {
-    return ClosingOnError(link, [&] {
+    return EndingConnectionOnError(link, [&] {
         using TimePoint = LoggerClock::TimePoint;
         const TimePoint start = clock.Now();
         TimePoint nextRead = TimePoint::min();  // the first pass reads at once

@@ -14,6 +14,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include "CommandCodes.h"
 #include "GasLog.h"
 #include "OperationContext.h"
 #include "SGDComms.h"
@@ -21,10 +22,10 @@
 constexpr float kLoggerWakeSeconds = 5.0f;
 
 // Calibration step codes of RunCalibrationStep.
-constexpr std::uint8_t kCalStepZero = 0x40;
-constexpr std::uint8_t kCalStepSpan = 0x41;
-constexpr std::uint8_t kCalStepCalibrate = 0x42;
-constexpr std::uint8_t kCalStepAbort = 0x43;
+constexpr std::uint8_t kCalStepZero = Cmd::CalibrateZero;
+constexpr std::uint8_t kCalStepSpan = Cmd::CalibrateSpan;
+constexpr std::uint8_t kCalStepCalibrate = Cmd::CalibrateFull;
+constexpr std::uint8_t kCalStepAbort = Cmd::CalibrateAbort;
 
 // Calibration requests of the four buttons.
 enum CalRequestCode : std::uint8_t { CalRequestNone = 0, CalRequestFull = 1, CalRequestZero = 2, CalRequestSpan = 3, CalRequestAbort = 4 };
@@ -154,8 +155,8 @@ private:
 };
 
 // The start reads of a run over one connection: identity, model check, both
-// pages. The port is closed again before the function returns; an error of
-// the port passes through after the close.
+// pages, ended before the function returns (an exception passes through
+// after the connection was ended).
 struct LoggerStartData {
     DeviceInfo info{};
     SettingsPage settings{};

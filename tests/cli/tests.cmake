@@ -19,6 +19,11 @@ if(TARGET test_cli_pty_cli_test AND TARGET lumaro-cli)
   endif()
 endif()
 
+if(TARGET test_cli_pty_cli_output_test AND TARGET lumaro-cli)
+  target_compile_definitions(test_cli_pty_cli_output_test PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>")
+  add_dependencies(test_cli_pty_cli_output_test lumaro-cli)
+endif()
+
 if(TARGET test_cli_pty_cli_gas_test AND TARGET lumaro-cli)
   target_compile_definitions(test_cli_pty_cli_gas_test PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>")
   add_dependencies(test_cli_pty_cli_gas_test lumaro-cli)
