@@ -32,19 +32,27 @@ QString CliUsage()
         "  calibrate-start     start the detector's own zero and span calibration\n"
         "  configure FILE.bin  configure the detector from a configuration file\n"
         "              and show what it holds afterwards\n"
+        "  gas-log [--seconds N] [-o FILE] [--no-battery] [--no-temperature]\n"
+        "              live readings, one line a second, until N seconds have\n"
+        "              passed or Ctrl-C; -o also writes them to the CSV file FILE\n"
+        "  calibrate [--full | --zero | --span]\n"
+        "              calibrate the sensor as the gas logger does (full by\n"
+        "              default) and wait for the detector's result\n"
         "\n"
         "Options:\n"
         "  --port PATH   use the serial device PATH as the one bridge port\n"
         "  --simulate    use the built-in simulated detector\n"
         "  --json        print JSON instead of text (log commands: the records)\n"
-        "  -o, --output FILE  the file a log or eeprom command writes; without it\n"
+        "  -o, --output FILE  the file a log, eeprom or gas-log command writes; without it\n"
         "                the proposed name in the current folder (path printed)\n"
         "  --yes         upgrade: send an older image without asking; hibernate,\n"
         "                reset-logs: do not ask first\n"
         "  -h, --help    show this text\n"
         "\n"
         "Without --port or --simulate the attached CP210x bridges are searched.\n"
-        "Exit status: 0 success, 1 the operation failed, 2 bad arguments.\n");
+        "Exit status: 0 success, 1 the operation failed, 2 bad arguments.\n"
+        "calibrate exits with 0 only when the detector reported the calibration\n"
+        "as passed.\n");
 }
 
 CliArgs ParseCliArgs(const QStringList& arguments)
@@ -53,6 +61,7 @@ CliArgs ParseCliArgs(const QStringList& arguments)
     QStringList commands;
     int portCount = 0;
     bool optionsEnded = false;
+    QStringList gasOptions, calibrationOptions;  // options that belong to one command
     auto fail = [&args](const QString& message) {
         if (args.error.isEmpty())
             args.error = message;
@@ -79,6 +88,22 @@ CliArgs ParseCliArgs(const QStringList& arguments)
                 fail(QStringLiteral("%1 may be given only once").arg(a));
             else
                 args.outputPath = arguments.at(++i);
+        } else if (a == QLatin1String("--seconds") || a.startsWith(QLatin1String("--seconds="))) {
+            gasOptions << a;
+            const QString value = a.contains(QLatin1Char('=')) ? a.section(QLatin1Char('='), 1)
+                                  : i + 1 < arguments.size() ? arguments.at(++i) : QString();
+            bool ok = false;
+            args.seconds = value.toInt(&ok);
+            if (!ok || args.seconds <= 0)
+                fail(QStringLiteral("--seconds needs a whole number of seconds above 0"));
+        } else if (a == QLatin1String("--no-battery") || a == QLatin1String("--no-temperature")) {
+            gasOptions << a;
+            (a == QLatin1String("--no-battery") ? args.noBattery : args.noTemperature) = true;
+        } else if (a == QLatin1String("--full") || a == QLatin1String("--zero") || a == QLatin1String("--span")) {
+            calibrationOptions << a;
+            args.calibration = a == QLatin1String("--zero")   ? CliCalibration::Zero
+                               : a == QLatin1String("--span") ? CliCalibration::Span
+                                                              : CliCalibration::Full;
         } else if (a == QLatin1String("--port") || a.startsWith(QLatin1String("--port="))) {
             ++portCount;
             if (a == QLatin1String("--port")) {
@@ -125,6 +150,8 @@ CliArgs ParseCliArgs(const QStringList& arguments)
         {"configure", CliCommand::Configure, "a configuration file"},
         {"upgrade", CliCommand::Upgrade, "one image file"},
         {"image-info", CliCommand::ImageInfo, "one image file"},
+        {"gas-log", CliCommand::GasLog, nullptr},
+        {"calibrate", CliCommand::Calibrate, nullptr},
     };
     if (commands.isEmpty()) {
         fail(QStringLiteral("no command given"));
@@ -155,8 +182,15 @@ CliArgs ParseCliArgs(const QStringList& arguments)
             fail(QStringLiteral("%1 needs one image file").arg(commands.first()));
     }
     if (!args.outputPath.isEmpty() && args.command != CliCommand::EventLog &&
-        args.command != CliCommand::StatusLog && args.command != CliCommand::Eeprom && args.command != CliCommand::None)
-        fail(QStringLiteral("-o belongs to event-log, status-log and eeprom"));
+        args.command != CliCommand::StatusLog && args.command != CliCommand::Eeprom &&
+        args.command != CliCommand::GasLog && args.command != CliCommand::None)
+        fail(QStringLiteral("-o belongs to event-log, status-log, eeprom and gas-log"));
+    if (!gasOptions.isEmpty() && args.command != CliCommand::GasLog && args.command != CliCommand::None)
+        fail(QStringLiteral("%1 belongs to gas-log").arg(gasOptions.first()));
+    if (!calibrationOptions.isEmpty() && args.command != CliCommand::Calibrate && args.command != CliCommand::None)
+        fail(QStringLiteral("%1 belongs to calibrate").arg(calibrationOptions.first()));
+    if (calibrationOptions.size() > 1)
+        fail(QStringLiteral("one of --full, --zero and --span only"));
     if (args.help)
         args.error.clear();
     return args;

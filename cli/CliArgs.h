@@ -20,7 +20,12 @@ enum class CliCommand {
     Configure,
     Upgrade,
     ImageInfo,
+    GasLog,
+    Calibrate,
 };
+
+// calibrate: which calibration.
+enum class CliCalibration { Full, Zero, Span };
 
 struct CliArgs {
     CliCommand command = CliCommand::None;
@@ -31,6 +36,10 @@ struct CliArgs {
     bool help = false;      // --help / -h
     bool yes = false;       // --yes: upgrade also to an older firmware; no question before hibernating or clearing the logs
     QString operand;        // the word after the command: test-output NAME, logo TEXT, configure FILE, upgrade FILE, image-info FILE
+    int seconds = 0;        // gas-log --seconds N: length of the run, 0 until Ctrl-C
+    bool noBattery = false;      // gas-log --no-battery
+    bool noTemperature = false;  // gas-log --no-temperature
+    CliCalibration calibration = CliCalibration::Full;  // calibrate --full | --zero | --span
     QString error;          // non-empty when the command line is not usable
 };
 

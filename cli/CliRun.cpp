@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include "CliLogs.h"
+#include "CliGas.h"
 #include "CliOut.h"
 #include "CliFirmware.h"
 #include "CliService.h"
@@ -135,6 +136,10 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         case CliCommand::CalibrateStart:
         case CliCommand::Configure:
             return RunServiceCommand(args, out, err);
+        case CliCommand::GasLog:
+            return RunGasLog(args, out, err);
+        case CliCommand::Calibrate:
+            return RunCalibrate(args, out, err);
         case CliCommand::None:
             break;
         }

@@ -239,8 +239,13 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
     case Cmd::CalibrateSpan:
     case Cmd::CalibrateFull:
     {
-        if (s.calibrationRunning)
+        if (s.calibrationRunning || s.calibrationScriptActive)
             return Nak();
+        if (!s.calibrationScript.empty()) {
+            s.calibrationScriptActive = true;
+            s.calibrationScriptReadings = 0;
+            break;
+        }
         s.calibrationRunning = true;
         m.calibrationEnd = now + std::chrono::seconds(s.calibrationSeconds);
         SensorValue& gas = s.channels[0];
@@ -260,6 +265,8 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
     case Cmd::CalibrateAbort:
         if (s.calibrationRunning)
             m.finishCalibration(false);
+        if (s.calibrationScriptActive)
+            m.endCalibrationScript();
         break;
     default:
         return Nak();
@@ -273,6 +280,21 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
 SimReply ChannelValue(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     const int c = f.command() - Cmd::ChannelValue;
+    SimState& s = m.state;
+    if (c == 0 && s.calibrationScriptActive) {
+        const std::size_t at = std::min(std::size_t(s.calibrationScriptReadings), s.calibrationScript.size() - 1);
+        const SimCalibrationScriptStep step = s.calibrationScript[at];
+        ++s.calibrationScriptReadings;
+        if (step.reset) {
+            m.endCalibrationScript();
+            m.goToSleep();
+            return SimReply::none();
+        }
+        SensorValue& gas = s.channels[0];
+        gas.Status = std::uint8_t((gas.Status & ~0x88) | (step.statusBits & 0x88));
+        if (step.silent)
+            return SimReply::none();
+    }
     return SimReply::data(f.command(), Bytes(&m.state.channels[std::size_t(c)], sizeof(SensorValue)));
 }
 

@@ -109,6 +109,12 @@ void SimModel::mirrorToEeprom()
     std::memcpy(s.eeprom.data() + 640, s.statusLog.constData(), std::size_t(std::min<qsizetype>(s.statusLog.size(), 896)));
 }
 
+void SimModel::endCalibrationScript()
+{
+    state.calibrationScriptActive = false;
+    state.channels[0].Status = std::uint8_t(state.channels[0].Status & ~0x88);
+}
+
 void SimModel::finishCalibration(bool passed)
 {
     SimState& s = state;

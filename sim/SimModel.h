@@ -54,6 +54,7 @@ public:
     std::mt19937 rng;
 
     void finishCalibration(bool passed);
+    void endCalibrationScript();
     void driftReadings();
     // The EEPROM holds the pages and logs; the detector's own writes keep it so.
     void mirrorToEeprom();

@@ -44,6 +44,13 @@ struct SimCounters {
                                       // (at most 4096; the raw logo frame without a command byte)
 };
 
+// One reading of the gas channel during a scripted calibration.
+struct SimCalibrationScriptStep {
+    std::uint8_t statusBits = 0x80;  // the reading's Status bits 3 (fail) and 7 (in progress)
+    bool silent = false;             // the reading gets no reply
+    bool reset = false;              // the detector resets instead: asleep, the calibration gone
+};
+
 struct SimState {
     DeviceInfo info{};                  // identity block (ModelCode 1 unless changed)
     WirePage settingsWire{};            // settings page in wire form
@@ -66,4 +73,11 @@ struct SimState {
     std::uint8_t lastOutputTest = 0;
     int logResets = 0;
     std::uint8_t lastCalibrationStep = 0;  // 0x40..0x43 of the last accepted step
+    // When not empty, an accepted span or full step plays these readings of
+    // the gas channel, one entry a reading, instead of the calibration timer;
+    // the last entry's bits stay after the script ends. An abort or a reset
+    // ends the script (bits 3 and 7 clear).
+    std::vector<SimCalibrationScriptStep> calibrationScript;
+    bool calibrationScriptActive = false;
+    int calibrationScriptReadings = 0;     // gas readings played from the script
 };

@@ -21,19 +21,10 @@ inline void EnsureApp()
     (void)app;
 }
 
-// workingDir empty: this process's working folder.
-inline CliResult RunCliProcess(const QStringList& args, int timeoutMs = 30000, const QString& workingDir = {})
+// Waits for a started process and collects what it wrote.
+inline CliResult FinishCliProcess(QProcess& p, int timeoutMs)
 {
-    EnsureApp();
-    QProcess p;
-    if (!workingDir.isEmpty())
-        p.setWorkingDirectory(workingDir);
-    p.start(QStringLiteral(LUMARO_CLI_PATH), args);
     CliResult r;
-    if (!p.waitForStarted()) {
-        ADD_FAILURE() << "lumaro-cli did not start";
-        return r;
-    }
     if (!p.waitForFinished(timeoutMs)) {
         ADD_FAILURE() << "lumaro-cli did not finish in time";
         p.kill();
@@ -43,4 +34,19 @@ inline CliResult RunCliProcess(const QStringList& args, int timeoutMs = 30000, c
     r.err = p.readAllStandardError();
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
+}
+
+// workingDir empty: this process's working folder.
+inline CliResult RunCliProcess(const QStringList& args, int timeoutMs = 30000, const QString& workingDir = {})
+{
+    EnsureApp();
+    QProcess p;
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
+    p.start(QStringLiteral(LUMARO_CLI_PATH), args);
+    if (!p.waitForStarted()) {
+        ADD_FAILURE() << "lumaro-cli did not start";
+        return {};
+    }
+    return FinishCliProcess(p, timeoutMs);
 }

@@ -145,3 +145,29 @@ TEST(CliArgs, FirmwareCommandsTakeOneFile)
         EXPECT_FALSE(ParseCliArgs(argv).error.isEmpty());
     }
 }
+
+TEST(CliArgs, GasLogAndCalibrateOptions)
+{
+    CliArgs a = ParseCliArgs({"gas-log", "--seconds", "30", "-o", "x.csv", "--no-battery"});
+    EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+    EXPECT_EQ(a.command, CliCommand::GasLog);
+    EXPECT_EQ(a.seconds, 30);
+    EXPECT_EQ(a.outputPath, QStringLiteral("x.csv"));
+    EXPECT_TRUE(a.noBattery);
+    EXPECT_FALSE(a.noTemperature);
+    a = ParseCliArgs({"--simulate", "calibrate", "--zero"});
+    EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+    EXPECT_EQ(a.command, CliCommand::Calibrate);
+    EXPECT_EQ(a.calibration, CliCalibration::Zero);
+    EXPECT_EQ(ParseCliArgs({"calibrate"}).calibration, CliCalibration::Full);
+
+    const QStringList refused[] = {
+        {"gas-log", "--seconds", "0"}, {"gas-log", "--seconds", "ten"}, {"gas-log", "--seconds"},
+        {"gas-log", "-o"},             {"info", "--no-battery"},          {"gas-log", "--span"},
+        {"calibrate", "--zero", "--span"}, {"calibrate", "-o", "x.csv"},
+    };
+    for (const QStringList& argv : refused) {
+        SCOPED_TRACE(argv.join(' ').toStdString());
+        EXPECT_FALSE(ParseCliArgs(argv).error.isEmpty());
+    }
+}

@@ -1,0 +1,245 @@
+#include "CliGas.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "CliInterrupt.h"
+#include "CliOut.h"
+#include "DeviceUtils.h"
+#include "CliRun.h"
+#include "GasLogger.h"
+#include "Languages.h"
+#include "MessageTable.h"
+#include "PlatformError.h"
+#include "Settings.h"
+
+namespace {
+
+int Failed(QTextStream& out, QTextStream& err, const QString& line)
+{
+    out.flush();
+    err << "lumaro-cli: " << EscapeControlCharacters(line) << '\n';
+    err.flush();
+    return kExitFailed;
+}
+
+// The texts of the language chosen in the working folder's settings, as the
+// window uses them; the built-in English texts when that language cannot be
+// loaded.
+void LoadTexts()
+{
+    if (AppFolder.isEmpty())
+        AppFolder = GetAppFolder();
+    LoadSettings();
+    const LanguageLoadResult loaded = LoadMessageTable(LanguageIndex);
+    if (!loaded.fileFound && !loaded.builtIn) {
+        for (int n = 1; n <= kMessageCount; ++n)
+            SetMessageText(n, BuiltInEnglishText(n));
+    }
+}
+
+QString FlagsText(const SensorValue& sensor)
+{
+    static const char* const kHistory[kHistoryFlagCount] = {"SelfTestFail", "CalFail", "BumpFail",
+                                                            "CalDue",       "BumpDue", "CalInProgress"};
+    static const char* const kAlarms[kAlarmFlagCount] = {"TWA", "STEL", "LOW", "HIGH", "MULTI"};
+    QStringList flags;
+    for (int i = 0; i < kHistoryFlagCount; ++i)
+        if (HistoryFlag(sensor.Status, i))
+            flags << QString::fromLatin1(kHistory[i]);
+    for (int i = 0; i < kAlarmFlagCount; ++i)
+        if (AlarmFlag(sensor.Alarms, i))
+            flags << QString::fromLatin1(kAlarms[i]);
+    return flags.isEmpty() ? QStringLiteral("-") : flags.join(QLatin1Char(','));
+}
+
+QString ReadingLine(const GasReading& r)
+{
+    const ReadingView v = ComposeReadingView(r);
+    QString line = QStringLiteral("%1 s  gas %2  peak %3  flags %4")
+                       .arg(QString::number(r.seconds, 'f', 1), 7)
+                       .arg(v.sensorValue, v.sensorPeak, FlagsText(r.sensor));
+    line += QStringLiteral("  battery %1").arg(v.batteryValue.isEmpty() ? QStringLiteral("-") : v.batteryValue);
+    line += QStringLiteral("  temperature %1").arg(v.temperatureValue.isEmpty() ? QStringLiteral("-") : v.temperatureValue);
+    return line;
+}
+
+// Ends the run once the given seconds have passed, also when no reading
+// comes; the reading schedule normally ends it a moment before.
+class RunTimer {
+public:
+    RunTimer(OperationContext& ctx, int seconds)
+    {
+        if (seconds <= 0)
+            return;
+        m_thread = std::thread([this, &ctx, seconds] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_cond.wait_for(lock, std::chrono::milliseconds(seconds * 1000 + 500), [this] { return m_done; }))
+                ctx.RequestCancel();
+        });
+    }
+    ~RunTimer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cond.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+QString FatalLine(LinkResult r)
+{
+    return QStringLiteral("the run was stopped: %1").arg(LinkResultLine(r));
+}
+
+// The texts and the start reads of a run; false, with the reason said, when
+// the detector could not be read.
+bool StartRun(TComSGD& link, LoggerStartData& start, QTextStream& out, QTextStream& err)
+{
+    LoadTexts();
+    const LinkResult r = ReadLoggerStart(link, start);
+    if (r == LR::Success)
+        return true;
+    Failed(out, err, LinkResultLine(r));
+    return false;
+}
+
+}  // namespace
+
+int RunGasLog(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    TComSGD link;
+    LoggerStartData start;
+    if (!StartRun(link, start, out, err))
+        return kExitFailed;
+
+    std::unique_ptr<GasLogCsvFile> csv;
+    if (!args.outputPath.isEmpty()) {
+        csv = std::make_unique<GasLogCsvFile>(args.outputPath);
+        QList<QByteArray> lines;
+        for (const QString& line : GasLogCsvHeader(start.settings, MessageText))
+            lines << EncodeForFiles(line);
+        try {
+            csv->WriteHeader(lines);
+        } catch (const FileError& e) {
+            return Failed(out, err, QStringLiteral("%1: %2").arg(e.where(), e.message()));
+        }
+    }
+
+    CliOut::PrintLine(out, QStringLiteral("Detector %1, firmware %2")
+                               .arg(FixedText(start.info.SerialNumber, 10), FormatFirmwareVersion(start.info.FirmwareVersion)));
+
+    DirectOperationContext ctx;
+    LoggerControl control;
+    control.readBattery = !args.noBattery;
+    control.readTemperature = !args.noTemperature;
+    LoggerCalibration calibration;
+    calibration.Reset(start.sensor);
+    bool csvFailed = false;
+    ctx.onSample = [&](const QVariant& sample) {
+        if (!sample.canConvert<GasReading>())
+            return;
+        const GasReading reading = sample.value<GasReading>();
+        // Nobody reads the lines any more (a closed pipe): the run ends.
+        if (!CliOut::PrintLine(out, ReadingLine(reading)))
+            ctx.RequestCancel();
+        if (csv && !csvFailed) {
+            try {
+                csv->AppendLine(EncodeForFiles(GasLogCsvRow(reading)));
+            } catch (const FileError& e) {
+                csvFailed = true;
+                err << "lumaro-cli: the CSV file cannot be written, readings go on without it: "
+                    << EscapeControlCharacters(e.where() + QStringLiteral(": ") + e.message()) << '\n';
+                err.flush();
+            }
+        }
+        if (args.seconds > 0 && reading.seconds + 0.5 >= args.seconds - 1)
+            ctx.RequestCancel();
+    };
+
+    SystemLoggerClock clock;
+    LoggerRunEnd end;
+    {
+        InterruptHook hook([&ctx] { ctx.RequestCancel(); });
+        RunTimer timer(ctx, args.seconds);
+        end = RunAcquisition(link, ctx, control, calibration, clock);
+    }
+    if (end.fatal)
+        return Failed(out, err, FatalLine(end.lastResult));
+    if (csvFailed)
+        return kExitFailed;
+    return kExitOk;
+}
+
+int RunCalibrate(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    TComSGD link;
+    LoggerStartData start;
+    if (!StartRun(link, start, out, err))
+        return kExitFailed;
+
+    DirectOperationContext ctx;
+    LoggerControl control;
+    const std::uint8_t request = args.calibration == CliCalibration::Zero   ? CalRequestZero
+                                 : args.calibration == CliCalibration::Span ? CalRequestSpan
+                                                                            : CalRequestFull;
+    // Taken on the first pass of the run, before its first reading.
+    control.calRequest = request;
+    LoggerCalibration calibration;
+    calibration.Reset(start.sensor);
+    auto values = [](const CalibrationView& v) {
+        return QStringLiteral("span gas %1, zero %2, span %3").arg(v.spanGas, v.zeroCount, v.spanCount);
+    };
+    CliOut::PrintLine(out, QStringLiteral("Before: ") + values(calibration.view()));
+
+    CalibrationView last = calibration.view();
+    QString lastLine;
+    ctx.onSample = [&](const QVariant& sample) {
+        if (!sample.canConvert<CalibrationView>())
+            return;
+        last = sample.value<CalibrationView>();
+        QString line = last.label;
+        if (last.outcome == CalOutcome::Started && last.label.isEmpty())
+            line.clear();
+        if (!line.isEmpty() && last.outcome == CalOutcome::Started && last.gauge > 0)
+            line += QLatin1Char(' ') + last.progress;
+        if (!line.isEmpty() && line != lastLine) {
+            CliOut::PrintLine(out, line);
+            lastLine = line;
+        }
+        if (IsFinalOutcome(last.outcome))
+            ctx.RequestCancel();
+    };
+
+    SystemLoggerClock clock;
+    LoggerRunEnd end;
+    std::atomic<bool> interrupted{false};
+    {
+        InterruptHook hook([&ctx, &interrupted] {
+            interrupted = true;
+            ctx.RequestCancel();
+        });
+        end = RunAcquisition(link, ctx, control, calibration, clock);
+    }
+    if (end.fatal)
+        return Failed(out, err, FatalLine(end.lastResult));
+    if (last.outcome == CalOutcome::Passed) {
+        CliOut::PrintLine(out, QStringLiteral("After: ") + values(last));
+        CliOut::PrintLine(out, QStringLiteral("Calibration passed: ") + last.reason);
+        return kExitOk;
+    }
+    if (!IsFinalOutcome(last.outcome) || interrupted)
+        return Failed(out, err, QStringLiteral("interrupted; the detector finishes a calibration in progress on its own"));
+    return Failed(out, err, QStringLiteral("calibration not passed: %1").arg(last.reason));
+}

@@ -1,0 +1,414 @@
+#include "GasLogger.h"
+
+#include <cmath>
+
+#include "ConnectionGuard.h"
+#include "MessageTable.h"
+#include "PlatformError.h"
+
+namespace {
+
+constexpr auto kReadInterval = std::chrono::seconds(1);
+constexpr auto kWakeRetryInterval = std::chrono::seconds(3);
+
+int StepNameText(std::uint8_t code)
+{
+    switch (code) {
+    case kCalStepZero: return 317;
+    case kCalStepSpan: return 318;
+    case kCalStepCalibrate: return 319;
+    default: return 320;
+    }
+}
+
+// Ping, and the wake-up handshake when the detector does not answer it.
+LinkResult Reach(TComSGD& link)
+{
+    LinkResult r = link.Ping();
+    if (r != LR::Success)
+        r = link.WakeUp(kLoggerWakeSeconds);
+    return r;
+}
+
+// The loop keeps its connection whatever the reads give, so it cannot hand
+// its commands to RunInConnection; on an exception it ends the connection
+// the same way: a failed port is closed without a sign-off, a detector that
+// answered the last exchange gets its sign-off.
+template <typename F>
+auto EndingConnectionOnError(TComSGD& link, F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const PortError&) {
+        link.Disconnect(LR::PortError);
+        throw;
+    } catch (...) {
+        link.Disconnect(link.LastExchange());
+        throw;
+    }
+}
+
+}  // namespace
+
+std::uint8_t CalStepForRequest(std::uint8_t request)
+{
+    switch (request) {
+    case CalRequestFull: return kCalStepCalibrate;
+    case CalRequestZero: return kCalStepZero;
+    case CalRequestSpan: return kCalStepSpan;
+    case CalRequestAbort: return kCalStepAbort;
+    default: return 0;
+    }
+}
+
+bool IsFinalOutcome(CalOutcome outcome)
+{
+    return outcome != CalOutcome::None && outcome != CalOutcome::Started;
+}
+
+// --- clocks ------------------------------------------------------------------------
+
+SystemLoggerClock::SystemLoggerClock(double speed)
+    : m_speed(speed > 0 ? speed : 1.0), m_origin(Clock::now()), m_localOrigin(QDateTime::currentDateTime())
+{
+}
+
+LoggerClock::TimePoint SystemLoggerClock::Now()
+{
+    if (m_speed == 1.0)
+        return Clock::now();
+    const auto real = Clock::now() - m_origin;
+    return m_origin + std::chrono::duration_cast<Clock::duration>(real * m_speed);
+}
+
+QDateTime SystemLoggerClock::LocalNow()
+{
+    if (m_speed == 1.0)
+        return QDateTime::currentDateTime();
+    return m_localOrigin.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(Now() - m_origin).count());
+}
+
+void SystemLoggerClock::WaitUntil(OperationContext& ctx, TimePoint deadline)
+{
+    if (m_speed == 1.0) {
+        ctx.WaitUntil(deadline);
+        return;
+    }
+    const auto logger = deadline - m_origin;
+    ctx.WaitUntil(m_origin + std::chrono::duration_cast<Clock::duration>(logger / m_speed));
+}
+
+VirtualLoggerClock::VirtualLoggerClock()
+    : m_origin(Clock::now()), m_now(m_origin), m_localOrigin(QDateTime::currentDateTime())
+{
+}
+
+QDateTime VirtualLoggerClock::LocalNow()
+{
+    return m_localOrigin.addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(m_now - m_origin).count());
+}
+
+void VirtualLoggerClock::WaitUntil(OperationContext& ctx, TimePoint deadline)
+{
+    // A wake or cancel that is pending ends the wait before any time passes.
+    if (ctx.WaitUntil(Clock::now()) && deadline > m_now)
+        m_now = deadline;
+}
+
+void LoggerControl::RequestCalibration(OperationContext& ctx, std::uint8_t request)
+{
+    calRequest.store(request, std::memory_order_release);
+    ctx.Wake();
+}
+
+// --- calibration -----------------------------------------------------------------------
+
+LoggerCalibration::LoggerCalibration(std::function<QString(int)> text) : m_text(std::move(text))
+{
+    if (!m_text)
+        m_text = [](int n) { return MessageText(n); };
+}
+
+void LoggerCalibration::Reset(const SensorPage& page)
+{
+    m_view = CalibrationView{};
+    m_state = 0;
+    m_readings = 0;
+    m_lastStatus = 0;
+    m_acceptedAt = 0;
+    m_clearAt = 0;
+    m_lostWhileWatching = false;
+    ShowValues(page);
+}
+
+void LoggerCalibration::ShowValues(const SensorPage& page)
+{
+    m_view.spanGas = FormatScaled(page.SpanGas, 1);
+    m_view.zeroCount = QString::number(page.ZeroCount);
+    m_view.spanCount = QString::number(page.SpanCount);
+}
+
+double LoggerCalibration::Elapsed(TimePoint now) const
+{
+    return std::chrono::duration<double>(now - m_start).count();
+}
+
+void LoggerCalibration::Finish(CalOutcome outcome, const QString& label, CalibrationView::Tone tone,
+                               const QString& reason)
+{
+    m_view.label = label;
+    m_view.tone = tone;
+    m_view.outcome = outcome;
+    m_view.reason = reason;
+    m_state = 4;
+}
+
+void LoggerCalibration::SendCalibrationStep(TComSGD& link, std::uint8_t code, TimePoint now)
+{
+    const QString sep = QStringLiteral(" ... ");
+    const QString name = m_text(StepNameText(code));
+    m_view.label.clear();
+
+    LinkResult r = Reach(link);
+    if (r == LR::Success)
+        r = link.RunCalibrationStep(code);
+
+    if (r != LR::Success) {
+        int outcomeText = 467;
+        if (r == LR::Nak)
+            outcomeText = 45;
+        else if (r == LR::Error)
+            outcomeText = code == kCalStepCalibrate ? 331 : 36;
+        m_view.label = name + sep + m_text(outcomeText);
+        m_view.tone = CalibrationView::Tone::Bad;
+        m_view.outcome = CalOutcome::NotDone;
+        m_view.reason = r == LR::Nak ? QStringLiteral("the detector refused the step")
+                                     : QStringLiteral("the step did not reach the detector (%1)").arg(LinkResultMeaning(r));
+        return;
+    }
+
+    m_view.tone = CalibrationView::Tone::Good;
+    if (code == kCalStepSpan || code == kCalStepCalibrate) {
+        m_view.stepButtonsEnabled = false;
+        m_view.gauge = 0;
+        m_view.progress = QStringLiteral("(0)");
+        m_view.label = name + sep + m_text(44);
+        m_view.outcome = CalOutcome::Started;
+        m_view.reason = QStringLiteral("waiting for the detector to start");
+        m_state = 1;
+        m_start = now;
+        m_acceptedAt = m_readings;
+        m_clearAt = 0;
+        m_lostWhileWatching = false;
+        return;
+    }
+
+    if (m_state != 0)
+        m_state = 4;
+    m_view.label = name + sep + m_text(35);
+    m_view.outcome = code == kCalStepZero ? CalOutcome::Passed : CalOutcome::Aborted;
+    m_view.reason = code == kCalStepZero ? QStringLiteral("the detector accepted the zero calibration")
+                                         : QStringLiteral("the detector accepted the abort");
+    if (code == kCalStepZero) {
+        SensorPage page{};
+        if (link.ReadSensorPage(page) == LR::Success)
+            m_view.zeroCount = QString::number(page.ZeroCount);
+    }
+}
+
+bool LoggerCalibration::AdvanceCalibration(TComSGD& link, TimePoint now)
+{
+    const QString sep = QStringLiteral(" ... ");
+    switch (m_state) {
+    case 1:
+        m_state = 2;
+        return true;
+    case 2:
+        // Only a reading taken after the step was accepted tells that the
+        // detector started; an older one may still show an earlier run.
+        if (m_readings > m_acceptedAt && (m_lastStatus & kStatusCalibrationProgress)) {
+            m_view.label = m_text(318) + QStringLiteral("....");
+            m_view.reason = QStringLiteral("calibrating");
+            m_start = now;
+            m_state = 3;
+            m_lostWhileWatching = false;
+        } else if (Elapsed(now) > kStartLimitSeconds) {
+            SendCalibrationStep(link, kCalStepAbort, now);
+            Finish(CalOutcome::TimedOut, m_text(320) + sep + m_text(46), CalibrationView::Tone::Bad,
+                   QStringLiteral("the detector did not start the calibration within %1 s").arg(kStartLimitSeconds));
+        }
+        return false;
+    case 3: {
+        const double elapsed = Elapsed(now);
+        m_view.gauge = int(std::lround(std::min(elapsed, double(m_view.gaugeMax))));
+        m_view.progress = QStringLiteral("(%1)").arg(std::lround(elapsed));
+        const bool inProgress = m_lastStatus & kStatusCalibrationProgress;
+        const QString ng = m_text(24) + sep + m_text(36);
+        if (!inProgress && m_clearAt != 0 && m_lostWhileWatching) {
+            Finish(CalOutcome::Failed, ng, CalibrationView::Tone::Bad,
+                   QStringLiteral("the detector stopped answering while it calibrated; the outcome is unknown"));
+            m_view.gauge = 100;
+        } else if (!inProgress && (m_lastStatus & kStatusCalibrationFail)) {
+            Finish(CalOutcome::Failed, ng, CalibrationView::Tone::Bad, QStringLiteral("the detector reported the calibration as failed"));
+            m_view.gauge = 100;
+        } else if (!inProgress && m_clearAt != 0 && m_readings > m_clearAt) {
+            // Two readings in a row with both bits clear: the detector is done.
+            Finish(CalOutcome::Passed, m_text(24) + sep + m_text(35), CalibrationView::Tone::Good,
+                   QStringLiteral("the detector reported the calibration as passed"));
+            m_view.gauge = 100;
+            ShowCalibrationValues(link);
+        } else if (elapsed > kRunLimitSeconds) {
+            SendCalibrationStep(link, kCalStepAbort, now);
+            Finish(CalOutcome::TimedOut, m_text(321) + sep + m_text(46), CalibrationView::Tone::Bad,
+                   QStringLiteral("the calibration did not end within %1 s").arg(kRunLimitSeconds));
+        }
+        return false;
+    }
+    case 4:
+        m_view.stepButtonsEnabled = true;
+        return false;
+    default:
+        return false;
+    }
+}
+
+void LoggerCalibration::OnReading(const SensorValue& sensor)
+{
+    ++m_readings;
+    m_lastStatus = sensor.Status;
+    if (m_state != 3)
+        return;
+    if (sensor.Status & kStatusCalibrationProgress) {
+        // Still calibrating: a clear seen before was not the end, and the
+        // detector is answering again after a gap.
+        m_clearAt = 0;
+        m_lostWhileWatching = false;
+    } else if (m_clearAt == 0) {
+        m_clearAt = m_readings;
+    }
+}
+
+void LoggerCalibration::OnReadFailed()
+{
+    if (m_state == 3)
+        m_lostWhileWatching = true;
+}
+
+void LoggerCalibration::ShowCalibrationValues(TComSGD& link)
+{
+    LinkResult r = Reach(link);
+    SensorPage page{};
+    if (r == LR::Success)
+        r = link.ReadSensorPage(page);
+    if (r == LR::Success)
+        ShowValues(page);
+}
+
+// --- the run ------------------------------------------------------------------------------
+
+LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data)
+{
+    return RunInConnection(link, RememberedPort, kLoggerWakeSeconds, [&data](TComSGD& l) {
+        LinkResult r = l.ReadDeviceInfo(data.info);
+        if (r == LR::Success)
+            r = CheckModel(data.info.ModelCode, kExpectedModel);
+        if (r == LR::Success)
+            r = l.ReadSettingsPage(data.settings);
+        if (r == LR::Success)
+            r = l.ReadSensorPage(data.sensor);
+        return r;
+    });
+}
+
+LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl& control,
+                            LoggerCalibration& calibration, LoggerClock& clock)
+{
+    return EndingConnectionOnError(link, [&] {
+        using TimePoint = LoggerClock::TimePoint;
+        const TimePoint start = clock.Now();
+        TimePoint nextRead = TimePoint::min();  // the first pass reads at once
+        LoggerRunEnd end;
+        GasReading reading;
+        CalibrationView shown = calibration.view();
+        ctx.PostSample(QVariant::fromValue(shown));
+        auto postCalibration = [&] {
+            const CalibrationView& v = calibration.view();
+            if (v.label != shown.label || v.tone != shown.tone || v.gauge != shown.gauge || v.progress != shown.progress ||
+                v.stepButtonsEnabled != shown.stepButtonsEnabled || v.spanGas != shown.spanGas ||
+                v.zeroCount != shown.zeroCount || v.spanCount != shown.spanCount || v.outcome != shown.outcome) {
+                shown = v;
+                ctx.PostSample(QVariant::fromValue(shown));
+            }
+        };
+
+        end.lastResult = link.Connect(RememberedPort, kLoggerWakeSeconds);
+        bool linkUp = end.lastResult == LR::Success;
+
+        while (!ctx.Cancelled()) {
+            if (IsFatalLoggerResult(end.lastResult)) {
+                end.fatal = true;
+                break;
+            }
+            TimePoint now = clock.Now();
+            const std::uint8_t request = control.calRequest.exchange(CalRequestNone, std::memory_order_acq_rel);
+            if (const std::uint8_t step = CalStepForRequest(request)) {
+                calibration.SendCalibrationStep(link, step, now);
+                postCalibration();
+            }
+            if (calibration.AdvanceCalibration(link, clock.Now()))
+                nextRead = TimePoint::min();
+            postCalibration();
+
+            now = clock.Now();
+            if (now >= nextRead) {
+                if (linkUp) {
+                    SensorValue sensor = reading.sensor, battery = reading.battery, temperature = reading.temperature;
+                    end.lastResult = link.ReadSensorValue(sensor, kChannelSensor);
+                    const bool battRead = end.lastResult == LR::Success && control.readBattery.load();
+                    if (battRead)
+                        end.lastResult = link.ReadSensorValue(battery, kChannelBattery);
+                    const bool tempRead = end.lastResult == LR::Success && control.readTemperature.load();
+                    if (tempRead)
+                        end.lastResult = link.ReadSensorValue(temperature, kChannelTemperature);
+                    const TimePoint taken = clock.Now();
+                    if (end.lastResult == LR::Success) {
+                        // A cycle counts only whole: a failed battery or
+                        // temperature read discards the sensor's value too.
+                        reading.sensor = sensor;
+                        reading.battery = battery;
+                        reading.temperature = temperature;
+                        reading.batteryRead = reading.batteryRead || battRead;
+                        reading.temperatureRead = reading.temperatureRead || tempRead;
+                        reading.seconds = std::chrono::duration<double>(taken - start).count();
+                        reading.time = clock.LocalNow();
+                        calibration.OnReading(reading.sensor);
+                        ctx.PostSample(QVariant::fromValue(reading));
+                    } else {
+                        linkUp = false;
+                        calibration.OnReadFailed();
+                    }
+                    // Readings keep to whole seconds after the first; a late
+                    // pass starts the count again from its own time.
+                    if (nextRead != TimePoint::min() && nextRead + kReadInterval > taken)
+                        nextRead += kReadInterval;
+                    else
+                        nextRead = taken + kReadInterval;
+                } else {
+                    end.lastResult = link.WakeUp(kLoggerWakeSeconds);
+                    if (end.lastResult == LR::Success) {
+                        linkUp = true;
+                        nextRead = TimePoint::min();
+                    } else {
+                        nextRead = clock.Now() + kWakeRetryInterval;
+                    }
+                }
+            }
+            if (nextRead == TimePoint::min() || ctx.Cancelled())
+                continue;
+            if (!IsFatalLoggerResult(end.lastResult))
+                clock.WaitUntil(ctx, nextRead);
+        }
+        link.Disconnect(end.lastResult);
+        return end;
+    });
+}

@@ -1,0 +1,350 @@
+// The gas logger's run against the simulated detector over a pseudo-terminal:
+// the reading schedule, failed cycles and the wake-up retry, fatal results,
+// and the calibration steps and watch, on a virtual clock so that the
+// logger's seconds pass only in its waits.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "BridgeFake.h"
+#include "GasLogger.h"
+#include "SimDetector.h"
+
+namespace {
+
+QString Text(int n) { return QStringLiteral("T%1").arg(n); }
+
+struct LoggerSession {
+    SimDetector sim;
+    TComSGD link;
+    FakeBridgeGuard guard;
+    DirectOperationContext ctx;
+    LoggerControl control;
+    LoggerCalibration calibration{Text};
+    VirtualLoggerClock clock;
+    std::vector<GasReading> readings;
+    std::vector<CalibrationView> views;
+    // Called after each reading; may post requests or cancel.
+    std::function<void(const GasReading&)> onReading;
+    int maxReadings = 400;
+
+    explicit LoggerSession(SimDetector::Options o = quick()) : sim(o)
+    {
+        AddExtraBridgePort(sim.slavePath());
+        SetOnlyExtraBridgePorts(true);
+        ctx.onSample = [this](const QVariant& v) {
+            if (v.canConvert<GasReading>()) {
+                readings.push_back(v.value<GasReading>());
+                if (onReading)
+                    onReading(readings.back());
+                if (int(readings.size()) >= maxReadings)
+                    ctx.RequestCancel();
+            } else if (v.canConvert<CalibrationView>()) {
+                views.push_back(v.value<CalibrationView>());
+                if (IsFinalOutcome(views.back().outcome))
+                    ctx.RequestCancel();
+            }
+        };
+        LoggerStartData start;
+        EXPECT_EQ(ReadLoggerStart(link, start), 0);
+        calibration.Reset(start.sensor);
+    }
+    static SimDetector::Options quick()
+    {
+        SimDetector::Options o;
+        o.pacing = false;
+        return o;
+    }
+    LoggerRunEnd run() { return RunAcquisition(link, ctx, control, calibration, clock); }
+    // A calibration request posted with the first reading.
+    void requestAtFirstReading(std::uint8_t request)
+    {
+        onReading = [this, request](const GasReading&) {
+            if (readings.size() == 1)
+                control.RequestCalibration(ctx, request);
+        };
+    }
+    void script(std::vector<SimCalibrationScriptStep> steps)
+    {
+        sim.withState([&](SimState& s) { s.calibrationScript = std::move(steps); });
+    }
+};
+
+std::vector<double> SecondsOf(const std::vector<GasReading>& readings)
+{
+    std::vector<double> s;
+    for (const GasReading& r : readings)
+        s.push_back(std::round(r.seconds * 1000) / 1000);
+    return s;
+}
+
+TEST(GasLoggerRun, OneReadingASecondUntilStop)
+{
+    LoggerSession s;
+    s.onReading = [&s](const GasReading&) {
+        if (s.readings.size() == 3)
+            s.control.readBattery = false;
+        if (s.readings.size() == 5)
+            s.ctx.RequestCancel();
+    };
+    const LoggerRunEnd end = s.run();
+    EXPECT_EQ(end.lastResult, 0);
+    EXPECT_FALSE(end.fatal);
+    EXPECT_EQ(SecondsOf(s.readings), (std::vector<double>{0, 1, 2, 3, 4}));
+    const SimState st = s.sim.state();
+    EXPECT_EQ(s.readings[0].sensor.Value, st.channels[0].Value);
+    EXPECT_EQ(s.readings[0].battery.Value, st.channels[2].Value);
+    EXPECT_EQ(s.readings[0].temperature.Value, st.channels[1].Value);
+    // Battery reads stop after the third cycle; the record keeps its values.
+    const SimCounters c = s.sim.counters();
+    EXPECT_EQ(c.commands[0x22], 3);
+    EXPECT_EQ(c.commands[0x21], 5);
+    EXPECT_TRUE(s.readings[4].batteryRead);
+    EXPECT_EQ(s.readings[4].battery.Value, st.channels[2].Value);
+    EXPECT_EQ(c.signOffs, 2) << "the start reads and the run each end with a sign-off";
+}
+
+TEST(GasLoggerRun, FailedCycleThenWakeUpReadsAtOnce)
+{
+    LoggerSession s;
+    s.onReading = [&s](const GasReading&) {
+        if (s.readings.size() == 2)
+            s.sim.withState([](SimState& st) { st.awake = false; });  // falls asleep
+        if (s.readings.size() == 4)
+            s.ctx.RequestCancel();
+    };
+    s.run();
+    // The cycle at 2 s gets no answer; the wake-up at 3 s succeeds and that
+    // pass reads at once.
+    EXPECT_EQ(SecondsOf(s.readings), (std::vector<double>{0, 1, 3, 4}));
+}
+
+TEST(GasLoggerRun, WakeUpIsRetriedEveryThreeSeconds)
+{
+    SimDetector::Options o = LoggerSession::quick();
+    LoggerSession s(o);
+    // The first wake-up (5 s) gets no answer at all, the second one does.
+    SimFaults silent;
+    silent.silent = true;
+    bool armed = false;
+    s.link.OnTrace = [&](TComSGD*, const QString& text, const QDateTime&) {
+        if (armed && text.startsWith(QStringLiteral("[CHECK TIME]"))) {
+            armed = false;
+            s.sim.setFaults(SimFaults{});
+        }
+    };
+    s.onReading = [&s, &armed, silent](const GasReading&) {
+        if (s.readings.size() == 1) {
+            s.sim.withState([](SimState& st) { st.awake = false; });
+            s.sim.setFaults(silent);
+            armed = true;
+        }
+        if (s.readings.size() == 2)
+            s.ctx.RequestCancel();
+    };
+    s.run();
+    // Read at 0; no answer at 1; wake-up fails at 2; retried at 5, then read.
+    EXPECT_EQ(SecondsOf(s.readings), (std::vector<double>{0, 5}));
+}
+
+TEST(GasLoggerRun, NoBridgeIsFatal)
+{
+    LoggerSession s;
+    ClearExtraBridgePorts();
+    const LoggerRunEnd end = s.run();
+    EXPECT_TRUE(end.fatal);
+    EXPECT_EQ(end.lastResult, LR::NoBridge);
+    EXPECT_TRUE(s.readings.empty());
+}
+
+// --- calibration -------------------------------------------------------------------
+
+using Step = SimCalibrationScriptStep;
+const Step kOn{0x80}, kOnFail{0x88}, kOff{0x00}, kFail{0x08}, kSilent{0x80, true}, kReset{0x00, false, true};
+
+TEST(GasLoggerCalibration, FullCalibrationPasses)
+{
+    LoggerSession s;
+    s.script({kOn, kOn, kOn, kOff, kOff});
+    s.sim.withState([](SimState& st) {
+        SensorPage p = SensorPageFromWire(st.sensorWire);
+        p.SpanCount = 5432;
+        st.sensorWire = EncodeSensorPage(p);
+    });
+    s.requestAtFirstReading(CalRequestFull);
+    s.run();
+    ASSERT_FALSE(s.views.empty());
+    const CalibrationView& v = s.views.back();
+    EXPECT_EQ(v.outcome, CalOutcome::Passed);
+    EXPECT_EQ(v.label, QStringLiteral("T24 ... T35"));
+    EXPECT_EQ(v.tone, CalibrationView::Tone::Good);
+    EXPECT_EQ(v.gauge, 100);
+    EXPECT_EQ(v.spanCount, QStringLiteral("5432"));
+    EXPECT_EQ(s.sim.counters().commands[0x42], 1);
+    EXPECT_EQ(s.sim.counters().commands[0x43], 0);
+    // On the way: started (buttons off), then the span name while it runs.
+    auto saw = [&](const QString& label) {
+        return std::any_of(s.views.begin(), s.views.end(), [&](const CalibrationView& x) { return x.label == label; });
+    };
+    EXPECT_TRUE(saw(QStringLiteral("T319 ... T44")));
+    EXPECT_TRUE(saw(QStringLiteral("T318....")));
+    EXPECT_FALSE(std::find_if(s.views.begin(), s.views.end(), [](const CalibrationView& x) {
+                     return x.outcome == CalOutcome::Started;
+                 })->stepButtonsEnabled);
+}
+
+TEST(GasLoggerCalibration, EndsThatAreNotPassed)
+{
+    struct Case {
+        const char* name;
+        std::vector<Step> script;
+        CalOutcome outcome;
+        const char* label;
+        int aborts;
+    };
+    const std::vector<Case> cases = {
+        {"fail bit", {kOn, kOn, kFail}, CalOutcome::Failed, "T24 ... T36", 0},
+        {"fail bit on the second clear", {kOn, kOff, kFail}, CalOutcome::Failed, "T24 ... T36", 0},
+        {"never starts", {kOff}, CalOutcome::TimedOut, "T320 ... T46", 1},
+        {"never ends", {kOn}, CalOutcome::TimedOut, "T321 ... T46", 1},
+        {"silent, then clear", {kOn, kSilent, kOff, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
+        {"silent from the start", {kSilent}, CalOutcome::TimedOut, "T320 ... T46", 1},
+        {"clear, set again, then the fail bit", {kOn, kOff, kOn, kFail}, CalOutcome::Failed, "T24 ... T36", 0},
+        {"resets mid-run", {kOn, kOn, kReset}, CalOutcome::Failed, "T24 ... T36", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerSession s;
+        s.script(c.script);
+        s.requestAtFirstReading(CalRequestSpan);
+        s.run();
+        ASSERT_FALSE(s.views.empty());
+        EXPECT_EQ(s.views.back().outcome, c.outcome);
+        EXPECT_EQ(s.views.back().label, QString::fromLatin1(c.label));
+        EXPECT_EQ(s.views.back().tone, CalibrationView::Tone::Bad);
+        EXPECT_EQ(s.sim.counters().commands[0x43], c.aborts);
+    }
+}
+
+TEST(GasLoggerCalibration, TimeLimitsOnTheLoggerClock)
+{
+    // Not started: the abort goes out in the first pass after 10 s.
+    LoggerSession a;
+    a.script({kOff});
+    a.requestAtFirstReading(CalRequestSpan);
+    a.run();
+    const double acceptedAt = a.readings.front().seconds;
+    EXPECT_NEAR(a.readings.back().seconds - acceptedAt, 10.0, 1.01);
+    // Started and never ended: 200 s after the bit was first seen.
+    LoggerSession b;
+    b.script({kOn});
+    b.requestAtFirstReading(CalRequestFull);
+    b.run();
+    EXPECT_NEAR(b.readings.back().seconds, 201.0, 1.01);
+    EXPECT_EQ(b.views.back().gauge, 200);
+}
+
+TEST(GasLoggerCalibration, ZeroAbortAndRefusal)
+{
+    {
+        LoggerSession s;
+        s.requestAtFirstReading(CalRequestZero);
+        s.run();
+        const CalibrationView& v = s.views.back();
+        EXPECT_EQ(v.outcome, CalOutcome::Passed);
+        EXPECT_EQ(v.label, QStringLiteral("T317 ... T35"));
+        const SensorPage page = SensorPageFromWire(s.sim.state().sensorWire);
+        EXPECT_EQ(v.zeroCount, QString::number(page.ZeroCount));
+        EXPECT_EQ(s.calibration.state(), 0);
+    }
+    {
+        LoggerSession s;
+        s.requestAtFirstReading(CalRequestAbort);
+        s.run();
+        EXPECT_EQ(s.views.back().label, QStringLiteral("T320 ... T35"));
+        EXPECT_EQ(s.calibration.state(), 0);
+    }
+    {
+        LoggerSession s;
+        SimFaults f;
+        f.nakCommands = {0x41};
+        s.sim.setFaults(f);
+        s.requestAtFirstReading(CalRequestSpan);
+        s.run();
+        EXPECT_EQ(s.views.back().outcome, CalOutcome::NotDone);
+        EXPECT_EQ(s.views.back().label, QStringLiteral("T318 ... T45"));
+        EXPECT_EQ(s.calibration.state(), 0);
+    }
+}
+
+TEST(GasLoggerCalibration, StopWhileCalibratingSendsNoAbort)
+{
+    LoggerSession s;
+    s.script({kOn});
+    s.onReading = [&s](const GasReading&) {
+        if (s.readings.size() == 1)
+            s.control.RequestCalibration(s.ctx, CalRequestSpan);
+        if (s.readings.size() == 6)
+            s.ctx.RequestCancel();
+    };
+    s.run();
+    EXPECT_EQ(s.calibration.state(), 3);
+    EXPECT_EQ(s.sim.counters().commands[0x43], 0);
+    EXPECT_TRUE(s.sim.state().calibrationScriptActive) << "the detector is left to finish";
+}
+
+// Whatever the detector sends, Passed comes only after a reading with the
+// progress bit set was followed, without a gap, by two readings with both
+// bits clear, all before any reset.
+bool ScriptAllowsPass(const std::vector<Step>& script, int played)
+{
+    std::vector<Step> seen(script.begin(), script.begin() + std::min<int>(played, int(script.size())));
+    while (int(seen.size()) < played)
+        seen.push_back(script.back());
+    for (std::size_t i = 0; i + 2 < seen.size(); ++i) {
+        if (seen[i].reset)
+            return false;
+        if (seen[i].silent || !(seen[i].statusBits & 0x80))
+            continue;
+        std::size_t j = i + 1;
+        while (j < seen.size() && !seen[j].silent && !seen[j].reset && (seen[j].statusBits & 0x80))
+            ++j;
+        if (j + 1 < seen.size() && !seen[j].silent && !seen[j].reset && !seen[j + 1].silent && !seen[j + 1].reset &&
+            seen[j].statusBits == 0 && seen[j + 1].statusBits == 0)
+            return true;
+    }
+    return false;
+}
+
+TEST(GasLoggerCalibration, RandomStatusSequencesNeverGiveAFalsePass)
+{
+    std::mt19937 rng(20261230);
+    const Step choices[] = {kOn, kOn, kOn, kOnFail, kOff, kOff, kFail, kSilent, kReset};
+    int passed = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Step> script;
+        const int n = 1 + int(rng() % 12);
+        for (int i = 0; i < n; ++i)
+            script.push_back(choices[rng() % std::size(choices)]);
+        // The last entry repeats until the watch ends: a detector silent for
+        // good is the stale-bits time-out of the table above, and slow here.
+        if (script.back().silent)
+            script.back() = kOff;
+        LoggerSession s;
+        s.script(script);
+        s.requestAtFirstReading(rng() % 2 ? CalRequestSpan : CalRequestFull);
+        s.run();
+        ASSERT_FALSE(s.views.empty());
+        const CalOutcome outcome = s.views.back().outcome;
+        const int played = s.sim.state().calibrationScriptReadings;
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(outcome == CalOutcome::Passed || outcome == CalOutcome::Failed || outcome == CalOutcome::TimedOut);
+        if (outcome == CalOutcome::Passed) {
+            ++passed;
+            EXPECT_TRUE(ScriptAllowsPass(script, played));
+        }
+    }
+    EXPECT_GT(passed, 0) << "the sequences should include some good calibrations";
+}
+
+}  // namespace
