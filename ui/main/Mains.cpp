@@ -304,6 +304,12 @@ TQORIRMainForm::~TQORIRMainForm()
     // An operation still running is cancelled and awaited while the window
     // and its panels are whole, since its steps may still show something.
     m_runner.reset();
+    // The panels go before the form's table of widgets does: the widgets
+    // still send events (focus, hide) to their filters while they close.
+    for (QObject* panel : std::initializer_list<QObject*>{m_settingsPanel, m_firmwarePanel, m_eventLogPanel,
+                                                           m_statusLogPanel, m_factoryPanel, m_configFilePanel,
+                                                           m_sensorToolsPanel})
+        delete panel;
 }
 
 QString TQORIRMainForm::Text(int n) const { return T(n); }
