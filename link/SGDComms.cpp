@@ -1,7 +1,6 @@
 #include "SGDComms.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -170,7 +169,7 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
             ReadTrace = word + ReadTrace;
         }
         result = status;
-    } catch (const LinkError&) {
+    } catch (const PortError&) {
         portFailed = true;
     }
     if (portFailed) {
@@ -180,6 +179,7 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
     }
     ReadTrace = QStringLiteral("[READ] ") + ReadTrace;
     WaitMs(1);
+    m_lastExchange = result;
     if (OnTrace) {
         OnTrace(this, SendTrace, SendTime);
         OnTrace(this, ReadTrace, ReplyTime);
@@ -223,7 +223,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
         ++attempts;
         try {
             m_port->write(kWakeFrame, sizeof kWakeFrame);
-        } catch (const LinkError&) {
+        } catch (const PortError&) {
             result = LR::PortError;
         }
         LinkPlatform::SleepUntil(frameDeadline);
@@ -231,7 +231,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
         if (result == LR::NoWakeUp) {
             try {
                 n = m_port->read(buffer, 10);
-            } catch (const LinkError&) {
+            } catch (const PortError&) {
                 result = LR::PortError;
             }
             if (n >= 2)
@@ -260,7 +260,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
     auto purge = [&] {
         try {
             m_port->purgeInput();
-        } catch (const LinkError&) {
+        } catch (const PortError&) {
             result = LR::PortError;
         }
     };
@@ -274,6 +274,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
     WaitMs(1);
     purge();
     WaitMs(1);
+    m_lastExchange = result;
     return result;
 }
 
@@ -452,12 +453,8 @@ LinkResult TComSGD::DumpEeprom(const QString& fileName)
     // when every block was read, so a failed dump leaves an earlier file as it
     // was instead of an empty or partial one.
     QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int error = errno;
-        throw LinkError(QStringLiteral("Cannot create file %1: %2").arg(fileName, file.errorString()),
-                        error ? error : static_cast<int>(file.error()));
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError::FromDevice(file, fileName);
     LinkResult r = SendCommand(Cmd::SelectEeprom, 0, Reply::StatusLength, 0.1f);
     for (int block = 0; r == LR::Success && block < 16; ++block) {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -472,9 +469,9 @@ LinkResult TComSGD::DumpEeprom(const QString& fileName)
             line += QByteArray::number(RxBuffer[2 + i]) + ',';
         line += "\r\n";
         if (file.write(line) != line.size()) {
-            const QString text = file.errorString();
+            const FileError error = FileError::FromDevice(file, fileName);
             file.cancelWriting();
-            throw LinkError(QStringLiteral("Cannot write file %1: %2").arg(fileName, text), static_cast<int>(file.error()));
+            throw error;
         }
     }
     if (r != LR::Success) {
@@ -482,8 +479,7 @@ LinkResult TComSGD::DumpEeprom(const QString& fileName)
         return r;
     }
     if (!file.commit())
-        throw LinkError(QStringLiteral("Cannot write file %1: %2").arg(fileName, file.errorString()),
-                        static_cast<int>(file.error()));
+        throw FileError::FromDevice(file, fileName);
     return r;
 }
 
