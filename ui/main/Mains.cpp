@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -269,6 +270,11 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     m_lastFirmwarePath = LoadSettings().trimmed();
     UpdateLanguageMenu();
     ApplyLanguage();
+    if (!SettingsProblems().isEmpty())
+        m_prompts->message(kCaption,
+                           QStringLiteral("Some settings could not be read; their defaults are used.\n")
+                               + QDir::toNativeSeparators(SettingsProblems().join(QLatin1Char('\n'))),
+                           Prompts::Icon::Warning);
     // The last firmware image is loaded quietly when it exists.
     if (!m_lastFirmwarePath.isEmpty() && !QFileInfo::exists(m_lastFirmwarePath))
         m_lastFirmwarePath.clear();
@@ -377,6 +383,8 @@ void TQORIRMainForm::ApplyLanguage()
         m_noLanguageShown = true;
         m_prompts->message(kCaption, NoLanguageNotice(), Prompts::Icon::Warning);
     }
+    if (loaded.fellBack)
+        m_prompts->message(kCaption, LanguageFallbackNotice(loaded), Prompts::Icon::Warning);
 }
 
 void TQORIRMainForm::FitMinimumSize()
