@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "Captions.h"
 #include "ConfigFilePanel.h"
 #include "EventLogPanel.h"
 #include "FactoryPanel.h"
@@ -57,89 +58,70 @@ constexpr int kFactoryMinHeight = 770;
 
 QString T(int n) { return MessageText(n); }
 
-void SetText(QObject* o, const QString& text)
-{
-    if (auto* label = qobject_cast<QLabel*>(o))
-        label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(o))
-        button->setText(text);
-    else if (auto* action = qobject_cast<QAction*>(o))
-        action->setText(text);
-    else if (auto* menu = qobject_cast<QMenu*>(o))
-        menu->setTitle(text);
-}
-
-// Captions of the window set from the message table, in the order they are set.
-struct CaptionRow {
-    const char* name;
-    int text;
-    bool indent;  // two blanks in front
-};
+// Captions of the window: control, text number, built-in caption.
 const CaptionRow kCaptions[] = {
-    {"MainMenuExitMenu", 28, false},
-    {"MainMenuLangMenu", 29, false},
-    {"MainMenuLangFontMenu", 57, false},
-    {"MainMenuFunctionMenu", 62, false},
-    {"MainMenuGasReadingMenu", 244, false},
-    {"MainMenuChangeSpangasMenu", 289, false},
-    {"MainMenuEtcMenu", 65, false},
-    {"MainMenuEtcPortResetMenu", 66, false},
-    {"UserOptLabel2", 288, true},
-    {"UserOptLabel3", 204, true},
-    {"UserOptLabel4", 205, true},
-    {"UserOptLabel5", 206, true},
-    {"UserOptLabel6", 207, true},
-    {"UserOptLabel7", 208, true},
-    {"UserOptLabel8", 209, true},
-    {"UserOptLabel9", 210, true},
-    {"UserOptLabel10", 212, true},
-    {"UserOptLabel11", 211, true},
-    {"UserOptLabel12", 31, true},
-    {"UserOptLifeLabel1", 2, false},
-    {"UserOptLifeLabel2", 2, false},
-    {"UserOptLifeLabel3", 3, false},
-    // UserOptDispCombo is filled in between (see ApplyLanguage).
-    {"UserOptHideBumpLEDCheck", 216, false},
-    {"UserOptManulSelfTestCheck", 290, false},
-    {"UserOptReadDeviceBtn", 218, false},
-    {"UserOptWriteDeviceBtn", 220, false},
-    {"UserOptHibernateBtn", 32, false},
-    {"UserOptLogSaveBtn", 221, false},
-    {"UserOptCalBtn", 222, false},
-    // UserOptFMDescLabel: 223 + " ... " + 224 (see ApplyLanguage).
-    {"UserOptFMUpgradeBtn", 225, false},
-    {"UserOptFMCancelBtn", 4, false},
-    {"UserOptTurnOffBtn", 242, false},
-    {"FatoryOptCalBtn", 24, false},
-    {"FatoryOptTurnOffBtn", 242, false},
-    {"FatoryOptLogResetBtn", 243, false},
-    {"FatoryOptLogSensorBtn", 244, false},
-    {"FactoryOptUnitLabel2", 11, false},
-    {"FactoryOptUnitLabel2_1", 12, false},
-    {"FactoryOptUnitLabel2_2", 13, false},
-    {"FactoryOptUnitLabel2_3", 10, false},
-    {"FactoryOptUnitLabel2_4", 14, false},
-    {"FactoryOptUnitLabel3", 229, false},
-    {"FactoryOptUnitLogoBtn", 56, false},
-    {"FatoryOptGasSensorBtn", 6, false},
-    {"FatoryOptGasLabel1_1", 232, false},
-    {"FatoryOptGasLabel1_2", 15, false},
-    {"FatoryOptGasLabel1_3", 17, false},
-    {"FatoryOptGasLabel1_4", 233, false},
-    {"FatoryOptGasLabel3", 20, false},
-    {"FatoryOptGasLabel4", 19, false},
-    {"FatoryOptGasLabel5", 235, false},
-    {"FatoryOptGasLabel7", 21, false},
-    {"FatoryOptGasLabel8", 237, false},
-    {"FatoryOptGasLabel9", 239, false},
-    {"FactoryOptTestBeepONBtn", 245, false},
-    {"FactoryOptTestRLEDONBtn", 246, false},
-    {"FactoryOptTestLLEDONBtn", 247, false},
-    {"FactoryOptTestVibratorBtn", 248, false},
-    {"DevReadDeviceBtn", 218, false},
-    {"DevReadFileBtn", 287, false},
-    {"DevStatusReadingBtn", 255, false},
-    {"DevEEPROMReadBtn", 257, false},
+    {"MainMenuExitMenu", 28, "Exit"},
+    {"MainMenuLangMenu", 29, "Language"},
+    {"MainMenuLangFontMenu", 57, "Font"},
+    {"MainMenuFunctionMenu", 62, "Function"},
+    {"MainMenuGasReadingMenu", 244, "Gas Reading"},
+    {"MainMenuChangeSpangasMenu", 289, "Change Span Gas"},
+    {"MainMenuEtcMenu", 65, "Etc"},
+    {"MainMenuEtcPortResetMenu", 66, "Port Reset"},
+    {"UserOptLabel2", 288, "Version", true},
+    {"UserOptLabel3", 204, "Serial Number", true},
+    {"UserOptLabel4", 205, "Life Remaining", true},
+    {"UserOptLabel5", 206, "Sensor Type", true},
+    {"UserOptLabel6", 207, "High Alarm", true},
+    {"UserOptLabel7", 208, "Low Alarm", true},
+    {"UserOptLabel8", 209, "Calibration Interval", true},
+    {"UserOptLabel9", 210, "Bump Interval", true},
+    {"UserOptLabel10", 212, "Self Test Interval", true},
+    {"UserOptLabel11", 211, "User ID", true},
+    {"UserOptLabel12", 31, "Display", true},
+    {"UserOptLifeLabel1", 2, "Days"},
+    {"UserOptLifeLabel2", 2, "Days"},
+    {"UserOptLifeLabel3", 3, "hours"},
+    {"UserOptHideBumpLEDCheck", 216, "Hide bump due LED flashing"},
+    {"UserOptManulSelfTestCheck", 290, "Enable manual self-test"},
+    {"UserOptReadDeviceBtn", 218, "Read Device"},
+    {"UserOptWriteDeviceBtn", 220, "Write Device"},
+    {"UserOptHibernateBtn", 32, "Hibernate"},
+    {"UserOptLogSaveBtn", 221, "Save Event Log"},
+    {"UserOptCalBtn", 222, "Sensor Calibration"},
+    {"UserOptFMUpgradeBtn", 225, "F/W Upgrade"},
+    {"UserOptFMCancelBtn", 4, "Cancel"},
+    {"UserOptTurnOffBtn", 242, "Cancel"},
+    {"FatoryOptCalBtn", 24, "Calibration"},
+    {"FatoryOptTurnOffBtn", 242, "Turn Off"},
+    {"FatoryOptLogResetBtn", 243, "Log Reset"},
+    {"FatoryOptLogSensorBtn", 244, "Gas Readings"},
+    {"FactoryOptUnitLabel2", 11, "Alarm"},
+    {"FactoryOptUnitLabel2_1", 12, "Current"},
+    {"FactoryOptUnitLabel2_2", 13, "Total"},
+    {"FactoryOptUnitLabel2_3", 10, "Time (sec)"},
+    {"FactoryOptUnitLabel2_4", 14, "Count"},
+    {"FactoryOptUnitLabel3", 229, "  Last Test Time (sec)"},
+    {"FactoryOptUnitLogoBtn", 56, "Logo"},
+    {"FatoryOptGasSensorBtn", 6, "Sensor"},
+    {"FatoryOptGasLabel1_1", 232, "Span Gas"},
+    {"FatoryOptGasLabel1_2", 15, "Max"},
+    {"FatoryOptGasLabel1_3", 17, "Base"},
+    {"FatoryOptGasLabel1_4", 233, "Dead Zone"},
+    {"FatoryOptGasLabel3", 20, " Zero"},
+    {"FatoryOptGasLabel4", 19, " Span"},
+    {"FatoryOptGasLabel5", 235, "Min. Span"},
+    {"FatoryOptGasLabel7", 21, "Tau"},
+    {"FatoryOptGasLabel8", 237, "  Last Calibration (sec)"},
+    {"FatoryOptGasLabel9", 239, "  Last Bump Timer (sec)"},
+    {"FactoryOptTestBeepONBtn", 245, "Beep ON"},
+    {"FactoryOptTestRLEDONBtn", 246, "R LED ON"},
+    {"FactoryOptTestLLEDONBtn", 247, "L LED ON"},
+    {"FactoryOptTestVibratorBtn", 248, "Vibrator"},
+    {"DevReadDeviceBtn", 218, "Read Device"},
+    {"DevReadFileBtn", 287, "Read File"},
+    {"DevStatusReadingBtn", 255, "Status Reading"},
+    {"DevEEPROMReadBtn", 257, "EEPROM Read"},
 };
 
 // Which caption label names which value control, for screen readers and UI
@@ -310,9 +292,17 @@ TQORIRMainForm::~TQORIRMainForm()
     // An operation still running is cancelled and awaited while the window
     // and its panels are whole, since its steps may still show something.
     m_runner.reset();
+    // The panels go before the form's table of widgets does: the widgets
+    // still send events (focus, hide) to their filters while they close.
+    for (QObject* panel : std::initializer_list<QObject*>{m_settingsPanel, m_firmwarePanel, m_eventLogPanel,
+                                                           m_statusLogPanel, m_factoryPanel, m_configFilePanel,
+                                                           m_sensorToolsPanel})
+        delete panel;
 }
 
 QString TQORIRMainForm::Text(int n) const { return T(n); }
+
+std::span<const CaptionRow> TQORIRMainForm::Captions() { return kCaptions; }
 
 QString TQORIRMainForm::BaseCaption() { return kCaption; }
 
@@ -379,20 +369,13 @@ void TQORIRMainForm::ApplyLanguage()
         setFont(f);
     }
 
-    for (const CaptionRow& row : kCaptions) {
-        QObject* o = findChild<QObject*>(QLatin1String(row.name));
-        if (!o)
-            continue;
-        SetText(o, row.indent ? QStringLiteral("  ") + T(row.text) : T(row.text));
-        if (qstrcmp(row.name, "UserOptLifeLabel3") == 0) {
-            const int index = ui->UserOptDispCombo->currentIndex();
-            ui->UserOptDispCombo->clear();
-            ui->UserOptDispCombo->addItems({T(213), T(214), T(215)});
-            ui->UserOptDispCombo->setCurrentIndex(index < 0 ? 0 : index);
-        } else if (qstrcmp(row.name, "UserOptCalBtn") == 0) {
-            ui->UserOptFMDescLabel->setText(T(223) + QStringLiteral(" ... ") + T(224));
-        }
-    }
+    ApplyCaptions(this, kCaptions, MessageText);
+    // The display items and the firmware description are made of texts.
+    const int index = ui->UserOptDispCombo->currentIndex();
+    ui->UserOptDispCombo->clear();
+    ui->UserOptDispCombo->addItems({T(213), T(214), T(215)});
+    ui->UserOptDispCombo->setCurrentIndex(index < 0 ? 0 : index);
+    ui->UserOptFMDescLabel->setText(T(223) + QStringLiteral(" ... ") + T(224));
     UpdateAccessibleNames();
     FitMinimumSize();
 

@@ -7,12 +7,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <QByteArray>
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
 
+#include "Captions.h"
 #include "GlobalUtils.h"
 #include "OperationRunner.h"
 #include "PanelHost.h"
@@ -46,6 +48,8 @@ public:
 
     // The caption the window is created with.
     static QString BaseCaption();
+    // The captions of the form's controls, set by ApplyLanguage.
+    static std::span<const CaptionRow> Captions();
     // A note shown after the caption, e.g. that the detector is simulated.
     void SetCaptionNote(const QString& note);
     // The clock text of a moment: "yy-mm-dd hh:nn:ss".

@@ -201,26 +201,28 @@ void SettingsPanel::FatoryGasSensorBtnClick()
     ui->FatoryOptGasSpanGasSpin->interpretText();
     const std::int16_t v = std::int16_t(RoundHalfEven(ui->FatoryOptGasSpanGasSpin->value() * 10.0));
     m_host.RunOperation(406, [this, v](TComSGD& link, OperationContext&) {
-        LinkResult r = LR::Success;
-        try {
-            r = link.Connect(RememberedPort, 5.0f);
-            if (r == LR::Success)
-                r = ReadDeviceSettings(link);
-            // The image is built from the controls whatever the read gave.
+        // The image is built from the controls whatever the read gave, also
+        // when no connection came about.
+        bool collected = false;
+        const auto collect = [&] {
             OperationRunner::onWindowThread([&] {
                 PageImage image = CollectSettings();
                 image.Sensor.SpanGas = v;
                 m_host.setPageImage(image);
             });
+            collected = true;
+        };
+        const LinkResult r = InConnection(link, [&](TComSGD& l) {
+            LinkResult r = ReadDeviceSettings(l);
+            collect();
             if (r == LR::Success)
-                r = WriteDeviceSettings(link, 1);
+                r = WriteDeviceSettings(l, 1);
             if (r == LR::Success)
                 OperationRunner::onWindowThread([&] { ui->FatoryOptGasSpanGasSpin->setValue(v / 10.0); });
-        } catch (...) {
-            link.Disconnect(LR::PortError);
-            throw;
-        }
-        link.Disconnect(r);
+            return r;
+        });
+        if (!collected)
+            collect();
         return r;
     });
 }

@@ -1,0 +1,37 @@
+#include "Captions.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+
+void SetCaption(QObject* o, const QString& caption)
+{
+    if (auto* label = qobject_cast<QLabel*>(o))
+        label->setText(caption);
+    else if (auto* button = qobject_cast<QAbstractButton*>(o))
+        button->setText(caption);
+    else if (auto* action = qobject_cast<QAction*>(o))
+        action->setText(caption);
+    else if (auto* menu = qobject_cast<QMenu*>(o))
+        menu->setTitle(caption);
+    else if (auto* group = qobject_cast<QGroupBox*>(o))
+        group->setTitle(caption);
+    else if (auto* widget = qobject_cast<QWidget*>(o); widget && widget->isWindow())
+        widget->setWindowTitle(caption);
+}
+
+void ApplyCaptions(QObject* root, std::span<const CaptionRow> rows, const TextLookup& text)
+{
+    if (!root)
+        return;
+    for (const CaptionRow& row : rows) {
+        const QLatin1String name(row.control);
+        QObject* o = root->objectName() == name ? root : root->findChild<QObject*>(name);
+        if (!o)
+            continue;
+        const QString caption = text ? text(row.text) : QString::fromUtf8(row.builtIn);
+        SetCaption(o, row.indent ? QStringLiteral("  ") + caption : caption);
+    }
+}
