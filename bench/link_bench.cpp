@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FirmwareUpgrade.h"
 #include "ProfileFile.h"
 #include "SGDComms.h"
 #include "SimDetector.h"
@@ -146,6 +147,48 @@ void MeasureWaits()
     PrintSpread("wake_spacing", 1.05, spacing);
     std::printf("silent_wakeup wall_s=%.4f cpu_per_wall=%.4f\n", wall, cpu / wall);
     std::fflush(stdout);
+}
+
+// The whole upgrade as a technician runs it, from a sleeping detector: the
+// check's connection (wake-up, identify, sign-off) and the transfer's
+// (wake-up, begin, 256 blocks, the closing command, sign-off).
+bool BenchFirmwareUpgrade(TComSGD& link, int runs)
+{
+    QByteArray image = FirmwareImage();
+    image[5] = 0;  // no minimum versions: the simulated detector accepts it
+    image[6] = 0;
+    int attempts = 0;
+    const TraceObserver previous = link.OnTrace;
+    link.OnTrace = [&](TComSGD*, const QString& text, const QDateTime&) {
+        if (text.startsWith(QStringLiteral("[CHECK TIME] "))) {
+            const int open = text.lastIndexOf(QLatin1Char('('));
+            attempts += text.mid(open + 1, text.size() - open - 2).toInt();
+        }
+    };
+    link.Disconnect(0);  // asleep before each run
+    Totals upgrade;
+    LinkResult r = 0;
+    bool ok = true;
+    for (int i = 0; ok && i < runs; ++i) {
+        attempts = 0;
+        ok = Measure(upgrade, [&] {
+            DirectOperationContext ctx;
+            r = CheckFirmwareCompatibility(link, ctx, image);
+            if (r == 0)
+                r = RunFirmwareTransfer(link, ctx, image);
+            const double wakeUps = attempts * 0.00105 + 2 * (2 * kSettle + 0.005);
+            const double check = Exchange(3, 20) + Exchange(3, 2);
+            const double transfer = 3 * Exchange(3, 2) + 256 * (Exchange(3, 2) + Exchange(131, 2));
+            return r == 0 ? wakeUps + check + transfer : -1.0;
+        });
+    }
+    link.OnTrace = previous;
+    if (!ok) {
+        std::fprintf(stderr, "link-bench: firmware upgrade failed with %d\n", int(r));
+        return false;
+    }
+    Print("firmware_upgrade", upgrade);
+    return true;
 }
 
 int Fail(const char* what, LinkResult r)
@@ -286,6 +329,9 @@ int main(int argc, char** argv)
             return Fail("firmware transfer", r);
     }
     Print("firmware_transfer", firmware);
+
+    if (!BenchFirmwareUpgrade(link, firmwareRuns))
+        return 1;
 
     link.Disconnect(0);
     return 0;
