@@ -18,6 +18,7 @@
 // a calibration step keeps running while it sleeps.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,6 +64,16 @@ struct SimCounters {
                                       // (at most 4096; the raw logo frame without a command byte)
 };
 
+// One scripted reading of the gas channel during a calibration.
+struct SimCalReading {
+    std::uint8_t status = 0x81;  // the Status byte reported
+    // With the progress bit clear: true ends the calibration as the detector
+    // does (passed when the fail bit is clear: new stamp and counts); false
+    // drops it without storing anything, as a reset does.
+    bool completes = true;
+    bool unanswered = false;     // this read gets no reply at all
+};
+
 struct SimState {
     DeviceInfo info{};                  // identity block (ModelCode 1 unless changed)
     WirePage settingsWire{};            // settings page in wire form
@@ -85,6 +96,9 @@ struct SimState {
     std::uint8_t lastOutputTest = 0;
     int logResets = 0;
     std::uint8_t lastCalibrationStep = 0;  // 0x40..0x43 of the last accepted step
+    // After a span or full step, each read of channel 0 takes the next of
+    // these instead of the calibration timer's view; empty: the timer alone.
+    std::deque<SimCalReading> calibrationReadings;
 };
 
 class SimDetector {
