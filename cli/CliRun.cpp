@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 
+#include "ConnectionGuard.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
 #include "Sequences.h"
@@ -53,26 +54,16 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
     SettingsPage settings{};
     SensorPage sensor{};
     bool haveInfo = false;
-    LinkResult r = LR::Success;
-
-    try {
-        r = link.Connect(RememberedPort, kWakeSeconds);
-        if (r == LR::Success) {
-            r = link.ReadDeviceInfo(info);
-            if (r == LR::Success) {
-                haveInfo = true;
-                r = CheckModel(info.ModelCode, kExpectedModel);
-            }
+    const LinkResult r = RunInConnection(link, RememberedPort, kWakeSeconds, [&](TComSGD& l) {
+        LinkResult step = l.ReadDeviceInfo(info);
+        if (step == LR::Success) {
+            haveInfo = true;
+            step = CheckModel(info.ModelCode, kExpectedModel);
         }
-        if (r == LR::Success && args.command == CliCommand::Read)
-            r = ReadPagesWithRetries(link, settings, sensor);
-        link.Disconnect(r);
-    } catch (const LinkError&) {
-        // The port could not be opened (or failed outside an exchange); the
-        // detector's state is unknown, so no sign-off, only the close.
-        link.ClosePort();
-        throw;
-    }
+        if (step == LR::Success && args.command == CliCommand::Read)
+            step = ReadPagesWithRetries(l, settings, sensor);
+        return step;
+    });
 
     const bool complete = r == LR::Success;
     if (args.command == CliCommand::Info || !complete) {
@@ -126,8 +117,9 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
             break;
         }
         return Fail(out, err, QStringLiteral("no command given"));
-    } catch (const LinkError& e) {
-        return Fail(out, err, QString::fromLocal8Bit(e.what()).trimmed());
+    } catch (const PlatformError& e) {
+        const QString hint = PlatformErrorHint(e);
+        return Fail(out, err, hint.isEmpty() ? PlatformErrorLine(e) : PlatformErrorLine(e) + QStringLiteral(". ") + hint);
     } catch (const std::exception& e) {
         return Fail(out, err, QString::fromLocal8Bit(e.what()).trimmed());
     }

@@ -20,6 +20,55 @@ PlatformError::PlatformError(ErrorDomain domain, ErrorKind kind, int code, const
 {
 }
 
+QString PlatformErrorLine(const PlatformError& error)
+{
+    QString line = Describe(error.message(), error.where());
+    if (error.systemCode() != 0)
+        line += QStringLiteral(" (Error: %1)").arg(error.systemCode());
+    return line;
+}
+
+QString PlatformErrorHint(const PlatformError& error)
+{
+    return PlatformErrorHint(error.domain(), error.kind(), error.where());
+}
+
+QString PlatformErrorHint(ErrorDomain domain, ErrorKind kind, const QString& where)
+{
+    if (domain == ErrorDomain::Port) {
+        switch (kind) {
+        case ErrorKind::PermissionDenied:
+#ifdef Q_OS_LINUX
+            return QStringLiteral(
+                "To use the serial port, your user must be a member of the \"dialout\" group "
+                "(for example: sudo usermod -aG dialout $USER); log out and in again afterwards.");
+#else
+            return QStringLiteral("You have no right to use the serial port %1.").arg(where);
+#endif
+        case ErrorKind::Busy:
+            return QStringLiteral("Another program holds the serial port %1. Close that program and try again.")
+                .arg(where);
+        case ErrorKind::NotFound:
+            return QStringLiteral("The serial port %1 is not there. Check that the cradle is plugged in.").arg(where);
+        case ErrorKind::DeviceGone:
+            return QStringLiteral("The serial port %1 went away. Check the USB cable and the cradle.").arg(where);
+        default:
+            return {};
+        }
+    }
+    switch (kind) {
+    case ErrorKind::NoSpace:
+        return QStringLiteral("The disk is full. Free some space or choose another folder.");
+    case ErrorKind::PermissionDenied:
+    case ErrorKind::ReadOnly:
+        return QStringLiteral("The folder cannot be written. Choose another folder or check your write rights.");
+    case ErrorKind::NotFound:
+        return QStringLiteral("The folder does not exist. Choose another folder.");
+    default:
+        return QStringLiteral("Choose another folder, and check the free space and your write rights.");
+    }
+}
+
 FileError FileError::FromDevice(const QFileDevice& file, const QString& path)
 {
     ErrorKind kind = ErrorKind::Other;

@@ -57,6 +57,28 @@ public:
     static FileError FromDevice(const QFileDevice& file, const QString& path);
 };
 
+// A serial port that cannot be opened or fails while in use. where() is the
+// device name; the kind is mapped from the system's error by the port layer
+// (Qt's serial port error enum is mapped to a kind, never read as a number).
+class PortError : public PlatformError {
+public:
+    PortError(ErrorKind kind, int code, const QString& message, const QString& device)
+        : PlatformError(ErrorDomain::Port, kind, code, message, device)
+    {
+    }
+};
+
+// One line for the error: the device or path, the system's message and its
+// code, e.g. "/dev/ttyUSB0: Permission denied (Error: 13)".
+QString PlatformErrorLine(const PlatformError& error);
+
+// What the user can try, in English (the language files have no texts for
+// it); empty when there is nothing to add. The serial-port permission hint
+// belongs to a port's permission error only, and only where such a group
+// exists (Linux).
+QString PlatformErrorHint(const PlatformError& error);
+QString PlatformErrorHint(ErrorDomain domain, ErrorKind kind, const QString& where);
+
 // Writes data to path beside its final name and moves it into place when
 // complete, so that a failure never leaves a file that looks whole (an older
 // file of that name is kept). Throws FileError naming the path.

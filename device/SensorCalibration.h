@@ -19,10 +19,6 @@ constexpr std::uint8_t kStatusCalibrationInProgress = 0x80;  // bit 7
 inline bool CalibrationInProgress(std::uint8_t status) { return (status & kStatusCalibrationInProgress) != 0; }
 inline bool CalibrationFailed(std::uint8_t status) { return (status & kStatusCalibrationFailed) != 0; }
 
-// Calibration step commands of the dialog.
-constexpr std::uint8_t kCalibrationStepFull = 0x42;   // zero then span
-constexpr std::uint8_t kCalibrationStepAbort = 0x43;
-
 constexpr std::uint8_t kO2SensorCode = 4;
 
 // An O2 sensor is calibrated with 18.0 % instead of ambient air: a span gas

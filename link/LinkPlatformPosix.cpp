@@ -61,13 +61,32 @@ speed_t BaudConstant(int baud)
     }
 }
 
-QString OpenErrorText(int error, const QString& deviceName)
+// The kind of a system error on a port; "no such device" while opening means
+// the port is not there, while in use that it went away.
+ErrorKind KindOfError(int error, bool opening)
 {
-    QString text = QStringLiteral("Error accessing specified device %1: %2")
-                       .arg(deviceName, LinkPlatform::SystemErrorText(error));
-    if (error == EACCES || error == EPERM)
-        text += QStringLiteral(". The user must be a member of the \"dialout\" group to use serial ports");
-    return text;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return ErrorKind::NotFound;
+    case ENODEV:
+    case ENXIO:
+        return opening ? ErrorKind::NotFound : ErrorKind::DeviceGone;
+    case EACCES:
+    case EPERM:
+        return ErrorKind::PermissionDenied;
+    case EBUSY:
+        return ErrorKind::Busy;
+    case EIO:
+        return ErrorKind::DeviceGone;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+PortError ErrorOf(int error, const QString& deviceName, bool opening)
+{
+    return PortError(KindOfError(error, opening), error, LinkPlatform::SystemErrorText(error), deviceName);
 }
 
 // Serial port over termios. The descriptor is non-blocking: read() returns at
@@ -83,16 +102,16 @@ public:
         const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
-            throw LinkError(OpenErrorText(error, deviceName), error);
+            throw ErrorOf(error, deviceName, true);
         }
         // Exclusive use among programs that honour advisory locks, as a COM
         // port is exclusive on Windows.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(fd);
-            throw LinkError(QStringLiteral("Error accessing specified device %1: it is in use by another program")
-                                .arg(deviceName),
-                            error == EWOULDBLOCK ? EBUSY : error);
+            if (error == EWOULDBLOCK)
+                throw PortError(ErrorKind::Busy, EBUSY, QStringLiteral("in use by another program"), deviceName);
+            throw ErrorOf(error, deviceName, true);
         }
         termios tio;
         if (::tcgetattr(fd, &tio) != 0)
@@ -120,10 +139,8 @@ public:
         const speed_t speed = BaudConstant(settings.baudRate);
         if (speed == B0) {
             ::close(fd);
-            throw LinkError(QStringLiteral("Error accessing specified device %1: unsupported baud rate %2")
-                                .arg(deviceName)
-                                .arg(settings.baudRate),
-                            EINVAL);
+            throw PortError(ErrorKind::Other, EINVAL,
+                            QStringLiteral("unsupported baud rate %1").arg(settings.baudRate), deviceName);
         }
         ::cfsetispeed(&tio, speed);
         ::cfsetospeed(&tio, speed);
@@ -200,7 +217,7 @@ public:
             if (total > 0)  // the error shows on the next call
                 break;
             if (n == 0)  // hang-up: the device went away
-                throw LinkError(QStringLiteral("The serial device %1 was disconnected").arg(m_name), EIO);
+                throw PortError(ErrorKind::DeviceGone, EIO, QStringLiteral("the device was disconnected"), m_name);
             Fail();
         }
         return total;
@@ -243,20 +260,20 @@ private:
     [[noreturn]] void Fail() const
     {
         const int error = errno;
-        throw LinkError(QStringLiteral("Serial port %1: %2").arg(m_name, LinkPlatform::SystemErrorText(error)), error);
+        throw ErrorOf(error, m_name, false);
     }
 
     [[noreturn]] static void FailAndClose(int fd, const QString& deviceName)
     {
         const int error = errno;
         ::close(fd);
-        throw LinkError(OpenErrorText(error, deviceName), error);
+        throw ErrorOf(error, deviceName, true);
     }
 
     void RequireOpen() const
     {
         if (m_fd < 0)
-            throw LinkError(QStringLiteral("Serial port is not open"), EBADF);
+            throw PortError(ErrorKind::Other, EBADF, QStringLiteral("the serial port is not open"), m_name);
     }
 
     // True when the descriptor is ready (or in error, so that the next call

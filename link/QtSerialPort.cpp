@@ -19,6 +19,28 @@ namespace {
 
 using namespace std::chrono;
 
+// Qt reports the cause as its own enum, not as the system's number: the enum
+// picks the kind, and the system code stays unknown (0).
+ErrorKind KindOfError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return ErrorKind::NotFound;
+    case QSerialPort::PermissionError:
+#if defined(Q_OS_WIN)
+        // A COM port has no rights per user: access is refused when another
+        // program holds it.
+        return ErrorKind::Busy;
+#else
+        return ErrorKind::PermissionDenied;
+#endif
+    case QSerialPort::ResourceError:
+        return ErrorKind::DeviceGone;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
 class QtSerialPort final : public SerialPort {
 public:
     ~QtSerialPort() override { close(); }
@@ -35,12 +57,7 @@ public:
                                                                         : QSerialPort::OddParity);
         port->setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
         if (!port->open(QIODevice::ReadWrite)) {
-            const int systemError = LinkPlatform::LastSystemError();
-            QString text = QStringLiteral("Error accessing specified device %1: %2").arg(deviceName, port->errorString());
-            if (port->error() == QSerialPort::PermissionError)
-                text += QStringLiteral(". The user may lack access rights to the port (on Linux: membership of the \"dialout\" group)");
-            // The system's error number where the library left one, else Qt's code.
-            throw LinkError(text, systemError ? systemError : static_cast<int>(port->error()));
+            throw PortError(KindOfError(port->error()), 0, port->errorString(), deviceName);
         }
         // QSerialPort keeps what was waiting before the open; it is stale.
         port->clear(QSerialPort::Input);
@@ -136,7 +153,7 @@ private:
     void RequireOpen() const
     {
         if (!m_port || !m_port->isOpen())
-            throw LinkError(QStringLiteral("Serial port is not open"), static_cast<int>(QSerialPort::NotOpenError));
+            throw PortError(ErrorKind::Other, 0, QStringLiteral("the serial port is not open"), m_name);
     }
 
     // A time-out of a waitFor... call is not an error here; anything else is.
@@ -154,8 +171,8 @@ private:
     [[noreturn]] void Fail()
     {
         const auto error = m_port ? m_port->error() : QSerialPort::NotOpenError;
-        const QString text = m_port ? m_port->errorString() : QStringLiteral("not open");
-        throw LinkError(QStringLiteral("Serial port %1: %2").arg(m_name, text), static_cast<int>(error));
+        const QString text = m_port ? m_port->errorString() : QStringLiteral("the serial port is not open");
+        throw PortError(KindOfError(error), 0, text, m_name);
     }
 
     std::unique_ptr<QSerialPort> m_port;

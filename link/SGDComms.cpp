@@ -1,13 +1,13 @@
 #include "SGDComms.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 
 #include <QSaveFile>
 
+#include "CommandCodes.h"
 #include "DeviceUtils.h"
 #include "LinkPlatform.h"
 #include "USBtoUART.h"
@@ -18,9 +18,7 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::uint8_t kWakeFrame[3] = {0xE2, 0x95, 0x00};
-constexpr std::uint8_t kAck = 0xEA;
-constexpr std::uint8_t kNak = 0xEB;
+constexpr std::uint8_t kWakeFrame[3] = {Cmd::Probe, 0x95, 0x00};  // 0x95: the probe's check byte
 constexpr int kBufferSize = 1024;
 constexpr int kMaxPayload = kBufferSize - 3;
 // The largest reply that still leaves room for a read of L + 10 bytes.
@@ -44,12 +42,6 @@ SteadyClock::duration Seconds(float seconds)
     if (!(seconds > 0))  // also NaN
         return SteadyClock::duration::zero();
     return duration_cast<SteadyClock::duration>(duration<double>(std::min<double>(seconds, 1e6)));
-}
-
-bool HasEchoRule(std::uint8_t command)
-{
-    return (command >= 0x17 && command <= 0x19) || (command >= 0x20 && command <= 0x2F) || command == 0x68 ||
-           command == 0xA0;
 }
 
 }  // namespace
@@ -140,12 +132,12 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
             const std::uint8_t bL = RxBuffer[L - 1];
             if (c == bL) {
                 if (L == 2) {
-                    if (b0 == 0x00 || b0 == 0xE2) {
+                    if (b0 == Reply::NoAnswer || b0 == Reply::ProbeEcho) {
                         status = LR::NoResponse;
                         word = QStringLiteral("NORESPONSE:");
-                    } else if (b0 == kAck) {
+                    } else if (b0 == Reply::Ack) {
                         word = QStringLiteral("ACK:");
-                    } else if (b0 == kNak) {
+                    } else if (b0 == Reply::Nak) {
                         status = LR::Nak;
                         word = QStringLiteral("NAK:");
                     } else {
@@ -154,8 +146,8 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
                     }
                 } else {
                     const std::uint8_t command = TxBuffer[0];
-                    if (HasEchoRule(command) || command == 0x80) {
-                        const std::uint8_t echo = command == 0x80 ? 0x81 : command;
+                    if (Cmd::EchoesItself(command) || command == Cmd::ReadBlock) {
+                        const std::uint8_t echo = command == Cmd::ReadBlock ? std::uint8_t{Reply::BlockEcho} : command;
                         if (b0 == echo) {
                             word = QStringLiteral("DATA:");
                         } else {
@@ -167,7 +159,7 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
                         word = QStringLiteral("UNKNOWN:");
                     }
                 }
-            } else if (L == 2 && b0 == kAck && b1 == 0xEC) {
+            } else if (L == Reply::StatusLength && b0 == Reply::Ack && b1 == Reply::AckVariantCheck) {
                 // A known variant of the acknowledgement with a wrong check byte.
                 word = QStringLiteral("WRONGACK:");
             } else {
@@ -177,7 +169,7 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
             ReadTrace = word + ReadTrace;
         }
         result = status;
-    } catch (const LinkError&) {
+    } catch (const PortError&) {
         portFailed = true;
     }
     if (portFailed) {
@@ -187,6 +179,7 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
     }
     ReadTrace = QStringLiteral("[READ] ") + ReadTrace;
     WaitMs(1);
+    m_lastExchange = result;
     if (OnTrace) {
         OnTrace(this, SendTrace, SendTime);
         OnTrace(this, ReadTrace, ReplyTime);
@@ -230,7 +223,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
         ++attempts;
         try {
             m_port->write(kWakeFrame, sizeof kWakeFrame);
-        } catch (const LinkError&) {
+        } catch (const PortError&) {
             result = LR::PortError;
         }
         LinkPlatform::SleepUntil(frameDeadline);
@@ -238,7 +231,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
         if (result == LR::NoWakeUp) {
             try {
                 n = m_port->read(buffer, 10);
-            } catch (const LinkError&) {
+            } catch (const PortError&) {
                 result = LR::PortError;
             }
             if (n >= 2)
@@ -254,7 +247,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
             }
             if (OnTrace)
                 OnTrace(this, HexText(buffer + pos, n), QDateTime::currentDateTime());
-            if (buffer[pos] == kAck || buffer[pos] == kNak)
+            if (buffer[pos] == Reply::Ack || buffer[pos] == Reply::Nak)
                 break;
             pos += 2;
             n -= 2;
@@ -267,7 +260,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
     auto purge = [&] {
         try {
             m_port->purgeInput();
-        } catch (const LinkError&) {
+        } catch (const PortError&) {
             result = LR::PortError;
         }
     };
@@ -281,6 +274,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
     WaitMs(1);
     purge();
     WaitMs(1);
+    m_lastExchange = result;
     return result;
 }
 
@@ -334,13 +328,13 @@ void TComSGD::Disconnect(LinkResult lastResult)
 
 LinkResult TComSGD::SignOff()
 {
-    return SendCommand(0xE3, 0, 2, 0.1f);
+    return SendCommand(Cmd::SignOff, 0, Reply::StatusLength, 0.1f);
 }
 
 LinkResult TComSGD::Ping()
 {
-    const std::uint8_t probe = 0xE2;
-    return SendFrame(0, 0, &probe, 1, 2, 0.1f);
+    const std::uint8_t probe = Cmd::Probe;
+    return SendFrame(0, 0, &probe, 1, Reply::StatusLength, 0.1f);
 }
 
 // ---------------------------------------------------------------------------
@@ -348,21 +342,26 @@ LinkResult TComSGD::Ping()
 
 LinkResult TComSGD::ReadDeviceInfo(DeviceInfo& info)
 {
-    const LinkResult r = SendCommand(0xA0, 0, 20, 0.1f);
+    const LinkResult r = SendCommand(Cmd::ReadDeviceInfo, 0, Reply::DeviceInfoLength, 0.1f);
     if (r == LR::Success)
         std::memcpy(&info, RxBuffer + 1, sizeof info);
     return r;
 }
 
+LinkResult TComSGD::ReadBlock(std::uint8_t block)
+{
+    return SendCommand(Cmd::ReadBlock, block, Reply::BlockLength, 0.1f);
+}
+
 LinkResult TComSGD::ReadPageBlock(std::uint8_t selectCommand)
 {
-    const LinkResult r = SendCommand(selectCommand, 0, 2, 0.1f);
-    return r == LR::Success ? SendCommand(0x80, 0, 131, 0.1f) : r;
+    const LinkResult r = SendCommand(selectCommand, 0, Reply::StatusLength, 0.1f);
+    return r == LR::Success ? ReadBlock(0) : r;
 }
 
 LinkResult TComSGD::ReadSettingsPage(SettingsPage& page)
 {
-    const LinkResult r = ReadPageBlock(0x5F);
+    const LinkResult r = ReadPageBlock(Cmd::SelectSettingsPage);
     if (r == LR::Success)
         page = DecodeSettingsPage(RxBuffer);
     return r;
@@ -370,7 +369,7 @@ LinkResult TComSGD::ReadSettingsPage(SettingsPage& page)
 
 LinkResult TComSGD::ReadSensorPage(SensorPage& page)
 {
-    const LinkResult r = ReadPageBlock(0x50);
+    const LinkResult r = ReadPageBlock(Cmd::SelectSensorPage);
     if (r == LR::Success)
         page = DecodeSensorPage(RxBuffer);
     return r;
@@ -383,11 +382,11 @@ LinkResult WritePage(TComSGD& link, std::uint8_t select, const WirePage& encoded
     // Only the page's own 128 bytes can be written.
     if (n > encoded.size())
         return LR::Error;
-    LinkResult r = link.SendCommand(select, 0, 2, 0.1f);
+    LinkResult r = link.SendCommand(select, 0, Reply::StatusLength, 0.1f);
     if (r == LR::Success)
-        r = link.SendCommand(0x90, n, 2, 0.1f);
+        r = link.SendCommand(Cmd::AnnounceWrite, n, Reply::StatusLength, 0.1f);
     if (r == LR::Success)
-        r = link.SendFrame(0x91, 0, encoded.data(), n, 2, 0.1f);
+        r = link.SendFrame(Cmd::WriteData, 0, encoded.data(), n, Reply::StatusLength, 0.1f);
     return r;
 }
 
@@ -395,33 +394,33 @@ LinkResult WritePage(TComSGD& link, std::uint8_t select, const WirePage& encoded
 
 LinkResult TComSGD::WriteSettingsPage(const WirePage& encoded, std::uint8_t n)
 {
-    return WritePage(*this, 0x5F, encoded, n);
+    return WritePage(*this, Cmd::SelectSettingsPage, encoded, n);
 }
 
 LinkResult TComSGD::WriteSensorPage(const WirePage& encoded, std::uint8_t n)
 {
-    return WritePage(*this, 0x50, encoded, n);
+    return WritePage(*this, Cmd::SelectSensorPage, encoded, n);
 }
 
 LinkResult TComSGD::WriteLogo(const QByteArray& text)
 {
-    LinkResult r = SendCommand(0x72, 0, 2, 0.1f);
+    LinkResult r = SendCommand(Cmd::LogoFollows, 0, Reply::StatusLength, 0.1f);
     if (r == LR::Success) {
         std::uint8_t logo[16] = {};
         std::memcpy(logo, text.constData(), static_cast<size_t>(std::min<qsizetype>(text.size(), 16)));
-        r = SendFrame(0, 0, logo, 16, 2, 0.1f);
+        r = SendFrame(0, 0, logo, 16, Reply::StatusLength, 0.1f);
     }
     return r;
 }
 
 LinkResult TComSGD::CommitLogo()
 {
-    return SendCommand(0xA1, 0, 2, 0.1f);
+    return SendCommand(Cmd::StoreLogo, 0, Reply::StatusLength, 0.1f);
 }
 
 LinkResult TComSGD::ResetLogs(std::uint8_t selector)
 {
-    return SendCommand(0x60, selector, 2, 0.1f);
+    return SendCommand(Cmd::ResetLogs, selector, Reply::StatusLength, 0.1f);
 }
 
 LinkResult TComSGD::ReadLog(std::uint8_t kind, LogImage& image, std::int32_t size)
@@ -430,20 +429,20 @@ LinkResult TComSGD::ReadLog(std::uint8_t kind, LogImage& image, std::int32_t siz
     if (size > static_cast<std::int32_t>(sizeof image.Data))
         return LR::Error;
     LinkResult r = LR::Error;
-    if (kind == 0x61 || kind == 0x62)
-        r = SendCommand(kind, 0, 2, 0.1f);
+    if (kind == Cmd::SelectEventLog || kind == Cmd::SelectStatusLog)
+        r = SendCommand(kind, 0, Reply::StatusLength, 0.1f);
     if (r != LR::Success) {
         DelaySeconds(1.0f);
         return r;
     }
     std::int32_t read = 0;
     for (int block = 0; read < size; ++block) {
-        r = SendCommand(0x80, static_cast<std::uint8_t>(block), 131, 0.1f);
+        r = ReadBlock(static_cast<std::uint8_t>(block));
         if (r != LR::Success)
             return r;
         read += 128;
         image.Length = read;
-        std::memcpy(image.Data + 128 * block, RxBuffer + 2, 128);
+        std::memcpy(image.Data + Reply::BlockSize * block, RxBuffer + Reply::BlockDataOffset, Reply::BlockSize);
     }
     return LR::Success;
 }
@@ -454,16 +453,12 @@ LinkResult TComSGD::DumpEeprom(const QString& fileName)
     // when every block was read, so a failed dump leaves an earlier file as it
     // was instead of an empty or partial one.
     QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int error = errno;
-        throw LinkError(QStringLiteral("Cannot create file %1: %2").arg(fileName, file.errorString()),
-                        error ? error : static_cast<int>(file.error()));
-    }
-    LinkResult r = SendCommand(0xB0, 0, 2, 0.1f);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError::FromDevice(file, fileName);
+    LinkResult r = SendCommand(Cmd::SelectEeprom, 0, Reply::StatusLength, 0.1f);
     for (int block = 0; r == LR::Success && block < 16; ++block) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            r = SendCommand(0x80, static_cast<std::uint8_t>(block), 131, 0.1f);
+            r = ReadBlock(static_cast<std::uint8_t>(block));
             if (r == LR::Success)
                 break;
         }
@@ -474,9 +469,9 @@ LinkResult TComSGD::DumpEeprom(const QString& fileName)
             line += QByteArray::number(RxBuffer[2 + i]) + ',';
         line += "\r\n";
         if (file.write(line) != line.size()) {
-            const QString text = file.errorString();
+            const FileError error = FileError::FromDevice(file, fileName);
             file.cancelWriting();
-            throw LinkError(QStringLiteral("Cannot write file %1: %2").arg(fileName, text), static_cast<int>(file.error()));
+            throw error;
         }
     }
     if (r != LR::Success) {
@@ -484,17 +479,16 @@ LinkResult TComSGD::DumpEeprom(const QString& fileName)
         return r;
     }
     if (!file.commit())
-        throw LinkError(QStringLiteral("Cannot write file %1: %2").arg(fileName, file.errorString()),
-                        static_cast<int>(file.error()));
+        throw FileError::FromDevice(file, fileName);
     return r;
 }
 
 LinkResult TComSGD::ReadSensorValue(SensorValue& value, std::uint8_t channel)
 {
     // Channels are 0 to 15; 0x20 + 16 would be another command (output test).
-    if (channel > 15)
+    if (channel >= Cmd::ChannelCount)
         return LR::Error;
-    const LinkResult r = SendCommand(static_cast<std::uint8_t>(0x20 + channel), 0, 8, 0.1f);
+    const LinkResult r = SendCommand(static_cast<std::uint8_t>(Cmd::ChannelValue + channel), 0, Reply::ChannelValueLength, 0.1f);
     if (r == LR::Success)
         std::memcpy(&value, RxBuffer + 1, sizeof value);
     return r;
@@ -502,36 +496,36 @@ LinkResult TComSGD::ReadSensorValue(SensorValue& value, std::uint8_t channel)
 
 LinkResult TComSGD::RunCalibrationStep(std::uint8_t step)
 {
-    LinkResult r = SendCommand(0x50, 0, 2, 0.1f);
+    LinkResult r = SendCommand(Cmd::SelectSensorPage, 0, Reply::StatusLength, 0.1f);
     if (r == LR::Success)
-        r = SendCommand(step, 0, 2, 0.5f);
+        r = SendCommand(step, 0, Reply::StatusLength, 0.5f);
     return r;
 }
 
 LinkResult TComSGD::TestOutput(std::uint8_t outputCode)
 {
-    return SendCommand(0x30, outputCode, 2, 0.1f);
+    return SendCommand(Cmd::TestOutput, outputCode, Reply::StatusLength, 0.1f);
 }
 
 LinkResult TComSGD::SetPowerMode(std::uint8_t code)
 {
-    if (code != 0x14 && (code < 0x1A || code > 0x1D))
+    if (!Cmd::IsPowerMode(code))
         return LR::Error;
-    return SendCommand(code, 0, 2, 0.1f);
+    return SendCommand(code, 0, Reply::StatusLength, 0.1f);
 }
 
 LinkResult TComSGD::BeginFirmwareUpgrade()
 {
-    return SendCommand(0x10, 0, 2, 0.1f);
+    return SendCommand(Cmd::BeginFirmwareUpgrade, 0, Reply::StatusLength, 0.1f);
 }
 
 LinkResult TComSGD::WriteFirmwareBlock(std::uint8_t block, const std::uint8_t* data128)
 {
     LinkResult r = LR::Error;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        r = SendCommand(0x90, 128, 2, 0.1f);
+        r = SendCommand(Cmd::AnnounceWrite, Reply::BlockSize, Reply::StatusLength, 0.1f);
         if (r == LR::Success)
-            r = SendFrame(0x91, block, data128, 128, 2, 0.1f);
+            r = SendFrame(Cmd::WriteData, block, data128, Reply::BlockSize, Reply::StatusLength, 0.1f);
         if (r == LR::Success)
             return r;
         DelaySeconds(0.1f);
@@ -541,5 +535,5 @@ LinkResult TComSGD::WriteFirmwareBlock(std::uint8_t block, const std::uint8_t* d
 
 LinkResult TComSGD::EndFirmwareUpgrade()
 {
-    return SendCommand(0x11, 0, 2, 3.0f);
+    return SendCommand(Cmd::EndFirmwareUpgrade, 0, Reply::StatusLength, 3.0f);
 }

@@ -24,7 +24,8 @@ extern std::uint8_t RememberedPort;
 // time, and with the Qt port (Windows, or LUMARO_SERIAL_BACKEND=qt) open, I/O
 // and close must happen on the same thread, preferably a QThread: the port
 // object is created by OpenPort on the calling thread. Waits block in the
-// operating system on the monotonic clock. Platform errors are LinkError.
+// operating system on the monotonic clock. Port errors are PortError, file
+// errors FileError (both PlatformError).
 class TComSGD {
 public:
     explicit TComSGD(std::unique_ptr<SerialPort> port = CreateSystemSerialPort());
@@ -34,6 +35,9 @@ public:
 
     SerialPort& Port() { return *m_port; }
 
+    // The result of the last exchange or wake-up on this link; 0 before any.
+    LinkResult LastExchange() const { return m_lastExchange; }
+
     // Frame transport.
     LinkResult SendCommand(std::uint8_t command, std::uint8_t parameter, std::int32_t replyLength, float timeout);
     LinkResult SendFrame(std::uint8_t command, std::uint8_t parameter, const std::uint8_t* payload,
@@ -41,10 +45,10 @@ public:
     void WaitMs(float ms);
 
     // Port discovery and connection.
-    void OpenPort(int portNumber);  // throws LinkError
+    void OpenPort(int portNumber);  // throws PortError
     void ClosePort();
     LinkResult WakeUp(float wakeSeconds);
-    LinkResult Connect(std::uint8_t preferredPort, float wakeSeconds);  // throws LinkError from OpenPort
+    LinkResult Connect(std::uint8_t preferredPort, float wakeSeconds);  // throws PortError from OpenPort
     void Disconnect(LinkResult lastResult);
     LinkResult SignOff();
     LinkResult Ping();
@@ -59,7 +63,7 @@ public:
     LinkResult CommitLogo();
     LinkResult ResetLogs(std::uint8_t selector);
     LinkResult ReadLog(std::uint8_t kind, LogImage& image, std::int32_t size);
-    LinkResult DumpEeprom(const QString& fileName);  // throws LinkError when the file cannot be written
+    LinkResult DumpEeprom(const QString& fileName);  // throws FileError when the file cannot be written
     LinkResult ReadSensorValue(SensorValue& value, std::uint8_t channel);
     LinkResult RunCalibrationStep(std::uint8_t step);
     LinkResult TestOutput(std::uint8_t outputCode);
@@ -81,8 +85,11 @@ public:
 
 private:
     LinkResult Exchange(std::int32_t replyLength, float timeout);
+    // Reads one block of the selected area into RxBuffer.
+    LinkResult ReadBlock(std::uint8_t block);
     // Selects a page and reads its one block into RxBuffer.
     LinkResult ReadPageBlock(std::uint8_t selectCommand);
 
     std::unique_ptr<SerialPort> m_port;
+    LinkResult m_lastExchange = LR::Success;
 };

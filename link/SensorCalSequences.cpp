@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "CommandCodes.h"
 #include "MessageTable.h"
 #include "Settings.h"
 
@@ -114,7 +115,7 @@ SensorCalOutcome RunSensorCalibration(TComSGD& link, OperationContext& ctx, cons
         link,
         [&](TComSGD& l) {
             connected = true;
-            return l.RunCalibrationStep(kCalibrationStepFull);
+            return l.RunCalibrationStep(Cmd::CalibrateFull);
         },
         &error);
     if (!connected) {
@@ -183,7 +184,7 @@ SensorCalOutcome RunSensorCalibration(TComSGD& link, OperationContext& ctx, cons
         }
         case SensorCalWatch::Action::Abort:
             // Sent once; its own failures are not reported.
-            InOwnConnection(link, [](TComSGD& l) { return l.RunCalibrationStep(kCalibrationStepAbort); });
+            InOwnConnection(link, [](TComSGD& l) { return l.RunCalibrationStep(Cmd::CalibrateAbort); });
             watch.AbortDone();
             publish();
             break;

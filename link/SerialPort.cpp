@@ -4,13 +4,6 @@
 
 #include "LinkPlatform.h"
 
-LinkError::LinkError(const QString& message, int systemError)
-    : std::runtime_error(QStringLiteral("%1 (Error: %2) ").arg(message).arg(systemError).toStdString()),
-      m_message(message),
-      m_systemError(systemError)
-{
-}
-
 bool SerialPort::waitForBytes(int /*count*/, SteadyClock::time_point deadline)
 {
     return waitReadable(deadline);

@@ -2,29 +2,17 @@
 // The serial port as the link uses it: open with line settings, is-open,
 // purge of input, write, a read that returns at once with what has arrived,
 // and a wait that blocks in the operating system until bytes are waiting.
-// Every system error is raised as one exception type, LinkError.
+// Every system error is raised as one exception type, PortError, whose kind
+// the port maps from the system's error.
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 
 #include <QString>
 
+#include "PlatformError.h"
+
 using SteadyClock = std::chrono::steady_clock;
-
-// Platform error of the link layer: a port that cannot be opened or fails
-// during I/O, a file that cannot be created. what() is the system's message
-// followed by " (Error: N) ".
-class LinkError : public std::runtime_error {
-public:
-    LinkError(const QString& message, int systemError);
-    QString message() const { return m_message; }
-    int systemError() const { return m_systemError; }
-
-private:
-    QString m_message;
-    int m_systemError;
-};
 
 struct LineSettings {
     int baudRate = 115200;
@@ -36,7 +24,7 @@ struct LineSettings {
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
-    virtual void open(const QString& deviceName, const LineSettings& settings) = 0;  // throws LinkError
+    virtual void open(const QString& deviceName, const LineSettings& settings) = 0;  // throws PortError
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     virtual void purgeInput() = 0;

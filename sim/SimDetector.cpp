@@ -209,13 +209,13 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
     if (faults.errorCommands.count(cmd))
         return intercept(SimReply::status(kSimError));
     if (faults.zeroStatusCommands.count(cmd))
-        return intercept(SimReply::status(0x00));
-    if (cmd == 0x80 && faults.failNextBlockReads > 0) {
+        return intercept(SimReply::status(Reply::NoAnswer));
+    if (cmd == Cmd::ReadBlock && faults.failNextBlockReads > 0) {
         --faults.failNextBlockReads;
         ++c.blockReads;
         return intercept(SimReply::none());
     }
-    if (cmd == 0x91 && model.area == SimArea::Firmware && faults.failNextFirmwareBlocks > 0) {
+    if (cmd == Cmd::WriteData && model.area == SimArea::Firmware && faults.failNextFirmwareBlocks > 0) {
         --faults.failNextFirmwareBlocks;
         return intercept(SimReply::status(kSimNak));
     }
@@ -223,7 +223,7 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
     if (faults.wrongEcho && r.isData)
         r.setEcho(std::uint8_t(r.bytes[0] ^ 0x01));
     if (faults.ackWithEc && !r.isData && r.bytes == SimReply::status(kSimAck).bytes)
-        r.bytes[1] = char(0xEC);
+        r.bytes[1] = char(Reply::AckVariantCheck);
     if (auto it = faults.commandDelayMs.find(cmd); it != faults.commandDelayMs.end())
         r.delayMs = it->second;
     return r;

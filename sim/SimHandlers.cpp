@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "CommandCodes.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -46,12 +48,12 @@ SimReply SignOff(SimModel& m, const SimFrame&, SimClock::time_point)
 SimReply PowerMode(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     const std::uint8_t code = f.command();
-    if (code == 0x1D && !HibernationSupported(m))
+    if (code == Cmd::Hibernate && !HibernationSupported(m))
         return Error();
     m.state.lastPowerMode = code;
     // Turning off and hibernating end the conversation; the other modes keep
     // the receiver on.
-    if (code == 0x1A || code == 0x1D)
+    if (code == Cmd::TurnOff || code == Cmd::Hibernate)
         m.goToSleep();
     return Ack();
 }
@@ -60,7 +62,7 @@ SimReply PowerMode(SimModel& m, const SimFrame& f, SimClock::time_point)
 
 SimReply DeviceInformation(SimModel& m, const SimFrame&, SimClock::time_point)
 {
-    return SimReply::data(0xA0, Bytes(&m.state.info, sizeof(DeviceInfo)));
+    return SimReply::data(Cmd::ReadDeviceInfo, Bytes(&m.state.info, sizeof(DeviceInfo)));
 }
 
 // --- areas: selection, block reads, page writes ------------------------------
@@ -68,11 +70,11 @@ SimReply DeviceInformation(SimModel& m, const SimFrame&, SimClock::time_point)
 SimReply Select(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     switch (f.command()) {
-    case 0x5F: m.area = SimArea::SettingsPage; break;
-    case 0x50: m.area = SimArea::SensorPage; break;
-    case 0x61: m.area = SimArea::EventLog; break;
-    case 0x62: m.area = SimArea::StatusLog; break;
-    case 0xB0: m.area = SimArea::Eeprom; break;
+    case Cmd::SelectSettingsPage: m.area = SimArea::SettingsPage; break;
+    case Cmd::SelectSensorPage: m.area = SimArea::SensorPage; break;
+    case Cmd::SelectEventLog: m.area = SimArea::EventLog; break;
+    case Cmd::SelectStatusLog: m.area = SimArea::StatusLog; break;
+    case Cmd::SelectEeprom: m.area = SimArea::Eeprom; break;
     default: return Nak();
     }
     return Ack();
@@ -107,7 +109,7 @@ SimReply BlockRead(SimModel& m, const SimFrame& f, SimClock::time_point)
     QByteArray body;
     body.append(char(block));
     body.append(Bytes(bytes + block * 128, 128));
-    return SimReply::data(0x81, body);
+    return SimReply::data(Reply::BlockEcho, body);
 }
 
 SimReply Announce(SimModel& m, const SimFrame& f, SimClock::time_point)
@@ -191,7 +193,7 @@ SimReply EndUpgrade(SimModel& m, const SimFrame&, SimClock::time_point)
 
 SimReply ResetLogs(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
-    if (f.param() != 1)
+    if (f.param() != Cmd::ResetAllLogs)
         return Nak();
     m.state.eventLog.fill(char(0xFF));
     m.state.statusLog.fill(char(0xFF));
@@ -222,10 +224,10 @@ SimReply StoreLogo(SimModel& m, const SimFrame&, SimClock::time_point)
 SimReply TestOutput(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     switch (f.param()) {
-    case 0x10:  // beeper
-    case 0x20:  // vibrator
-    case 0x31:  // right LED
-    case 0x32:  // left LED
+    case Output::Beeper:
+    case Output::Vibrator:
+    case Output::RightLed:
+    case Output::LeftLed:
         m.state.lastOutputTest = f.param();
         return Ack();
     default:
@@ -243,15 +245,15 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
     SimState& s = m.state;
     SensorPage page = SensorPageFromWire(s.sensorWire);
     switch (step) {
-    case 0x40:  // zero: done at once
+    case Cmd::CalibrateZero:  // done at once
         if (s.calibrationRunning)
             return Nak();
         page.ZeroCount = std::uint16_t(810 + m.rng() % 25);
         s.sensorWire = EncodeSensorPage(page);
         MirrorToEeprom(s);
         break;
-    case 0x41:  // span
-    case 0x42:  // zero then span
+    case Cmd::CalibrateSpan:
+    case Cmd::CalibrateFull:
     {
         if (s.calibrationRunning)
             return Nak();
@@ -271,7 +273,7 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
             gas.Peak = std::uint16_t(gas.Value);
         break;
     }
-    case 0x43:  // abort
+    case Cmd::CalibrateAbort:
         if (s.calibrationRunning)
             m.finishCalibration(false);
         break;
@@ -306,10 +308,10 @@ bool TakeCalibrationReading(SimModel& m)
 
 SimReply ChannelValue(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
-    const int c = f.command() - 0x20;
+    const int c = f.command() - Cmd::ChannelValue;
     const std::uint8_t step = m.state.lastCalibrationStep;
-    if (c == 0 && !m.state.calibrationReadings.empty() && (step == 0x41 || step == 0x42) &&
-        !TakeCalibrationReading(m))
+    if (c == 0 && !m.state.calibrationReadings.empty() &&
+        (step == Cmd::CalibrateSpan || step == Cmd::CalibrateFull) && !TakeCalibrationReading(m))
         return SimReply::none();
     return SimReply::data(f.command(), Bytes(&m.state.channels[std::size_t(c)], sizeof(SensorValue)));
 }
@@ -325,25 +327,26 @@ std::array<SimHandler, 256> BuildTable()
 {
     std::array<SimHandler, 256> table{};
     const Group groups[] = {
-        {SignOff, {0xE3}},
-        {PowerMode, {0x14, 0x1A, 0x1B, 0x1C, 0x1D}},
-        {DeviceInformation, {0xA0}},
-        {Select, {0x50, 0x5F, 0x61, 0x62, 0xB0}},
-        {BlockRead, {0x80}},
-        {Announce, {0x90}},
-        {WriteData, {0x91}},
-        {BeginUpgrade, {0x10}},
-        {EndUpgrade, {0x11}},
-        {ResetLogs, {0x60}},
-        {LogoFollows, {0x72}},
-        {StoreLogo, {0xA1}},
-        {TestOutput, {0x30}},
-        {CalibrationStep, {0x40, 0x41, 0x42, 0x43}},
+        {SignOff, {Cmd::SignOff}},
+        {PowerMode, {Cmd::PowerMode14, Cmd::TurnOff, Cmd::PowerMode1B, Cmd::PowerMode1C, Cmd::Hibernate}},
+        {DeviceInformation, {Cmd::ReadDeviceInfo}},
+        {Select, {Cmd::SelectSensorPage, Cmd::SelectSettingsPage, Cmd::SelectEventLog, Cmd::SelectStatusLog,
+                  Cmd::SelectEeprom}},
+        {BlockRead, {Cmd::ReadBlock}},
+        {Announce, {Cmd::AnnounceWrite}},
+        {WriteData, {Cmd::WriteData}},
+        {BeginUpgrade, {Cmd::BeginFirmwareUpgrade}},
+        {EndUpgrade, {Cmd::EndFirmwareUpgrade}},
+        {ResetLogs, {Cmd::ResetLogs}},
+        {LogoFollows, {Cmd::LogoFollows}},
+        {StoreLogo, {Cmd::StoreLogo}},
+        {TestOutput, {Cmd::TestOutput}},
+        {CalibrationStep, {Cmd::CalibrateZero, Cmd::CalibrateSpan, Cmd::CalibrateFull, Cmd::CalibrateAbort}},
     };
     for (const Group& g : groups)
         for (std::uint8_t c : g.commands)
             table[c] = g.handler;
-    for (int c = 0x20; c <= 0x2F; ++c)
+    for (int c = Cmd::ChannelValue; c < Cmd::ChannelValue + Cmd::ChannelCount; ++c)
         table[std::size_t(c)] = ChannelValue;
     return table;
 }
@@ -377,7 +380,7 @@ void SimModel::finishCalibration(bool passed)
     SensorPage page = SensorPageFromWire(s.sensorWire);
     page.LastCalStamp = s.info.LifeCounter;
     page.SpanCount = std::uint16_t(5380 + rng() % 160);
-    if (s.lastCalibrationStep == 0x42)
+    if (s.lastCalibrationStep == Cmd::CalibrateFull)
         page.ZeroCount = std::uint16_t(810 + rng() % 25);
     s.sensorWire = EncodeSensorPage(page);
     MirrorToEeprom(s);

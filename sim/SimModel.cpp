@@ -70,7 +70,7 @@ int SimModel::frameLength(const QByteArray& bytes, SimFrame::Kind* kind) const
     *kind = SimFrame::Kind::Command;
     if (!state.awake) {
         // The receiver listens for wake frames only.
-        if (first != 0xE2)
+        if (first != Cmd::Probe)
             return 0;
         *kind = SimFrame::Kind::Probe;
         return 2;
@@ -79,11 +79,11 @@ int SimModel::frameLength(const QByteArray& bytes, SimFrame::Kind* kind) const
         *kind = SimFrame::Kind::Logo;
         return 17;
     }
-    if (first == 0xE2) {
+    if (first == Cmd::Probe) {
         *kind = SimFrame::Kind::Probe;
         return 2;
     }
-    if (first == 0x91)
+    if (first == Cmd::WriteData)
         return announced >= 0 ? announced + 3 : 3;
     return SimHandlerFor(first) ? 3 : 0;
 }
@@ -114,7 +114,7 @@ SimReply SimModel::handle(const SimFrame& frame, SimClock::time_point now)
     const std::uint8_t cmd = frame.command();
     // An announcement holds only for the data frame right after it, and the
     // logo only for the frame right after 0x72.
-    if (cmd != 0x90 && cmd != 0x91)
+    if (cmd != Cmd::AnnounceWrite && cmd != Cmd::WriteData)
         announced = -1;
     const bool logoFrame = frame.kind == SimFrame::Kind::Logo;
     logoExpected = false;

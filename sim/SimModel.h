@@ -8,11 +8,12 @@
 
 #include <QByteArray>
 
+#include "CommandCodes.h"
 #include "SimDetector.h"
 #include "SimPty.h"
 
-constexpr std::uint8_t kSimAck = 0xEA;
-constexpr std::uint8_t kSimNak = 0xEB;
+constexpr std::uint8_t kSimAck = Reply::Ack;
+constexpr std::uint8_t kSimNak = Reply::Nak;
 constexpr std::uint8_t kSimError = 0x41;  // a valid status pair with another code: 41 0C
 constexpr int kSimEventLogSize = 384;
 constexpr int kSimStatusLogSize = 896;

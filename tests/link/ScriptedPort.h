@@ -33,7 +33,7 @@ public:
     void open(const QString& deviceName, const LineSettings&) override
     {
         if (failOpen)
-            throw LinkError(QStringLiteral("Error accessing specified device"), 5);
+            throw PortError(ErrorKind::Busy, 5, QStringLiteral("Access is denied."), deviceName);
         m_open = true;
         m_name = deviceName;
         opened.push_back(deviceName);
@@ -53,7 +53,7 @@ public:
     int write(const std::uint8_t* data, int count) override
     {
         if (failWrites)
-            throw LinkError(QStringLiteral("write failed"), 5);
+            throw PortError(ErrorKind::Other, 5, QStringLiteral("write failed"), m_name);
         const QByteArray bytes(reinterpret_cast<const char*>(data), count);
         writes.push_back(bytes);
         writeTimes.push_back(SteadyClock::now());
@@ -66,7 +66,7 @@ public:
     int read(std::uint8_t* buffer, int max) override
     {
         if (failReads)
-            throw LinkError(QStringLiteral("read failed"), 5);
+            throw PortError(ErrorKind::Other, 5, QStringLiteral("read failed"), m_name);
         if (m_pending.empty() || max <= 0)
             return 0;
         QByteArray& front = m_pending.front();

@@ -283,9 +283,10 @@ TEST(Commands, DumpEepromToUncreatableFileRaisesBeforeSending)
     Detector d;
     try {
         d.link.DumpEeprom(dir.filePath(QStringLiteral("missing/dump.csv")));
-        FAIL() << "no LinkError";
-    } catch (const LinkError& e) {
-        EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral(" (Error: "))) << e.what();
+        FAIL() << "no FileError";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::NotFound);
+        EXPECT_EQ(e.where(), dir.filePath(QStringLiteral("missing/dump.csv")));
     }
     EXPECT_TRUE(d.port->writes.empty());
 }

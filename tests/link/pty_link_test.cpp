@@ -298,24 +298,45 @@ TEST(PtyLink, RememberedPortIsTheOnlyOneTried)
     EXPECT_FALSE(link.Port().isOpen());
 }
 
-TEST(PtyLink, PortErrorsAreLinkErrors)
+TEST(PtyLink, PortErrorsCarryKindCodeAndDevice)
 {
     FakeBridgeGuard guard;
     TComSGD link;
     try {
         link.OpenPort(AddExtraBridgePort(QStringLiteral("/nonexistent/tty")));
-        FAIL() << "no LinkError";
-    } catch (const LinkError& e) {
-        EXPECT_EQ(e.systemError(), ENOENT);
-        EXPECT_TRUE(QString::fromStdString(e.what()).endsWith(QStringLiteral(" (Error: 2) "))) << e.what();
+        FAIL() << "no PortError";
+    } catch (const PortError& e) {
+        EXPECT_EQ(e.domain(), ErrorDomain::Port);
+        EXPECT_EQ(e.kind(), ErrorKind::NotFound);
+        EXPECT_EQ(e.systemCode(), ENOENT);
+        EXPECT_EQ(e.where(), QStringLiteral("/nonexistent/tty"));
+        EXPECT_EQ(PlatformErrorLine(e), QStringLiteral("/nonexistent/tty: ") + e.message() + QStringLiteral(" (Error: 2)"));
     }
 
-    // The port is exclusive: a second link cannot open it meanwhile.
+    // The Qt port maps its own error enum to the kind; it knows no system code.
+    TComSGD viaQt(CreateQtSerialPort());
+    try {
+        viaQt.OpenPort(AddExtraBridgePort(QStringLiteral("/nonexistent/tty2")));
+        FAIL() << "no PortError";
+    } catch (const PortError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::NotFound);
+        EXPECT_EQ(e.systemCode(), 0);
+        EXPECT_EQ(e.where(), QStringLiteral("/nonexistent/tty2"));
+    }
+
+    // The port is exclusive: a second link cannot open it meanwhile, and is
+    // told that another program holds it.
     SimDetector sim(Fast());
     const int port = AddExtraBridgePort(sim.slavePath());
     link.OpenPort(port);
     TComSGD other;
-    EXPECT_THROW(other.OpenPort(port), LinkError);
+    try {
+        other.OpenPort(port);
+        FAIL() << "no PortError";
+    } catch (const PortError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Busy);
+        EXPECT_EQ(e.where(), sim.slavePath());
+    }
     link.ClosePort();
     EXPECT_NO_THROW(other.OpenPort(port));
 }

@@ -77,7 +77,7 @@ TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
 
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->result, LR::NoWakeUp);
-    EXPECT_TRUE(out->platformError.isEmpty());
+    EXPECT_FALSE(out->failure.has_value());
     EXPECT_GE(elapsed, std::chrono::milliseconds(4900));  // the whole 5 s wake-up ran
     RecordProperty("longest_gap_ms", static_cast<int>(gaps.longest().count()));
     EXPECT_LT(gaps.longest(), std::chrono::milliseconds(100)) << gaps.longest().count() << " ms";
@@ -137,7 +137,9 @@ TEST_F(PtyRunnerTest, PortThatCannotBeOpenedIsReportedAndTheNextOperationWorks)
     const auto failed = runner.run([](TComSGD& link) { return RunDeviceOperation(link, 0, {}); });
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->result, LR::PortError);
-    EXPECT_FALSE(failed->platformError.isEmpty());
+    ASSERT_TRUE(failed->failure.has_value());
+    EXPECT_EQ(failed->failure->kind, ErrorKind::NotFound);
+    EXPECT_EQ(failed->failure->where, QStringLiteral("/nonexistent/ttyLUMARO"));
     EXPECT_FALSE(runner.link()->Port().isOpen());
 
     SimDetector sim;

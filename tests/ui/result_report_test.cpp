@@ -95,31 +95,60 @@ TEST_F(ResultReportTest, MissingTextsLeaveTheOtherPieces)
     EXPECT_EQ(r.boxText, QStringLiteral("\r"));
 }
 
-TEST_F(ResultReportTest, PlatformErrorCarriesTheSystemMessage)
+TEST_F(ResultReportTest, PlatformErrorsPickTextsAndHintByDomainAndKind)
 {
-    const ResultReport r = ReportForPlatformError(QStringLiteral("Op"), QStringLiteral("Permission denied (Error: 13)"), 13);
-    EXPECT_TRUE(r.failure);
-    EXPECT_EQ(r.background, kRed);
-    EXPECT_EQ(r.statusText, QStringLiteral("Op... t460"));
-    EXPECT_TRUE(r.boxText.startsWith(QStringLiteral("t460\rt464\rPermission denied (Error: 13)")));
+    const QString dev = QStringLiteral("/dev/ttyUSB0");
+    const QString csv = QStringLiteral("/media/stick/dump.csv");
+    struct Case {
+        PlatformFailure failure;
+        QString status;
+        QString boxStart;
+        QString hintPart;  // empty: no hint at all
+    };
+    const Case cases[] = {
 #ifdef Q_OS_LINUX
-    EXPECT_TRUE(r.boxText.contains(QStringLiteral("\"dialout\"")));
-    // A port held by another program (EBUSY) is no matter of permission.
-    EXPECT_FALSE(ReportForPlatformError(QStringLiteral("Op"), QStringLiteral("busy"), 16).boxText.contains(
-        QStringLiteral("dialout")));
-    // A message that already names the group gets no second hint.
-    const QString named = QStringLiteral("Permission denied. Join the \"dialout\" group (Error: 13)");
-    EXPECT_EQ(ReportForPlatformError(QStringLiteral("Op"), named, 13).boxText,
-              QStringLiteral("t460\rt464\r") + named);
+        {{ErrorDomain::Port, ErrorKind::PermissionDenied, 13, QStringLiteral("Permission denied"), dev},
+         QStringLiteral("Op... t460"), QStringLiteral("t460\rt464\r/dev/ttyUSB0: Permission denied (Error: 13)"),
+         QStringLiteral("\"dialout\"")},
 #endif
+        {{ErrorDomain::Port, ErrorKind::Busy, 16, QStringLiteral("in use by another program"), dev},
+         QStringLiteral("Op... t460"), QStringLiteral("t460\rt464\r/dev/ttyUSB0: in use"), QStringLiteral("Another program holds")},
+        {{ErrorDomain::Port, ErrorKind::DeviceGone, 5, QStringLiteral("I/O error"), dev},
+         QStringLiteral("Op... t460"), QStringLiteral("t460\rt464\r/dev/ttyUSB0: I/O error"), QStringLiteral("went away")},
+        // Another exception: its text, no hint.
+        {{ErrorDomain::Port, ErrorKind::Other, 0, QStringLiteral("no window"), QString()},
+         QStringLiteral("Op... t460"), QStringLiteral("t460\rt464\rno window"), QString()},
+        {{ErrorDomain::File, ErrorKind::NoSpace, 0, QStringLiteral("No space left on device"), csv},
+         QStringLiteral("Op... t36"), QStringLiteral("File: /media/stick/dump.csv\rNo space left on device"),
+         QStringLiteral("Free some space")},
+        {{ErrorDomain::File, ErrorKind::ReadOnly, 0, QStringLiteral("Read-only file system"), csv},
+         QStringLiteral("Op... t36"), QStringLiteral("File: /media/stick/dump.csv\r"), QStringLiteral("another folder")},
+        {{ErrorDomain::File, ErrorKind::PermissionDenied, 13, QStringLiteral("Permission denied"), csv},
+         QStringLiteral("Op... t36"), QStringLiteral("File: /media/stick/dump.csv\rPermission denied (Error: 13)"),
+         QStringLiteral("write rights")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boxStart.toStdString());
+        const ResultReport r = ReportForOutcome(161, c.failure, QStringLiteral("Op"));
+        EXPECT_TRUE(r.failure);
+        EXPECT_EQ(r.background, kRed);
+        EXPECT_EQ(r.statusText, c.status);
+        EXPECT_TRUE(r.boxText.startsWith(c.boxStart)) << r.boxText.toStdString();
+        if (c.hintPart.isEmpty())
+            EXPECT_EQ(r.boxText, c.boxStart);
+        else
+            EXPECT_TRUE(r.boxText.contains(c.hintPart)) << r.boxText.toStdString();
+        // The group hint belongs to a port's permission error alone.
+        const bool portPermission =
+            c.failure.domain == ErrorDomain::Port && c.failure.kind == ErrorKind::PermissionDenied;
+        EXPECT_EQ(r.boxText.contains(QStringLiteral("dialout")), portPermission);
+    }
 }
 
-TEST_F(ResultReportTest, OutcomeUsesThePlatformBoxOnlyWhenASystemMessageCame)
+TEST_F(ResultReportTest, OutcomeUsesThePlatformBoxOnlyWhenAPlatformErrorCame)
 {
-    EXPECT_EQ(ReportForOutcome(161, QString(), 0, QStringLiteral("Op")).boxText, QStringLiteral("t460\rt464"));
-    EXPECT_TRUE(ReportForOutcome(161, QStringLiteral("gone"), 19, QStringLiteral("Op")).boxText.contains(
-        QStringLiteral("gone")));
-    EXPECT_EQ(ReportForOutcome(0, QString(), 0, QStringLiteral("Op")).background, kLime);
+    EXPECT_EQ(ReportForOutcome(161, std::nullopt, QStringLiteral("Op")).boxText, QStringLiteral("t460\rt464"));
+    EXPECT_EQ(ReportForOutcome(0, std::nullopt, QStringLiteral("Op")).background, kLime);
 }
 
 }  // namespace

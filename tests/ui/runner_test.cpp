@@ -28,7 +28,10 @@ QCoreApplication& App()
 // A port that is never opened; these tests do not touch the wire.
 class NoPort : public SerialPort {
 public:
-    void open(const QString&, const LineSettings&) override { throw LinkError(QStringLiteral("no port"), 2); }
+    void open(const QString& name, const LineSettings&) override
+    {
+        throw PortError(ErrorKind::NotFound, 2, QStringLiteral("no port"), name);
+    }
     void close() override {}
     bool isOpen() const override { return false; }
     void purgeInput() override {}
@@ -57,7 +60,7 @@ TEST(OperationRunner, LinkIsMadeAndStepsRunOnTheWorkerThread)
     });
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->result, 177);
-    EXPECT_TRUE(out->platformError.isEmpty());
+    EXPECT_FALSE(out->failure.has_value());
     EXPECT_NE(madeOn, QThread::currentThread());
     EXPECT_EQ(ranOn, madeOn);
     EXPECT_EQ(seen, runner.link());
@@ -70,27 +73,37 @@ TEST(OperationRunner, NothingThrownByTheStepsEscapes)
     OperationRunner runner(MakeLink);
     struct Case {
         std::function<LinkResult(TComSGD&)> steps;
+        ErrorDomain domain;
+        ErrorKind kind;
         QString message;
-        int systemError;
+        int code;
     };
     const Case cases[] = {
-        {[](TComSGD&) -> LinkResult { throw LinkError(QStringLiteral("Permission denied"), 13); },
-         QStringLiteral("Permission denied (Error: 13)"), 13},
-        {[](TComSGD&) -> LinkResult { throw std::runtime_error("disk full"); }, QStringLiteral("disk full"), 0},
-        {[](TComSGD&) -> LinkResult { throw 42; }, QStringLiteral("Unknown error"), 0},
+        {[](TComSGD&) -> LinkResult {
+             throw FileError(ErrorKind::NoSpace, 28, QStringLiteral("No space left"), QStringLiteral("/tmp/x.csv"));
+         },
+         ErrorDomain::File, ErrorKind::NoSpace, QStringLiteral("No space left"), 28},
+        {[](TComSGD&) -> LinkResult { throw std::runtime_error("disk full"); }, ErrorDomain::Port, ErrorKind::Other,
+         QStringLiteral("disk full"), 0},
+        {[](TComSGD&) -> LinkResult { throw 42; }, ErrorDomain::Port, ErrorKind::Other, QStringLiteral("Unknown error"),
+         0},
         // The port's own open error, raised through the link as in a Connect.
         {[](TComSGD& link) -> LinkResult {
              link.OpenPort(3);
              return 0;
          },
-         QStringLiteral("no port (Error: 2)"), 2},
+         ErrorDomain::Port, ErrorKind::NotFound, QStringLiteral("no port"), 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
         const auto out = runner.run(c.steps);
         ASSERT_TRUE(out.has_value());
         EXPECT_EQ(out->result, LR::PortError);
-        EXPECT_EQ(out->platformError, c.message);
-        EXPECT_EQ(out->systemError, c.systemError);
+        ASSERT_TRUE(out->failure.has_value());
+        EXPECT_EQ(out->failure->domain, c.domain);
+        EXPECT_EQ(out->failure->kind, c.kind);
+        EXPECT_EQ(out->failure->message, c.message);
+        EXPECT_EQ(out->failure->systemCode, c.code);
     }
     // The runner is usable again after each of them.
     EXPECT_EQ(runner.run([](TComSGD&) { return LinkResult(0); })->result, 0);
@@ -162,7 +175,8 @@ TEST(OperationRunner, OnWindowThreadRunsThereAndWaits)
     });
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->result, LR::PortError);
-    EXPECT_EQ(failed->platformError, QStringLiteral("no window"));
+    ASSERT_TRUE(failed->failure.has_value());
+    EXPECT_EQ(failed->failure->message, QStringLiteral("no window"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "IdentityStep.h"
 
+#include "ConnectionGuard.h"
+
 LinkResult IdentifyDevice(TComSGD& link, std::uint8_t expected, DeviceInfo& out,
                           const std::function<void()>& clearIdLabel,
                           const std::function<void(const DeviceInfo&)>& showIdentity)
@@ -17,17 +19,5 @@ LinkResult IdentifyDevice(TComSGD& link, std::uint8_t expected, DeviceInfo& out,
 LinkResult RunDeviceOperation(TComSGD& link, std::uint8_t preferredPort,
                               const std::function<LinkResult(TComSGD&)>& commands, float wakeSeconds)
 {
-    LinkResult r = LR::Success;
-    try {
-        r = link.Connect(preferredPort, wakeSeconds);
-        if (r == LR::Success && commands)
-            r = commands(link);
-    } catch (...) {
-        // The port is closed again before the error is reported, so the next
-        // operation starts from a clean state.
-        link.Disconnect(LR::PortError);
-        throw;
-    }
-    link.Disconnect(r);
-    return r;
+    return RunInConnection(link, preferredPort, wakeSeconds, commands);
 }

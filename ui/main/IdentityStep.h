@@ -15,9 +15,9 @@ LinkResult IdentifyDevice(TComSGD& link, std::uint8_t expected, DeviceInfo& out,
                           const std::function<void()>& clearIdLabel,
                           const std::function<void(const DeviceInfo&)>& showIdentity);
 
-// Connect to the detector, run commands, always disconnect with the result of
-// the first failing step. Meant to be the steps passed to OperationRunner::run.
-// The wake-up time is 5 seconds; preferredPort is usually RememberedPort.
+// The connection guard (RunInConnection) with the window's wake-up time of 5
+// seconds; preferredPort is usually RememberedPort. Meant to be the steps
+// passed to OperationRunner::run.
 LinkResult RunDeviceOperation(TComSGD& link, std::uint8_t preferredPort,
                               const std::function<LinkResult(TComSGD&)>& commands,
                               float wakeSeconds = 5.0f);

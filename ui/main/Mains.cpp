@@ -555,7 +555,7 @@ void TQORIRMainForm::FinishOperation(LinkResult result, const QString& operation
 void TQORIRMainForm::FinishOperation(const OperationOutcome& outcome, const QString& operationName)
 {
     const ResultReport report =
-        ReportForOutcome(outcome.result, outcome.platformError, outcome.systemError, operationName);
+        ReportForOutcome(outcome.result, outcome.failure, operationName);
     ShowStatus(report.background, report.foreground, report.statusText);
     if (report.failure)
         m_prompts->message(operationName, report.boxText, Prompts::Icon::Error, Prompts::Buttons::Ok);

@@ -38,18 +38,17 @@ OperationOutcome RunCaught(const std::function<LinkResult(TComSGD&)>& steps, TCo
         if (!link)
             throw std::runtime_error("The link could not be created.");
         out.result = steps(*link);
-    } catch (const LinkError& e) {
+    } catch (const PlatformError& e) {
         out.result = LR::PortError;
-        out.platformError = e.message();
-        out.systemError = e.systemError();
-        if (out.systemError != 0)
-            out.platformError += QStringLiteral(" (Error: %1)").arg(out.systemError);
+        out.failure = FailureOf(e);
     } catch (const std::exception& e) {
         out.result = LR::PortError;
-        out.platformError = QString::fromLocal8Bit(e.what()).trimmed();
+        out.failure = PlatformFailure{};
+        out.failure->message = QString::fromLocal8Bit(e.what()).trimmed();
     } catch (...) {
         out.result = LR::PortError;
-        out.platformError = QStringLiteral("Unknown error");
+        out.failure = PlatformFailure{};
+        out.failure->message = QStringLiteral("Unknown error");
     }
     return out;
 }

@@ -9,14 +9,15 @@
 #include <QObject>
 #include <QString>
 
+#include "ResultReport.h"
 #include "SGDComms.h"
 
 class QThread;
 
 struct OperationOutcome {
     LinkResult result = 0;
-    QString platformError;  // the system's message when a LinkError ended the steps (result 161)
-    int systemError = 0;    // the system's error number of that LinkError, 0 when unknown
+    // Set when an exception ended the steps; the result is then 161.
+    std::optional<PlatformFailure> failure;
 };
 
 class OperationRunner : public QObject {
@@ -30,8 +31,9 @@ public:
 
     // Runs steps on the worker and waits for them while processing window
     // events. Returns nothing (and runs nothing) while another operation runs.
-    // A LinkError thrown by the steps ends them with 161 and its message; any
-    // other exception likewise, with its what(). Nothing escapes run().
+    // A PlatformError (port or file) thrown by the steps ends them with 161
+    // and what failed; any other exception likewise, as a port error of kind
+    // Other with its what(). Nothing escapes run().
     std::optional<OperationOutcome> run(const std::function<LinkResult(TComSGD&)>& steps);
 
     // From inside steps: runs f on the window's thread and waits for it; on

@@ -1,7 +1,5 @@
 #include "ResultReport.h"
 
-#include <cerrno>
-
 #include <QStringList>
 
 #include "MessageTable.h"
@@ -89,35 +87,39 @@ ResultReport ReportForResult(LinkResult result, const QString& operationName)
     return Failure(operationName, row.status, row.box);
 }
 
-QString PortPermissionHint()
+PlatformFailure FailureOf(const PlatformError& error)
 {
-    return QStringLiteral(
-        "To use the serial port, your user must be a member of the \"dialout\" group "
-        "(for example: sudo usermod -aG dialout $USER); log out and in again afterwards.");
+    return {error.domain(), error.kind(), error.systemCode(), error.message(), error.where()};
 }
 
-ResultReport ReportForPlatformError(const QString& operationName, const QString& systemMessage, int systemError)
+ResultReport ReportForPlatformError(const QString& operationName, const PlatformFailure& failure)
 {
-    QString box = Lines({460, 464});
-    if (!systemMessage.isEmpty())
-        box += CR + systemMessage;
-#ifdef Q_OS_LINUX
-    // A port held by another program is not a permission problem; say how
-    // to get permission only when that may be the cause, and only once when
-    // the port layer's message already names the group.
-    if ((systemError <= 0 || systemError == EACCES || systemError == EPERM)
-        && !systemMessage.contains(QStringLiteral("dialout"), Qt::CaseInsensitive))
-        box += CR + PortPermissionHint();
-#else
-    Q_UNUSED(systemError);
-#endif
-    return Failure(operationName, 460, box);
+    const PlatformError error(failure.domain, failure.kind, failure.systemCode, failure.message, failure.where);
+    QStringList lines;
+    int statusText = 36;
+    if (failure.domain == ErrorDomain::Port) {
+        statusText = 460;
+        lines << T(460) << T(464);
+        if (!failure.message.isEmpty() || !failure.where.isEmpty())
+            lines << PlatformErrorLine(error);
+    } else {
+        lines << QStringLiteral("File: %1").arg(failure.where);
+        QString message = failure.message;
+        if (failure.systemCode != 0)
+            message += QStringLiteral(" (Error: %1)").arg(failure.systemCode);
+        if (!message.isEmpty())
+            lines << message;
+    }
+    const QString hint = PlatformErrorHint(error);
+    if (!hint.isEmpty())
+        lines << hint;
+    return Failure(operationName, statusText, lines.join(CR));
 }
 
-ResultReport ReportForOutcome(LinkResult result, const QString& platformError, int systemError,
+ResultReport ReportForOutcome(LinkResult result, const std::optional<PlatformFailure>& failure,
                               const QString& operationName)
 {
-    if (result == LR::PortError && !platformError.isEmpty())
-        return ReportForPlatformError(operationName, platformError, systemError);
+    if (failure)
+        return ReportForPlatformError(operationName, *failure);
     return ReportForResult(result, operationName);
 }

@@ -1,10 +1,13 @@
 #pragma once
 // What FinishOperation shows for a result: the status line (colours and text)
 // and, for a failure, the box text.
+#include <optional>
+
 #include <QColor>
 #include <QString>
 
 #include "LinkResult.h"
+#include "PlatformError.h"
 
 struct ResultReport {
     bool failure = false;
@@ -19,18 +22,29 @@ ResultReport ReportForResult(LinkResult result, const QString& operationName);
 // The status text shown when an operation starts: the name followed by "...".
 QString StartStatusText(const QString& operationName);
 
-// A port that could not be opened or failed in the system: the status line of
-// result 161, and a box with texts 460 and 464, the system's message and, on
-// Linux, how to get permission for the port. systemError is the system's error
-// number when known (the permission hint is left out for other causes such as
-// a port held by another program), 0 or less when unknown.
-ResultReport ReportForPlatformError(const QString& operationName, const QString& systemMessage,
-                                    int systemError = 0);
+// What failed on the PC's side when an exception ended an operation's steps:
+// a port or file error with its kind, the system's code and message and the
+// device or path. Another exception is carried as a port error of kind Other
+// with its text and no code.
+struct PlatformFailure {
+    ErrorDomain domain = ErrorDomain::Port;
+    ErrorKind kind = ErrorKind::Other;
+    int systemCode = 0;
+    QString message;
+    QString where;
+};
+
+PlatformFailure FailureOf(const PlatformError& error);
+
+// The report of an operation that a platform error ended. A port error: the
+// status line and texts 460 and 464 of result 161, then the device, the
+// system's message and code, and what to try by kind (the "dialout" hint for
+// a permission error only). A file error: the general failure word, then the
+// file, the system's message and what to try (another folder, free space,
+// write rights).
+ResultReport ReportForPlatformError(const QString& operationName, const PlatformFailure& failure);
 
 // The report for what OperationRunner::run returned: the platform-error box
-// when a system error ended the steps, the result table otherwise.
-ResultReport ReportForOutcome(LinkResult result, const QString& platformError, int systemError,
+// when a platform error ended the steps, the result table otherwise.
+ResultReport ReportForOutcome(LinkResult result, const std::optional<PlatformFailure>& failure,
                               const QString& operationName);
-
-// The permission hint alone (English; the language files have no text for it).
-QString PortPermissionHint();
