@@ -1,5 +1,7 @@
 #include "CliArgs.h"
 
+#include <QRegularExpression>
+
 QString CliUsage()
 {
     return QStringLiteral(
@@ -12,6 +14,10 @@ QString CliUsage()
         "  info        identify the detector and show its identity block\n"
         "  read        identify the detector, read both configuration pages and\n"
         "              show every field of the identity and the two pages\n"
+        "  change-span VALUE\n"
+        "              write the span gas concentration VALUE (0 to 100, one\n"
+        "              decimal) to the sensor page and show the old and the\n"
+        "              value read back a second later\n"
         "\n"
         "Options:\n"
         "  --port PATH   use the serial device PATH as the one bridge port\n"
@@ -22,6 +28,23 @@ QString CliUsage()
         "Without --port or --simulate the attached CP210x bridges are searched.\n"
         "Exit status: 0 success, 1 the operation failed, 2 bad arguments.\n");
 }
+
+namespace {
+
+// A span gas concentration as the dialog's entry takes it: 0 to 100, one decimal.
+bool ParseSpanGas(const QString& text, double* value)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,3}(\\.[0-9])?$"));
+    if (!form.match(text).hasMatch())
+        return false;
+    const double v = text.toDouble();
+    if (v > 100.0)
+        return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace
 
 CliArgs ParseCliArgs(const QStringList& arguments)
 {
@@ -69,7 +92,14 @@ CliArgs ParseCliArgs(const QStringList& arguments)
     if (portCount > 0 && args.simulate)
         fail(QStringLiteral("--port and --simulate exclude each other"));
 
-    if (commands.isEmpty()) {
+    if (!commands.isEmpty() && commands.first() == QLatin1String("change-span")) {
+        args.command = CliCommand::ChangeSpan;
+        if (commands.size() != 2)
+            fail(QStringLiteral("change-span needs one VALUE"));
+        else if (!ParseSpanGas(commands.at(1), &args.spanGas))
+            fail(QStringLiteral("change-span VALUE must be a number from 0 to 100 with at most one decimal, got: %1")
+                     .arg(commands.at(1)));
+    } else if (commands.isEmpty()) {
         fail(QStringLiteral("no command given"));
     } else if (commands.size() > 1) {
         fail(QStringLiteral("one command only, got: %1").arg(commands.join(QLatin1Char(' '))));

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-enum class CliCommand { None, Ports, Info, Read };
+enum class CliCommand { None, Ports, Info, Read, ChangeSpan };
 
 struct CliArgs {
     CliCommand command = CliCommand::None;
@@ -11,6 +11,7 @@ struct CliArgs {
     bool simulate = false;  // --simulate: the built-in simulated detector
     bool json = false;      // --json
     bool help = false;      // --help / -h
+    double spanGas = 0;     // change-span VALUE: 0 to 100, at most one decimal
     QString error;          // non-empty when the command line is not usable
 };
 

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include "ConnectionGuard.h"
+#include "CliSensor.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
 #include "Sequences.h"
@@ -113,6 +114,8 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         case CliCommand::Info:
         case CliCommand::Read:
             return RunDevice(args, out, err);
+        case CliCommand::ChangeSpan:
+            return RunChangeSpan(args, out, err);
         case CliCommand::None:
             break;
         }
