@@ -3,16 +3,24 @@
 //   lumaro                    search the attached cradles' bridges
 //   lumaro --simulate         a built-in simulated detector is the one bridge
 //   lumaro --port PATH        PATH is the one bridge port
-//   lumaro --screenshot FILE  (with --simulate) read the detector, save a
-//                             picture of the window to FILE and end
+//   lumaro --screenshot FILE  read the detector, save a picture of the window
+//                             to FILE and end (boxes go to standard error)
+//
+// Exit status: 0, 1 when the simulated detector cannot start or the picture
+// cannot be saved, 2 for a command line that is not usable (with the usage).
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 
+#include "ConsolePrompts.h"
+#include "DeviceUtils.h"
 #include "Mains.h"
 #include "Prompts.h"
 #include "SimDetector.h"
@@ -20,6 +28,9 @@
 #include "USBtoUART.h"
 
 namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 
 struct Options {
     QCommandLineOption simulate{QStringLiteral("simulate"), QStringLiteral("Work with the built-in simulated detector.")};
@@ -37,6 +48,17 @@ void SetUpParser(QCommandLineParser& parser, const Options& options)
     parser.addVersionOption();
     parser.addOptions({options.simulate, options.port, options.screenshot});
 }
+
+const char kUsage[] =
+    "Usage: lumaro [--simulate | --port PATH] [--screenshot FILE]\n"
+    "       lumaro --help | --version\n"
+    "\n"
+    "  --simulate         work with the built-in simulated detector\n"
+    "  --port PATH        use the serial device PATH as the one bridge port\n"
+    "  --screenshot FILE  read the detector, save a picture of the window to FILE\n"
+    "                     and end\n"
+    "\n"
+    "Exit status: 0 success, 1 the picture or the simulator failed, 2 bad arguments.\n";
 
 // --help and --version answer without a window system, so they work on any
 // terminal, also one without a display.
@@ -56,6 +78,55 @@ void SetApplicationNames()
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0.1.2"));
 }
 
+// One line on standard error, whatever a path in it holds.
+void PrintError(const QString& text)
+{
+    std::fprintf(stderr, "lumaro: %s\n", EscapeControlCharacters(text).toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// Why the command line cannot be used; empty when it can.
+QString CommandLineProblem(QCommandLineParser& parser, const Options& options, const QStringList& arguments)
+{
+    if (!parser.parse(arguments))
+        return parser.errorText();
+    if (!parser.positionalArguments().isEmpty())
+        return QStringLiteral("unknown argument %1").arg(parser.positionalArguments().first());
+    if (parser.values(options.port).size() > 1)
+        return QStringLiteral("--port may be given only once");
+    if (parser.isSet(options.port) && parser.value(options.port).isEmpty())
+        return QStringLiteral("--port needs a device path");
+    if (parser.isSet(options.port) && parser.isSet(options.simulate))
+        return QStringLiteral("--port and --simulate exclude each other");
+    if (parser.values(options.screenshot).size() > 1)
+        return QStringLiteral("--screenshot may be given only once");
+    if (parser.isSet(options.screenshot) && parser.value(options.screenshot).isEmpty())
+        return QStringLiteral("--screenshot needs a file name");
+    return {};
+}
+
+// The picture replaces FILE only when it is complete; its format follows the
+// file's suffix (PNG when it has none).
+bool SavePicture(QWidget& window, const QString& file, QString* error)
+{
+    const QByteArray suffix = QFileInfo(file).suffix().toLatin1();
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    if (!window.grab().save(&out, suffix.isEmpty() ? "PNG" : suffix.constData())) {
+        *error = QStringLiteral("no picture of the format \"%1\" can be written").arg(QString::fromLatin1(suffix));
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -70,10 +141,29 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    // Checked before anything else: a command line that cannot be used says
+    // so and ends, without a window system and without the instance guard.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    SetUpParser(parser, options);
+    if (const QString problem = CommandLineProblem(parser, options, arguments); !problem.isEmpty()) {
+        PrintError(problem);
+        std::fprintf(stderr, "\n%s", kUsage);
+        return kExitUsage;
+    }
+    const bool unattended = parser.isSet(options.screenshot);
+
     // Before anything else: one running program at a time.
     SingleInstanceGuard guard;
     if (!guard.tryAcquire()) {
         QApplication app(argc, argv);
+        // An unattended run that takes no picture has failed.
+        if (unattended) {
+            PrintError(SecondInstanceMessage());
+            return kExitFailed;
+        }
         QtPrompts(nullptr).message(QStringLiteral("QOR Tavrin"), SecondInstanceMessage(), Prompts::Icon::None);
         return 0;
     }
@@ -84,49 +174,53 @@ int main(int argc, char* argv[])
     // window systems append that to every window caption, and the main
     // window's caption must read exactly as it is set.
 
-    QCommandLineParser parser;
-    SetUpParser(parser, options);
-    parser.process(app);
-    const QCommandLineOption& simulate = options.simulate;
-    const QCommandLineOption& port = options.port;
-    const QCommandLineOption& screenshot = options.screenshot;
+    // An unattended run must not wait for a click: its boxes go to standard error.
+    ConsolePrompts console;
+    QtPrompts startBoxes(nullptr);
+    Prompts& startPrompts = unattended ? static_cast<Prompts&>(console) : startBoxes;
 
     std::unique_ptr<SimDetector> simulated;
     QString note;
-    if (parser.isSet(simulate)) {
+    if (parser.isSet(options.simulate)) {
         try {
             simulated = std::make_unique<SimDetector>();
         } catch (const std::exception& e) {
             // No pseudo-terminals on this system (or none left): say so and end.
-            QtPrompts(nullptr).message(QStringLiteral("QOR Tavrin"),
-                                       QStringLiteral("The simulated detector cannot start: %1").arg(QString::fromLocal8Bit(e.what())),
-                                       Prompts::Icon::Error);
-            return 1;
+            startPrompts.message(QStringLiteral("QOR Tavrin"),
+                                 QStringLiteral("The simulated detector cannot start: %1").arg(QString::fromLocal8Bit(e.what())),
+                                 Prompts::Icon::Error);
+            return kExitFailed;
         }
         UseOnlyBridgePort(simulated->slavePath());
         note = QStringLiteral("simulated detector");
-    } else if (parser.isSet(port)) {
-        UseOnlyBridgePort(parser.value(port));
-        note = QStringLiteral("port %1").arg(parser.value(port));
+    } else if (parser.isSet(options.port)) {
+        UseOnlyBridgePort(parser.value(options.port));
+        note = QStringLiteral("port %1").arg(EscapeControlCharacters(parser.value(options.port)));
     }
 
-    TQORIRMainForm window;
+    TQORIRMainForm window(unattended ? &console : nullptr);
     window.SetCaptionNote(note);
     window.show();
 
-    if (parser.isSet(screenshot)) {
-        const QString file = parser.value(screenshot);
-        QObject::connect(&window, &TQORIRMainForm::firstActivationDone, &window, [&window, file] {
-            QTimer::singleShot(300, &window, [&window, file] {
+    bool pictureFailed = false;
+    if (unattended) {
+        const QString file = parser.value(options.screenshot);
+        QObject::connect(&window, &TQORIRMainForm::firstActivationDone, &window, [&window, &pictureFailed, file] {
+            QTimer::singleShot(300, &window, [&window, &pictureFailed, file] {
                 window.ReadDeviceClick();
                 // A moment to look at (or drive) the window before the picture.
                 const int settle = qEnvironmentVariableIntValue("LUMARO_SCREENSHOT_DELAY_MS");
-                QTimer::singleShot(settle > 0 ? settle : 300, &window, [&window, file] {
-                    window.grab().save(file);
+                QTimer::singleShot(settle > 0 ? settle : 300, &window, [&window, &pictureFailed, file] {
+                    QString error;
+                    if (!SavePicture(window, file, &error)) {
+                        pictureFailed = true;
+                        PrintError(QStringLiteral("the picture could not be saved in %1: %2").arg(file, error));
+                    }
                     window.close();
                 });
             });
         });
     }
-    return app.exec();
+    const int status = app.exec();
+    return pictureFailed ? kExitFailed : status;
 }

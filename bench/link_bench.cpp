@@ -18,8 +18,10 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include "ProfileFile.h"
 #include "SGDComms.h"
 #include "SimDetector.h"
 #include "USBtoUART.h"
@@ -152,6 +154,34 @@ int Fail(const char* what, LinkResult r)
     return 1;
 }
 
+// Reading a language file near the size limit (1 MiB of filler sections
+// before [Data]) and looking up its 600 texts, as loading a language does.
+void MeasureLanguageFileLookups()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Large.INI"));
+    QByteArray bytes = "[LANGUAGE]\r\nL1=Large\r\n";
+    for (int i = 0; bytes.size() < ProfileFile::kMaxFileBytes - 40000; ++i)
+        bytes += "[Filler" + QByteArray::number(i) + "]\r\nkey=" + QByteArray(60, 'x') + "\r\n";
+    bytes += "[Data]\r\n";
+    for (int n = 1; n <= 600; ++n)
+        bytes += QByteArray::number(n) + "=Text " + QByteArray::number(n) + "\r\n";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return;
+    f.close();
+    const auto t0 = std::chrono::steady_clock::now();
+    ProfileFile file(path);
+    file.load();
+    int found = 0;
+    for (int n = 1; n <= 600; ++n)
+        found += file.rawValue(QStringLiteral("Data"), QString::number(n)).has_value() ? 1 : 0;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("language_file_1MiB_600_texts load_and_lookups_ms=%.2f bytes=%lld found=%d\n", ms,
+                static_cast<long long>(bytes.size()), found);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -159,6 +189,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     MeasureWaits();
+    MeasureLanguageFileLookups();
 
     SimDetector::Options options;
     options.pacing = true;

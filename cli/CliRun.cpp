@@ -4,8 +4,10 @@
 
 #include <QJsonDocument>
 
+#include "CliOut.h"
 #include "ConnectionGuard.h"
 #include "CliSensor.h"
+#include "DeviceUtils.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
 #include "Sequences.h"
@@ -18,13 +20,14 @@ constexpr float kWakeSeconds = 5.0f;
 
 void PrintJson(QTextStream& out, const QJsonDocument& doc)
 {
-    out << doc.toJson(QJsonDocument::Indented);
+    CliOut::Write(out, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
 }
 
 int Fail(QTextStream& out, QTextStream& err, const QString& line)
 {
     out.flush();
-    err << line << '\n';
+    // One line, whatever a path or a system message in it holds.
+    err << EscapeControlCharacters(line) << '\n';
     err.flush();
     return kExitFailed;
 }
@@ -40,7 +43,7 @@ int RunPorts(const CliArgs& args, QTextStream& out, QTextStream& err)
     if (args.json)
         PrintJson(out, QJsonDocument(BridgePortsJson(entries)));
     else
-        out << BridgePortsText(entries);
+        CliOut::Write(out, BridgePortsText(entries));
     return kExitOk;
 }
 
@@ -74,12 +77,12 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
             else if (args.json)
                 PrintJson(out, QJsonDocument(QJsonObject{{QStringLiteral("DeviceInfo"), DeviceInfoJson(info)}}));
             else
-                out << DeviceInfoText(info);
+                CliOut::Write(out, DeviceInfoText(info));
         }
     } else if (args.json) {
         PrintJson(out, QJsonDocument(ReadResultJson(info, settings, sensor)));
     } else {
-        out << DeviceInfoText(info) << SettingsPageText(settings) << SensorPageText(sensor);
+        CliOut::Write(out, DeviceInfoText(info) + SettingsPageText(settings) + SensorPageText(sensor));
     }
     if (!complete)
         return Fail(out, err, LinkResultLine(r));

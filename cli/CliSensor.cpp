@@ -3,7 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "CliOut.h"
 #include "CliRun.h"
+#include "DeviceUtils.h"
 #include "SGDComms.h"
 #include "SensorCalSequences.h"
 #include "SensorCalibration.h"
@@ -21,7 +23,9 @@ int RunChangeSpan(const CliArgs& args, QTextStream& out, QTextStream& err)
     const SpanGasChange change = ChangeSpanGas(link, ctx, SpanGasTenths(args.spanGas));
     if (change.result != LR::Success) {
         out.flush();
-        err << (change.platformError.isEmpty() ? LinkResultLine(change.result) : change.platformError) << '\n';
+        err << EscapeControlCharacters(change.platformError.isEmpty() ? LinkResultLine(change.result)
+                                                                        : change.platformError)
+            << '\n';
         err.flush();
         return kExitFailed;
     }
@@ -32,9 +36,9 @@ int RunChangeSpan(const CliArgs& args, QTextStream& out, QTextStream& err)
                       {QStringLiteral("SensorCode"), change.readBack.SensorCode}};
         o.insert(QStringLiteral("SensorType"),
                  type >= 0 ? QJsonValue(SensorTypes[std::size_t(type)].Name) : QJsonValue(QJsonValue::Null));
-        out << QJsonDocument(o).toJson(QJsonDocument::Indented);
+        CliOut::Write(out, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)));
     } else {
-        out << SpanGasChangeText(change) << '\n';
+        CliOut::PrintLine(out, SpanGasChangeText(change));
     }
     return kExitOk;
 }

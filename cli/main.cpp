@@ -6,24 +6,46 @@
 #include <QTextStream>
 
 #include "CliArgs.h"
+#include "CliOut.h"
+#include "CliPlatform.h"
 #include "CliRun.h"
+#include "DeviceUtils.h"
 
-int main(int argc, char** argv)
+namespace {
+
+int Run(QTextStream& out, QTextStream& err)
 {
-    QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     const CliArgs args = ParseCliArgs(arguments);
     if (args.help) {
-        out << CliUsage();
+        CliOut::Write(out, CliUsage());
         return kExitOk;
     }
     if (!args.error.isEmpty()) {
-        err << "lumaro-cli: " << args.error << "\n\n" << CliUsage();
+        err << "lumaro-cli: " << EscapeControlCharacters(args.error) << "\n\n" << CliUsage();
         return kExitUsage;
     }
     return RunCli(args, out, err);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CliPlatform::IgnoreBrokenPipeSignal();
+    QCoreApplication app(argc, argv);
+
+    StandardOutputDevice stdoutDevice;
+    QTextStream out(&stdoutDevice);
+    QTextStream err(stderr);
+    int status = Run(out, err);
+    out.flush();
+    if (stdoutDevice.failed()) {
+        err << "lumaro-cli: " << EscapeControlCharacters(CliOut::FailureLine(stdoutDevice.failureReason())) << '\n';
+        err.flush();
+        if (status == kExitOk)
+            status = kExitFailed;
+    }
+    return status;
 }

@@ -178,6 +178,30 @@ QString CommaToPoint(const QString& text)
     return out;
 }
 
+QString EscapeControlCharacters(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+        if (!control) {
+            out += c;
+        } else if (u == '\t') {
+            out += QLatin1String("\\t");
+        } else if (u == '\n') {
+            out += QLatin1String("\\n");
+        } else if (u == '\r') {
+            out += QLatin1String("\\r");
+        } else if (u <= 0xFF) {
+            out += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
+        } else {
+            out += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
 bool WriteTextLine(QIODevice& stream, const QByteArray& text)
 {
     const QByteArray line = text + "\r\n";

@@ -37,6 +37,12 @@ QString FormatLifeTime(std::uint32_t seconds);  // uses MessageTable texts 1 and
 QString FormatDuration(std::int32_t seconds);
 QString CommaToPoint(const QString& text);
 
+// The text with every control character written out, so that a path or an
+// argument taken from outside cannot break or forge a one-line message: tab,
+// line feed and carriage return as \t, \n, \r, other control characters and
+// the line and paragraph separators as \xHH or \uHHHH. Nothing else changes.
+QString EscapeControlCharacters(const QString& text);
+
 // Writes the bytes of text followed by CR LF; returns false when the device
 // did not take all bytes.
 bool WriteTextLine(QIODevice& stream, const QByteArray& text);

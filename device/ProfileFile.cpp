@@ -65,7 +65,14 @@ QByteArray EntryValue(const QByteArray& trimmed)
     return Unquote(TrimBlanks(trimmed.mid(trimmed.indexOf('=') + 1)));
 }
 
-bool SameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+// Section and key names compare without regard to the case of ASCII letters.
+QByteArray FoldName(const QByteArray& name)
+{
+    QByteArray folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
 
 // Windows-1252 characters of the bytes 0x80 to 0x9F (0 where the code page has none).
 constexpr char16_t kCp1252High[32] = {
@@ -108,11 +115,6 @@ std::optional<QByteArray> EncodeWindows1252(const QString& text)
     return out;
 }
 
-QString DecodeProfileText(const QByteArray& bytes)
-{
-    return ValidUtf8(bytes) ? QString::fromUtf8(bytes) : DecodeWindows1252(bytes);
-}
-
 namespace {
 
 bool BreaksLine(const QByteArray& text) { return text.contains('\n') || text.contains('\r'); }
@@ -128,13 +130,26 @@ bool ProfileFile::load(QString* error)
     m_bom = false;
     m_utf8 = true;
     m_endsWithNewline = true;
-    QFile file(m_path);
-    if (!file.exists()) return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(m_path, file.errorString());
+    m_indexed = false;
+    m_index.clear();
+    auto fail = [&](const QString& reason) {
+        if (error) *error = QStringLiteral("%1: %2").arg(m_path, reason);
         return false;
-    }
-    QByteArray data = file.readAll();
+    };
+    // The type first, then the opening: opening a pipe would wait for a
+    // writer, and a device such as /dev/zero never ends.
+    const QFileInfo info(m_path);
+    if (!info.exists()) return true;
+    if (!info.isFile()) return fail(QStringLiteral("not a regular file (a folder, a pipe or a device); it is not read"));
+    if (info.size() > kMaxFileBytes)
+        return fail(QStringLiteral("larger than %1 bytes; it is not read").arg(kMaxFileBytes));
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+    // At most one byte more than the limit, in case the file grew meanwhile.
+    QByteArray data = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) return fail(file.errorString());
+    if (data.size() > kMaxFileBytes)
+        return fail(QStringLiteral("larger than %1 bytes; it is not read").arg(kMaxFileBytes));
     if (data.startsWith("\xEF\xBB\xBF")) {
         m_bom = true;
         data.remove(0, 3);
@@ -171,13 +186,35 @@ bool ProfileFile::save(QString* error)
     return true;
 }
 
-int ProfileFile::findSection(const QByteArray& section) const
+const ProfileFile::SectionIndex* ProfileFile::findSection(const QByteArray& section) const
 {
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        QByteArray t = TrimBlanks(m_lines[i].text);
-        if (Classify(t) == LineKind::Section && SameName(SectionName(t), section)) return int(i);
+    if (!m_indexed) {
+        m_index.clear();
+        SectionIndex* current = nullptr;
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            const QByteArray t = TrimBlanks(m_lines[i].text);
+            switch (Classify(t)) {
+            case LineKind::Section: {
+                const QByteArray name = FoldName(SectionName(t));
+                // A later section of a name already seen is not read.
+                current = m_index.contains(name) ? nullptr : &m_index[name];
+                if (current) current->header = int(i);
+                break;
+            }
+            case LineKind::Entry:
+                if (current) {
+                    const QByteArray key = FoldName(EntryKey(t));
+                    if (!current->keys.contains(key)) current->keys.insert(key, int(i));
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        m_indexed = true;
     }
-    return -1;
+    auto it = m_index.constFind(FoldName(section));
+    return it == m_index.constEnd() ? nullptr : &it.value();
 }
 
 int ProfileFile::sectionEnd(int headerLine) const
@@ -187,17 +224,14 @@ int ProfileFile::sectionEnd(int headerLine) const
     return int(m_lines.size());
 }
 
-int ProfileFile::findKey(int headerLine, const QByteArray& key) const
+int ProfileFile::findKey(const QByteArray& section, const QByteArray& key) const
 {
-    int end = sectionEnd(headerLine);
-    for (int i = headerLine + 1; i < end; ++i) {
-        QByteArray t = TrimBlanks(m_lines[size_t(i)].text);
-        if (Classify(t) == LineKind::Entry && SameName(EntryKey(t), key)) return i;
-    }
-    return -1;
+    const SectionIndex* index = findSection(section);
+    if (!index) return -1;
+    return index->keys.value(FoldName(key), -1);
 }
 
-bool ProfileFile::containsSection(const QString& section) const { return findSection(section.toUtf8()) >= 0; }
+bool ProfileFile::containsSection(const QString& section) const { return findSection(section.toUtf8()) != nullptr; }
 
 bool ProfileFile::contains(const QString& section, const QString& key) const
 {
@@ -206,9 +240,7 @@ bool ProfileFile::contains(const QString& section, const QString& key) const
 
 std::optional<QByteArray> ProfileFile::rawValue(const QString& section, const QString& key) const
 {
-    int header = findSection(section.toUtf8());
-    if (header < 0) return std::nullopt;
-    int line = findKey(header, key.toUtf8());
+    const int line = findKey(section.toUtf8(), key.toUtf8());
     if (line < 0) return std::nullopt;
     return EntryValue(TrimBlanks(m_lines[size_t(line)].text));
 }
@@ -217,7 +249,12 @@ QString ProfileFile::value(const QString& section, const QString& key, const QSt
 {
     std::optional<QByteArray> raw = rawValue(section, key);
     if (!raw) return defaultValue;
-    return DecodeProfileText(*raw);
+    return decode(*raw);
+}
+
+QString ProfileFile::decode(const QByteArray& bytes) const
+{
+    return m_utf8 ? QString::fromUtf8(bytes) : DecodeWindows1252(bytes);
 }
 
 int ProfileFile::intValue(const QString& section, const QString& key, int defaultValue) const
@@ -232,8 +269,9 @@ int ProfileFile::intValue(const QString& section, const QString& key, int defaul
 std::vector<QByteArray> ProfileFile::sectionLines(const QString& section) const
 {
     std::vector<QByteArray> out;
-    int header = findSection(section.toUtf8());
-    if (header < 0) return out;
+    const SectionIndex* index = findSection(section.toUtf8());
+    if (!index) return out;
+    const int header = index->header;
     int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
         QByteArray t = TrimBlanks(m_lines[size_t(i)].text);
@@ -254,11 +292,34 @@ std::vector<std::pair<QByteArray, QByteArray>> ProfileFile::sectionEntries(const
 
 bool ProfileFile::setValue(const QString& section, const QString& key, const QString& value)
 {
-    QByteArray bytes;
-    std::optional<QByteArray> cp1252 = m_utf8 ? std::nullopt : EncodeWindows1252(value);
-    // A file kept in the 8-bit code page stays in it while the text fits.
-    bytes = cp1252 ? *cp1252 : value.toUtf8();
-    return setRawValue(section, key, bytes);
+    if (m_utf8) return setRawValue(section, key, value.toUtf8());
+    // A file kept in the 8-bit code page stays in it while the text fits and
+    // the file as a whole still reads as 8-bit afterwards.
+    if (std::optional<QByteArray> cp1252 = EncodeWindows1252(value)) {
+        const std::vector<Line> before = m_lines;
+        if (!setRawValue(section, key, *cp1252)) return false;
+        QByteArray whole;
+        for (const Line& line : m_lines) whole += line.text + '\n';
+        if (!ValidUtf8(whole)) return true;
+        m_lines = before;
+        m_indexed = false;
+    }
+    // Either it does not fit, or the bytes would read as UTF-8: the whole
+    // file becomes UTF-8, with the text of every other value kept.
+    std::vector<Line> before = m_lines;
+    convertToUtf8();
+    if (setRawValue(section, key, value.toUtf8())) return true;
+    m_lines = std::move(before);
+    m_utf8 = false;
+    m_indexed = false;
+    return false;
+}
+
+void ProfileFile::convertToUtf8()
+{
+    for (Line& line : m_lines) line.text = DecodeWindows1252(line.text).toUtf8();
+    m_utf8 = true;
+    m_indexed = false;
 }
 
 bool ProfileFile::setRawValue(const QString& section, const QString& key, const QByteArray& value)
@@ -274,13 +335,15 @@ bool ProfileFile::setRawValue(const QString& section, const QString& key, const 
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) needsQuotes = true;
     if (needsQuotes) stored = '"' + value + '"';
 
-    int header = findSection(sec);
-    if (header < 0) {
+    const SectionIndex* index = findSection(sec);
+    m_indexed = false;
+    if (!index) {
         m_lines.push_back({'[' + sec + ']'});
         m_lines.push_back({k + '=' + stored});
         return true;
     }
-    int line = findKey(header, k);
+    const int header = index->header;
+    const int line = index->keys.value(FoldName(k), -1);
     if (line >= 0) {
         QByteArray t = TrimBlanks(m_lines[size_t(line)].text);
         m_lines[size_t(line)].text = EntryKey(t) + '=' + stored;

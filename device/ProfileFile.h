@@ -10,21 +10,35 @@
 // Lines starting with ";" or "#" are comments; they and any other line are
 // kept as they stand when a key is written. The first of several sections or
 // keys of the same name is the one read and written.
+//
+// One encoding holds for the whole file, decided when it is read: UTF-8 when
+// every byte of it is valid UTF-8 (pure ASCII included), otherwise
+// Windows-1252. Values are written in that same encoding, so that what is
+// written reads back as written.
+//
+// Only regular files of at most kMaxFileBytes are read: a folder, a pipe, a
+// device (also behind a link) or a larger file is refused with a reason, and
+// its type is checked before it is opened, so a pipe never blocks the reader.
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 class ProfileFile {
 public:
     static constexpr int kMaxValueBytes = 2047;
+    // Largest settings or language file read (1 MiB); the shipped language
+    // files are below 10 KiB.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     explicit ProfileFile(QString path);
 
     // Reads the file. A missing file gives an empty profile and true; false
-    // (with a reason in error) when the file exists but cannot be read.
+    // (with a reason in error, the profile left empty) when the file exists
+    // but cannot be read, is not a regular file or is larger than kMaxFileBytes.
     bool load(QString* error = nullptr);
     // Writes the whole profile atomically; creates the file when absent.
     bool save(QString* error = nullptr);
@@ -38,8 +52,7 @@ public:
     // enclosing quotes removed, at most 2047 bytes. Empty optional when the
     // key is absent.
     std::optional<QByteArray> rawValue(const QString& section, const QString& key) const;
-    // The value decoded: as UTF-8 when the bytes are valid UTF-8, otherwise as
-    // Windows-1252.
+    // The value decoded in the file's encoding.
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     // A decimal integer (optional sign, blanks around); defaultValue when the
     // key is absent or its value is not such an integer.
@@ -52,16 +65,23 @@ public:
     // The same lines split into trimmed key and value (value as rawValue).
     std::vector<std::pair<QByteArray, QByteArray>> sectionEntries(const QString& section) const;
 
-    // Sets one key in memory (section and key created when absent, written as
-    // UTF-8). Values that would not read back as written (surrounding blanks,
-    // enclosing quotes) are put in quotes. Returns false, changing nothing, for
+    // Bytes of this file (a value, a section line) as text, in the file's encoding.
+    QString decode(const QByteArray& bytes) const;
+
+    // Sets one key in memory (section and key created when absent), in the
+    // file's encoding. An 8-bit file that cannot hold the text, or that the
+    // new bytes would make read as UTF-8, is turned into UTF-8 as a whole, so
+    // that every value in it keeps its text. Values that would not read back
+    // as written (surrounding blanks, enclosing quotes) are put in quotes.
+    // Returns false, changing nothing, for
     // a key or value that would break the line structure (line breaks, a key
     // with "=" or starting with "[", ";" or "#", an empty key).
     bool setValue(const QString& section, const QString& key, const QString& value);
     bool setRawValue(const QString& section, const QString& key, const QByteArray& value);
 
-    // True when the whole file is valid UTF-8 (with or without a byte-order
-    // mark); pure ASCII counts as UTF-8.
+    // True when the file is read and written as UTF-8: the whole file is valid
+    // UTF-8 (with or without a byte-order mark); pure ASCII and a missing file
+    // count as UTF-8.
     bool isUtf8() const;
     bool hadByteOrderMark() const { return m_bom; }
 
@@ -69,12 +89,22 @@ private:
     struct Line {
         QByteArray text;  // without the line break
     };
-    int findSection(const QByteArray& section) const;            // line index of the header, -1
+    // Where each section and key stands, built in one pass over the lines
+    // when first needed and dropped when a line changes, so that reading many
+    // keys (the 600 texts of a language) does not rescan the file each time.
+    struct SectionIndex {
+        int header = -1;               // line index of the first header of the name
+        QHash<QByteArray, int> keys;   // folded key name -> line of its first entry
+    };
+    const SectionIndex* findSection(const QByteArray& section) const;
     int sectionEnd(int headerLine) const;                        // index of the next header or size
-    int findKey(int headerLine, const QByteArray& key) const;    // line index, -1
+    int findKey(const QByteArray& section, const QByteArray& key) const;    // line index, -1
+    void convertToUtf8();
 
     QString m_path;
     std::vector<Line> m_lines;
+    mutable QHash<QByteArray, SectionIndex> m_index;
+    mutable bool m_indexed = false;
     QByteArray m_newline = "\r\n";
     bool m_bom = false;
     bool m_utf8 = true;
@@ -95,9 +125,6 @@ bool WriteProfileInt(const QString& path, const QString& section, const QString&
 // matches, folder + name.
 QString FindPathIgnoringCase(const QString& folder, const QString& name);
 
-// Text of a profile value: UTF-8 when the bytes are valid UTF-8, otherwise
-// Windows-1252 (the 8-bit code page of files from older installations).
-QString DecodeProfileText(const QByteArray& bytes);
 QString DecodeWindows1252(const QByteArray& bytes);
 // Empty optional when the text holds a character Windows-1252 does not have.
 std::optional<QByteArray> EncodeWindows1252(const QString& text);

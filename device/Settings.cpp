@@ -12,6 +12,10 @@ std::int32_t LanguageIndex = 0;
 QString AppFolder;
 
 namespace {
+QStringList g_settingsProblems;
+}
+
+namespace {
 
 constexpr int kMaxLanguages = 20;
 
@@ -81,12 +85,15 @@ QString LanguageFilePath(const QString& name)
 
 QString LoadSettings()
 {
+    g_settingsProblems.clear();
+    QString problem;
     ProfileFile settings(SettingsFilePath());
-    settings.load();  // an unreadable file behaves like a missing one
+    if (!settings.load(&problem))  // then read like a missing one, and said
+        g_settingsProblems << problem;
 
     SensorTypes.clear();
     for (const QByteArray& line : settings.sectionLines(QStringLiteral("SENSOR")))
-        SensorTypes.push_back(SensorFromLine(DecodeProfileText(line)));
+        SensorTypes.push_back(SensorFromLine(settings.decode(line)));
     if (SensorTypes.empty()) SensorTypes = BuiltInSensorTypes();
 
     LanguageIndex = settings.intValue(QStringLiteral("SET"), QStringLiteral("LANGUAGE"), 0);
@@ -94,19 +101,27 @@ QString LoadSettings()
 
     LanguageList.clear();
     ProfileFile index(LanguageIndexFilePath());
-    index.load();
+    if (!index.load(&problem))
+        g_settingsProblems << problem;
     for (int n = 1; n <= kMaxLanguages; ++n) {
         const QString key = QString::number(n);
         if (!index.contains(QStringLiteral("LANGUAGE"), key)) break;
         const QStringList f = SplitFields(index.value(QStringLiteral("LANGUAGE"), key), QStringLiteral(","), 4);
         const QString path = LanguageFilePath(f[0]);
-        if (path.isEmpty() || !QFileInfo(path).isFile()) continue;
+        if (path.isEmpty() || !QFileInfo::exists(path)) continue;
+        if (!QFileInfo(path).isFile()) {
+            g_settingsProblems << QStringLiteral("%1: not a regular file (a folder, a pipe or a device); the language is left out")
+                                      .arg(path);
+            continue;
+        }
         LanguageList.push_back({f[0], IntegerField(f[1]), f[2], IntegerField(f[3]), n});
     }
 
     if (LanguageIndex < 0 || LanguageIndex > int(LanguageList.size()) - 1) LanguageIndex = 0;
     return upgradeFile;
 }
+
+const QStringList& SettingsProblems() { return g_settingsProblems; }
 
 int FindSensorType(std::uint8_t code)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 struct RSensorType {
     QString Name;
@@ -39,6 +40,11 @@ const std::vector<RSensorType>& BuiltInSensorTypes();
 // the path of the last firmware image ([Folder] "UpgradeFile"). LanguageList
 // may be empty (no language installed); LanguageIndex is then 0.
 QString LoadSettings();
+// Why the last LoadSettings could not use a file it looked at: LUMARO.INI or
+// Language/Language.INI refused or unreadable (then read as empty), a listed
+// language file that is not a regular file (then left out). One text per
+// file, naming it; empty when all went well.
+const QStringList& SettingsProblems();
 
 int FindSensorType(std::uint8_t code);
 

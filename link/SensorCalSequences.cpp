@@ -3,7 +3,9 @@
 #include <exception>
 
 #include "CommandCodes.h"
+#include "ConnectionGuard.h"
 #include "MessageTable.h"
+#include "PlatformError.h"
 #include "Settings.h"
 
 namespace {
@@ -27,20 +29,16 @@ QString WithPlatformError(const QString& text, const QString& platformError)
 
 LinkResult InOwnConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands, QString* platformError)
 {
-    LinkResult r = LR::Success;
     try {
-        r = link.Connect(RememberedPort, kWakeSeconds);
-        if (r == LR::Success && commands)
-            r = commands(link);
+        return RunInConnection(link, RememberedPort, kWakeSeconds, commands);
+    } catch (const PlatformError& e) {
+        if (platformError)
+            *platformError = PlatformErrorLine(e);
     } catch (const std::exception& e) {
-        // The port is closed again; the detector's state is unknown, so no sign-off.
-        link.Disconnect(LR::PortError);
         if (platformError)
             *platformError = QString::fromLocal8Bit(e.what()).trimmed();
-        return LR::PortError;
     }
-    link.Disconnect(r);
-    return r;
+    return LR::PortError;
 }
 
 CalibrationCheck CheckDetectorForCalibration(TComSGD& link, std::uint8_t openedSensorCode, std::int16_t spanGasSetting)

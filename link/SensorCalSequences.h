@@ -15,9 +15,9 @@
 #include "SGDComms.h"
 #include "SensorCalibration.h"
 
-// Connect to the remembered port (5 s of wake-up), run commands, disconnect
-// with their result. A platform error ends the connection with 161; its
-// message goes to platformError when given.
+// One connection to the remembered port (5 s of wake-up) around commands. A
+// platform error (the port cannot be opened, or fails) is the result 161; its
+// line goes to platformError when given.
 LinkResult InOwnConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands,
                            QString* platformError = nullptr);
 

@@ -18,3 +18,8 @@ if(TARGET test_cli_pty_cli_test AND TARGET lumaro-cli)
     add_dependencies(test_cli_pty_cli_test qor-sim)
   endif()
 endif()
+
+if(TARGET test_cli_pty_cli_output_test AND TARGET lumaro-cli)
+  target_compile_definitions(test_cli_pty_cli_output_test PRIVATE LUMARO_CLI_PATH="$<TARGET_FILE:lumaro-cli>")
+  add_dependencies(test_cli_pty_cli_output_test lumaro-cli)
+endif()

@@ -128,6 +128,26 @@ TEST(Formatters, DurationAndCommas)
     EXPECT_EQ(CommaToPoint("1,5;2,25"), "1.5;2.25");
 }
 
+TEST(EscapeControlCharacters, NoLineBreakSurvives)
+{
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"C:\\tmp\\a b.csv", "C:\\tmp\\a b.csv"},
+        {"a\nLinkResult 0: ok", "a\\nLinkResult 0: ok"},
+        {"x\r\ty", "x\\r\\ty"},
+        {QString("e") + QChar(0x1B) + "[2J" + QChar(0x7F), "e\\x1b[2J\\x7f"},
+        {QString("n") + QChar(0x85) + QChar(0x2028) + QChar(0x2029), "n\\x85\\u2028\\u2029"},
+        {QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e"), QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeControlCharacters(c.in), c.out) << c.in.toStdString();
+        EXPECT_FALSE(EscapeControlCharacters(c.in).contains(QChar('\n')));
+    }
+}
+
 TEST(WriteTextLine, AppendsCrLfAndReportsShortWrites)
 {
     QByteArray data("head");

@@ -2,8 +2,13 @@
 // fallback, and writing the choices of language and font.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -96,20 +101,110 @@ TEST_F(LanguageTest, LoadsTextsAndMenuCaptions)
     EXPECT_EQ(CurrentCodePage(), 1252);
 }
 
-TEST_F(LanguageTest, MissingFileOrPositionLeavesTheTableEmpty)
+TEST_F(LanguageTest, AFileThatCannotBeReadGivesTheBuiltInEnglishAndSaysWhy)
 {
-    installTwo();
-    LoadMessageTable(0);
-    QFile::remove(AppFolder + "Language/German.INI");  // removed while the tool runs
-    LanguageLoadResult r = LoadMessageTable(1);
-    EXPECT_FALSE(r.fileFound);
-    EXPECT_FALSE(r.builtIn);
-    EXPECT_EQ(MessageText(35), "");
-    EXPECT_EQ(LanguageMenuCaptions(), QStringList({"1", "2"}));
+    // Each replaces German.INI after the languages were listed (while the tool runs).
+    const QString german = AppFolder + "Language/German.INI";
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        const char* reason;
+    } cases[] = {
+        {"removed", [] { return true; }, "missing"},
+        {"pipe", [&] { return mkfifo(QFile::encodeName(german).constData(), 0600) == 0; }, "not a regular file"},
+        {"endless device", [&] { return QFile::link("/dev/zero", german); }, "not a regular file"},
+        {"folder", [&] { return QDir().mkdir(german); }, "not a regular file"},
+        {"too large",
+         [&] {
+             QFile f(german);
+             return f.open(QIODevice::WriteOnly) && f.resize(ProfileFile::kMaxFileBytes + 1);
+         },
+         "larger than"},
+    };
+    for (const auto& c : cases) {
+        installTwo();
+        QFile::remove(german);
+        ASSERT_TRUE(c.make()) << c.name;
+        const LanguageLoadResult r = LoadMessageTable(1);
+        EXPECT_FALSE(r.fileFound) << c.name;
+        EXPECT_TRUE(r.fellBack) << c.name;
+        EXPECT_EQ(MessageText(218), "Read Device") << c.name;
+        EXPECT_EQ(LanguageMenuCaptions(), QStringList({"1", "2"})) << c.name;
+        EXPECT_TRUE(r.error.contains(german)) << c.name << ": " << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(c.reason)) << c.name << ": " << r.error.toStdString();
+        EXPECT_TRUE(LanguageFallbackNotice(r).contains(QDir::toNativeSeparators(german))) << c.name;
+        QFile::remove(german);
+        QDir().rmdir(german);
+    }
 
-    r = LoadMessageTable(5);
+    // A position outside the list loads nothing.
+    const LanguageLoadResult r = LoadMessageTable(5);
     EXPECT_FALSE(r.fileFound);
+    EXPECT_FALSE(r.fellBack);
     EXPECT_EQ(MessageText(35), "");
+}
+
+TEST_F(LanguageTest, SettingsFilesThatAreNotRegularOrTooLargeAreRefusedAndNamed)
+{
+    const QString settings = AppFolder + "LUMARO.INI";
+    const QString index = AppFolder + "Language/Language.INI";
+    const QString german = AppFolder + "Language/German.INI";
+    installTwo();
+    ASSERT_TRUE(SettingsProblems().isEmpty());
+
+    // Nothing here may block or read without end.
+    ASSERT_EQ(mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    LoadSettings();
+    ASSERT_EQ(SettingsProblems().size(), 1);
+    EXPECT_TRUE(SettingsProblems()[0].startsWith(settings + ": not a regular file")) << SettingsProblems()[0].toStdString();
+    EXPECT_EQ(SensorTypes.size(), BuiltInSensorTypes().size());
+    EXPECT_EQ(LanguageList.size(), 2u);
+    EXPECT_EQ(GetFolder("DATA"), "");
+    EXPECT_FALSE(SetFolder("DATA", "/tmp"));  // never replaced by a file
+    EXPECT_FALSE(QFileInfo(settings).isFile());
+    QFile::remove(settings);
+
+    ASSERT_TRUE(QFile::link("/dev/zero", settings));
+    QFile::remove(german);
+    ASSERT_EQ(mkfifo(QFile::encodeName(german).constData(), 0600), 0);
+    LoadSettings();
+    ASSERT_EQ(SettingsProblems().size(), 2);
+    EXPECT_TRUE(SettingsProblems()[0].startsWith(settings + ": not a regular file"));
+    EXPECT_TRUE(SettingsProblems()[1].startsWith(german + ": not a regular file"));
+    EXPECT_EQ(LanguageList.size(), 1u);  // the pipe is left out
+    QFile::remove(settings);
+    QFile::remove(german);
+
+    {
+        QFile big(index);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("[LANGUAGE]\r\n1=English,1,Tahoma,9\r\n");
+        ASSERT_TRUE(big.resize(ProfileFile::kMaxFileBytes + 1));
+    }
+    LoadSettings();
+    ASSERT_EQ(SettingsProblems().size(), 1);
+    EXPECT_TRUE(SettingsProblems()[0].startsWith(index + ": larger than")) << SettingsProblems()[0].toStdString();
+    EXPECT_TRUE(LanguageList.empty());
+}
+
+TEST_F(LanguageTest, AFileNearTheSizeLimitReadsInFull)
+{
+    // Just under the limit: filler comments and sections around the texts.
+    QByteArray bytes = "[LANGUAGE]\r\nL1=English\r\n";
+    for (int i = 0; bytes.size() < ProfileFile::kMaxFileBytes - 40000; ++i)
+        bytes += "[Filler" + QByteArray::number(i) + "]\r\nkey=" + QByteArray(60, 'x') + "\r\n";
+    bytes += "[Data]\r\n";
+    for (int n = 1; n <= 600; ++n) bytes += QByteArray::number(n) + "=Text " + QByteArray::number(n) + "\r\n";
+    bytes += "[data]\r\n1=second section of that name is not read\r\n";
+    ASSERT_LE(bytes.size(), ProfileFile::kMaxFileBytes);
+    write("Language/Language.INI", "[LANGUAGE]\r\n1=English,1,Tahoma,9\r\n");
+    write("Language/English.INI", bytes);
+    LoadSettings();
+    const LanguageLoadResult r = LoadMessageTable(0);
+    ASSERT_TRUE(r.fileFound) << r.error.toStdString();
+    EXPECT_EQ(MessageText(1), "Text 1");
+    EXPECT_EQ(MessageText(600), "Text 600");
+    EXPECT_EQ(LanguageMenuCaptions(), QStringList({"English"}));
 }
 
 TEST_F(LanguageTest, NoInstalledLanguageGivesTheBuiltInEnglishAndANotice)

@@ -213,6 +213,43 @@ TEST_F(ProfileTest, EightBitFilesStayInTheirCodePage)
     EXPECT_TRUE(read("utf8.ini").startsWith("\xEF\xBB\xBF[A]\r\n"));
 }
 
+TEST_F(ProfileTest, WhatIsWrittenReadsBackAsWrittenWhateverTheBytesLookLike)
+{
+    const QString looksUtf8 = QString::fromUtf8("\xC3\x83\xC2\xA9");  // "Ã©": in 8 bits C3 A9, UTF-8 for "é"
+    const struct {
+        const char* name;
+        QByteArray file;  // key "other" holds the text Straße in the file's encoding
+        QString value;
+    } cases[] = {
+        {"8-bit, UTF-8-looking value", "[A]\r\nother=Stra\xDF" "e\r\n", looksUtf8},
+        {"8-bit, value outside the code page", "[A]\r\nother=Stra\xDF" "e\r\n", QString::fromUtf8("\xCE\xA9 \xE2\x82\xAC")},
+        {"8-bit, its only 8-bit value replaced", "[A]\r\nk=\xE9\r\nother=Strasse\r\n", looksUtf8},
+        {"UTF-8, 8-bit-looking value", "[A]\r\nother=Stra\xC3\x9F" "e\r\n", QString::fromUtf8("\xC3\x9F\xC3\xA9")},
+        {"UTF-8, UTF-8-looking value", "[A]\r\nother=Stra\xC3\x9F" "e\r\n", looksUtf8},
+        {"missing file", {}, looksUtf8},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path());
+        if (!c.file.isNull()) write(c.file);
+        const QString other = ReadProfileString(path(), "A", "other");
+        ASSERT_TRUE(WriteProfileString(path(), "A", "k", c.value)) << c.name;
+        EXPECT_EQ(ReadProfileString(path(), "A", "k"), c.value) << c.name;
+        EXPECT_EQ(ReadProfileString(path(), "A", "other"), other) << c.name;
+        // A second write into the file as it now is.
+        ASSERT_TRUE(WriteProfileString(path(), "A", "k2", QString::fromUtf8("\xC3\xA9"))) << c.name;
+        EXPECT_EQ(ReadProfileString(path(), "A", "k"), c.value) << c.name;
+        EXPECT_EQ(ReadProfileString(path(), "A", "k2"), QString::fromUtf8("\xC3\xA9")) << c.name;
+    }
+
+    // In an 8-bit file a value is read in the file's code page, also when its
+    // own bytes happen to be valid UTF-8.
+    write("[A]\r\nk=\xC3\xA9\r\nother=Stra\xDF" "e\r\n");
+    EXPECT_EQ(ReadProfileString(path(), "A", "k"), looksUtf8);
+    // And a file that fits the code page stays in it.
+    ASSERT_TRUE(WriteProfileString(path(), "A", "k", looksUtf8));
+    EXPECT_EQ(read(), "[A]\r\nk=\xC3\xA9\r\nother=Stra\xDF" "e\r\n");
+}
+
 TEST(FindPathIgnoringCase, MatchesAnyCaseAndPrefersTheExactName)
 {
     QTemporaryDir dir;

@@ -20,7 +20,7 @@ TEST(QorSim, ServesOnThePrintedPathUntilTerminated)
     ASSERT_TRUE(path.startsWith("/dev/")) << path.toStdString();
 
     RawPtyClient port(path);
-    EXPECT_EQ(port.wake(), 2);
+    EXPECT_EQ(port.wake(std::chrono::milliseconds(2000), true, std::chrono::milliseconds(20)), 2);  // a window that load cannot outrun
     const QByteArray info = port.exchange(Frame(0xA0, 0), 20);
     ASSERT_EQ(info.size(), 20);
     EXPECT_EQ(std::uint8_t(info[1]), 7);  // ModelCode

@@ -1,9 +1,12 @@
 // The main window without a detector: placement, languages, factory mode, the
 // edit rules of the settings view and the single-instance guard.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -206,6 +209,32 @@ TEST_F(WindowStartTest, WithoutAnInstalledLanguageTheBuiltInEnglishIsShownWithAN
     EXPECT_EQ(find<QPushButton>("UserOptReadDeviceBtn")->text(), BuiltInEnglishText(218));
     EXPECT_FALSE(BuiltInEnglishText(218).isEmpty());
     EXPECT_FALSE(find<QAction>("MainMenuLangMenu0")->isVisible());
+}
+
+TEST_F(WindowStartTest, UnreadableSettingsAndLanguageFilesAreNamedAndEnglishStandsIn)
+{
+    InstallLanguages(2);
+    // A pipe as the settings file neither blocks the start nor is replaced at the close.
+    const QString settings = path(QStringLiteral("LUMARO.INI"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    OpenWindow();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_TRUE(prompts.asked[0].text.contains(QDir::toNativeSeparators(settings))) << prompts.asked[0].text.toStdString();
+    EXPECT_EQ(find<QPushButton>("UserOptReadDeviceBtn")->text(), QStringLiteral("L0 218"));
+
+    // The other language's file turned into an endless device meanwhile.
+    const QString second = path(QStringLiteral("Language/L1.INI"));
+    ASSERT_TRUE(QFile::remove(second));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), second));
+    find<QAction>("MainMenuLangMenu1")->trigger();
+    EXPECT_EQ(find<QPushButton>("UserOptReadDeviceBtn")->text(), BuiltInEnglishText(218));
+    EXPECT_EQ(find<QPushButton>("UserOptCalBtn")->text(), BuiltInEnglishText(222));
+    // Its box, then the one saying the choice could not be stored in the pipe.
+    ASSERT_EQ(prompts.asked.size(), 3u);
+    EXPECT_TRUE(prompts.asked[1].text.contains(QDir::toNativeSeparators(second))) << prompts.asked[1].text.toStdString();
+    EXPECT_TRUE(prompts.asked[2].text.contains(QDir::toNativeSeparators(settings)));
+    CloseWindow();
+    EXPECT_FALSE(QFileInfo(settings).isFile());
 }
 
 TEST_F(WindowStartTest, EveryControlIsNamedForScreenReadersAndReachableByTab)

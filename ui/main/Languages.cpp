@@ -128,21 +128,34 @@ LanguageLoadResult LoadMessageTable(int languageIndex)
     g_captions = NumberCaptions();
     g_codePage = kDefaultCodePage;
 
-    if (LanguageList.empty()) {
+    const auto loadBuiltIn = [] {
         const auto& texts = BuiltInTexts();
         for (int n = 1; n <= kMessageCount; ++n) SetMessageText(n, texts[size_t(n)]);
+    };
+    if (LanguageList.empty()) {
+        loadBuiltIn();
         result.builtIn = true;
         result.path = LanguageFolderPath();
         return result;
     }
     if (languageIndex < 0 || languageIndex >= int(LanguageList.size())) return result;
 
-    result.path = LanguageFilePath(LanguageList[size_t(languageIndex)].Name);
-    if (result.path.isEmpty() || !QFileInfo(result.path).isFile()) return result;
-
+    // A file that cannot be read leaves no window without captions: the
+    // built-in English texts stand in, and the reason is given.
+    const QString& name = LanguageList[size_t(languageIndex)].Name;
+    result.path = LanguageFilePath(name);
+    if (result.path.isEmpty()) result.path = LanguageFolderPath() + name + QStringLiteral(".INI");
     ProfileFile file(result.path);
-    if (!file.load(&result.error)) return result;
-    result.fileFound = true;
+    if (!QFileInfo::exists(result.path)) {
+        result.error = QStringLiteral("%1: the file is missing").arg(result.path);
+    } else if (file.load(&result.error)) {
+        result.fileFound = true;
+    }
+    if (!result.fileFound) {
+        loadBuiltIn();
+        result.fellBack = true;
+        return result;
+    }
     ValueDecoder decode(file);
     for (size_t i = 0; i < LanguageList.size(); ++i) {
         std::optional<QByteArray> raw =
@@ -186,6 +199,12 @@ QString NoLanguageNotice()
                "%1\n"
                "Copy the Language folder of the installation there and start the program again.")
         .arg(QDir::toNativeSeparators(LanguageFolderPath()));
+}
+
+QString LanguageFallbackNotice(const LanguageLoadResult& result)
+{
+    return QStringLiteral("The language file could not be read, so the built-in English texts are shown.\n%1")
+        .arg(QDir::toNativeSeparators(result.error));
 }
 
 QString BuiltInEnglishText(int n)

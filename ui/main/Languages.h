@@ -10,6 +10,7 @@
 struct LanguageLoadResult {
     bool fileFound = false;  // the language file of the entry was found and read
     bool builtIn = false;    // no language is installed: the built-in English texts were loaded
+    bool fellBack = false;   // the chosen file could not be read: the built-in English texts were loaded
     QString path;            // the language file that was (or would have been) read
     QString error;           // decoding or reading problem; empty when none
 };
@@ -19,7 +20,10 @@ struct LanguageLoadResult {
 // it is valid UTF-8, otherwise in the code page the file declares). Also sets
 // the menu captions (LanguageMenuCaptions) and the current code page.
 // - index inside LanguageList, file found: its texts.
-// - index inside LanguageList, file missing: all texts empty, captions "1", "2", ...
+// - index inside LanguageList, file missing or unreadable (not a regular
+//   file, too large, no access): the built-in English texts, captions "1",
+//   "2", ..., fellBack = true and error naming the file and the reason; show
+//   LanguageFallbackNotice(result).
 // - LanguageList empty (no language installed): the built-in English texts,
 //   builtIn = true; show NoLanguageNotice() once.
 LanguageLoadResult LoadMessageTable(int languageIndex);
@@ -42,6 +46,9 @@ bool SaveLanguageFont(int index, const QString& fontName, int fontSize);
 // The notice shown (in English) when no language is installed; it names the
 // folder where the language files were looked for.
 QString NoLanguageNotice();
+// The notice shown (in English) when the chosen language file could not be
+// read; it names the file and the reason.
+QString LanguageFallbackNotice(const LanguageLoadResult& result);
 
 // Replaces %A, %B, %C, %D, %Z by the product names; any other "%x" pair and
 // a trailing "%" are dropped.

@@ -4,19 +4,19 @@
 #include <utility>
 
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDoubleSpinBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -24,15 +24,20 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
-#include <QValidator>
 
+#include "ConfigFilePanel.h"
+#include "EventLogPanel.h"
+#include "FactoryPanel.h"
+#include "FirmwarePanel.h"
 #include "IdentityStep.h"
 #include "Languages.h"
 #include "MessageTable.h"
 #include "ResultReport.h"
 #include "Sequences.h"
 #include "Settings.h"
-#include "SettingsView.h"
+#include "SensorToolsPanel.h"
+#include "SettingsPanel.h"
+#include "StatusLogPanel.h"
 #include "WindowPlacement.h"
 #include "ui_Mains.h"
 
@@ -45,48 +50,12 @@ const QString kCaption = QStringLiteral("QOR LUMARO (QOR Single Gas Detector) [2
 const QUrl kMakerWebAddress(QStringLiteral("https://www.orvik-sensing.example/"));
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
-const QColor kLime(0, 255, 0);
-const QString kCR = QStringLiteral("\r");
 
 constexpr int kMinWidth = 520;
 constexpr int kMinHeight = 680;
 constexpr int kFactoryMinHeight = 770;
 
 QString T(int n) { return MessageText(n); }
-
-// The keys the user ID edit takes: "-", digits, letters and a blank; the edit
-// shows letters in upper case. Pasted text is held to the same rule.
-bool IsUserIdChar(QChar c)
-{
-    return c == QLatin1Char('-') || c == QLatin1Char(' ') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
-}
-
-class UserIdValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    // Characters a key could not have typed are dropped, as the key filter
-    // drops their keys; the cursor keeps its place among those that stay.
-    State validate(QString& input, int& pos) const override
-    {
-        QString kept;
-        kept.reserve(input.size());
-        int keptPos = 0;
-        for (int i = 0; i < input.size(); ++i) {
-            QChar c = input.at(i);
-            if (!IsUserIdChar(c))
-                continue;
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = QChar(c.unicode() - 'a' + 'A');
-            kept += c;
-            if (i < pos)
-                ++keptPos;
-        }
-        input = kept;
-        pos = keptPos;
-        return Acceptable;
-    }
-};
 
 void SetText(QObject* o, const QString& text)
 {
@@ -280,21 +249,18 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     connect(ui->MainMenuExitMenu, &QAction::triggered, this, &QWidget::close);
     connect(ui->MainMenuEtcPortResetMenu, &QAction::triggered, this, &TQORIRMainForm::PortResetClick);
 
-    connect(ui->UserOptReadDeviceBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::ReadDeviceClick);
-    connect(ui->DevReadDeviceBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::ReadDeviceClick);
-    connect(ui->UserOptWriteDeviceBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::WriteDeviceClick);
-    connect(ui->FatoryOptGasSensorBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::SensorClick);
     connect(ui->MainNextBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::NextPanelClick);
     connect(ui->MainPrevBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::PrevPanelClick);
 
-    // Edit rules: the spin edits show lime while they have the focus; the
-    // user ID edit takes only its keys.
-    for (QAbstractSpinBox* s : std::initializer_list<QAbstractSpinBox*>{
-             ui->UserOptHighAlarmSpin, ui->UserOptLowAlarmSpin, ui->UserOptCalIntervalSpin,
-             ui->UserOptBumpIntervalSpin, ui->UserOptTestIntervalSpin, ui->FatoryOptGasSpanGasSpin})
-        s->installEventFilter(this);
-    ui->UserOptIDEdit->installEventFilter(this);
-    ui->UserOptIDEdit->setValidator(new UserIdValidator(ui->UserOptIDEdit));
+    // One panel per feature, each bound to its own controls.
+    m_settingsPanel = new SettingsPanel(*this, ui.get(), this);
+    m_firmwarePanel = new FirmwarePanel(*this, ui.get(), this);
+    m_eventLogPanel = new EventLogPanel(*this, ui.get(), this);
+    m_statusLogPanel = new StatusLogPanel(*this, ui.get(), this);
+    m_factoryPanel = new FactoryPanel(*this, ui.get(), this);
+    m_configFilePanel = new ConfigFilePanel(*this, ui.get(), this);
+    m_sensorToolsPanel = new SensorToolsPanel(*this, ui.get(), this);
+
     ui->CustomerLabel->installEventFilter(this);
     ui->CustomerImage->installEventFilter(this);
 
@@ -322,10 +288,16 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     m_lastFirmwarePath = LoadSettings().trimmed();
     UpdateLanguageMenu();
     ApplyLanguage();
-    // The last firmware image is loaded quietly by the firmware panel when it
-    // exists; until then only its path is kept.
+    if (!SettingsProblems().isEmpty())
+        m_prompts->message(kCaption,
+                           QStringLiteral("Some settings could not be read; their defaults are used.\n")
+                               + QDir::toNativeSeparators(SettingsProblems().join(QLatin1Char('\n'))),
+                           Prompts::Icon::Warning);
+    // The last firmware image is loaded quietly when it exists.
     if (!m_lastFirmwarePath.isEmpty() && !QFileInfo::exists(m_lastFirmwarePath))
         m_lastFirmwarePath.clear();
+    if (!m_lastFirmwarePath.isEmpty())
+        m_firmwarePanel->LoadLastImage(m_lastFirmwarePath);
     ui->MainMenuFunctionMenu->menuAction()->setVisible(false);
     ui->UserOptTurnOffBtn->setVisible(false);
     ui->FactoryOptUnitPanel->setVisible(false);
@@ -333,7 +305,14 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     m_runner = std::make_unique<OperationRunner>(std::move(linkFactory));
 }
 
-TQORIRMainForm::~TQORIRMainForm() = default;
+TQORIRMainForm::~TQORIRMainForm()
+{
+    // An operation still running is cancelled and awaited while the window
+    // and its panels are whole, since its steps may still show something.
+    m_runner.reset();
+}
+
+QString TQORIRMainForm::Text(int n) const { return T(n); }
 
 QString TQORIRMainForm::BaseCaption() { return kCaption; }
 
@@ -421,6 +400,8 @@ void TQORIRMainForm::ApplyLanguage()
         m_noLanguageShown = true;
         m_prompts->message(kCaption, NoLanguageNotice(), Prompts::Icon::Warning);
     }
+    if (loaded.fellBack)
+        m_prompts->message(kCaption, LanguageFallbackNotice(loaded), Prompts::Icon::Warning);
 }
 
 void TQORIRMainForm::FitMinimumSize()
@@ -575,9 +556,12 @@ void TQORIRMainForm::ShowDeviceIdentity(const DeviceInfo& info)
     m_deviceClock = info.LifeCounter;
 }
 
-LinkResult TQORIRMainForm::InConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands)
+bool TQORIRMainForm::busy() const { return m_runner && m_runner->busy(); }
+
+void TQORIRMainForm::CancelOperation()
 {
-    return ::RunDeviceOperation(link, RememberedPort, commands, 5.0f);
+    if (m_runner)
+        m_runner->RequestCancel();
 }
 
 void TQORIRMainForm::RefuseWhileBusy()
@@ -590,6 +574,13 @@ std::optional<LinkResult> TQORIRMainForm::RunOperation(int operationText,
                                                         const std::function<LinkResult(TComSGD&)>& steps,
                                                         const OperationStyle& style)
 {
+    return RunOperation(
+        operationText, Steps([steps](TComSGD& link, OperationContext&) { return steps(link); }), style);
+}
+
+std::optional<LinkResult> TQORIRMainForm::RunOperation(int operationText, const Steps& steps,
+                                                        const OperationStyle& style)
+{
     if (m_runner->busy()) {
         RefuseWhileBusy();
         return std::nullopt;
@@ -600,7 +591,11 @@ std::optional<LinkResult> TQORIRMainForm::RunOperation(int operationText,
     m_runningStatus = StartStatusText(name);
     if (style.startStatus)
         ShowStatus(kWhite, kBlack, m_runningStatus);
+    const QPointer<TQORIRMainForm> self(this);
     std::optional<OperationOutcome> outcome = m_runner->run(steps);
+    // The window may have been destroyed by an event handled meanwhile.
+    if (!self)
+        return std::nullopt;
     if (!outcome) {
         RefuseWhileBusy();
         return std::nullopt;
@@ -622,158 +617,22 @@ std::optional<LinkResult> TQORIRMainForm::RunOperation(int operationText,
 // ---------------------------------------------------------------------------
 // Device settings view
 
-LinkResult TQORIRMainForm::ReadDeviceSettings(TComSGD& link)
-{
-    DeviceInfo info{};
-    LinkResult r = IdentifyDevice(link, kExpectedModel, info);
-    SettingsPage settings{};
-    SensorPage sensor{};
-    if (r == LR::Success)
-        r = ReadPagesWithRetries(link, settings, sensor);
-    if (r == LR::Success) {
-        OperationRunner::onWindowThread([&] {
-            m_pages.Settings = settings;
-            m_pages.Sensor = sensor;
-            ShowDeviceSettings();
-        });
-    }
-    return r;
-}
+LinkResult TQORIRMainForm::ReadDeviceSettings(TComSGD& link) { return m_settingsPanel->ReadDeviceSettings(link); }
 
 LinkResult TQORIRMainForm::WriteDeviceSettings(TComSGD& link, std::uint8_t mode)
 {
-    DeviceInfo info{};
-    LinkResult r = IdentifyDevice(link, kExpectedModel, info);
-    PageImage image{};
-    OperationRunner::onWindowThread([&] { image = m_pages; });
-    if (r == LR::Success)
-        r = WritePagesWithRetries(link, image, mode);
-    return r;
+    return m_settingsPanel->WriteDeviceSettings(link, mode);
 }
 
-void TQORIRMainForm::ShowDeviceSettings()
-{
-    const SettingsViewValues v = ComposeSettingsView(m_pages, m_deviceClock);
-    if (v.sensorTypeIndex < 0) {
-        ui->UserOptGasTypeLabbel->clear();
-    } else {
-        ui->UserOptGasTypeLabbel->setText(v.gasType);
-        for (QDoubleSpinBox* s : {ui->UserOptHighAlarmSpin, ui->UserOptLowAlarmSpin, ui->FatoryOptGasSpanGasSpin})
-            s->setRange(v.rangeLow, v.rangeHigh);
-    }
-    ui->UserOptVersionLabel->setText(v.version);
-    ui->UserOptSerialLabel->setText(v.serial);
-    ui->UserOptLifeLabel->setText(v.life);
-    ui->UserOptHighAlarmSpin->setValue(v.highAlarm);
-    ui->UserOptLowAlarmSpin->setValue(v.lowAlarm);
-    ui->UserOptCalIntervalSpin->setValue(v.calIntervalDays);
-    ui->UserOptBumpIntervalSpin->setValue(v.bumpIntervalDays);
-    ui->UserOptIDEdit->setText(v.userId);
-    ui->UserOptTestIntervalSpin->setValue(v.selfTestHours);
-    ui->UserOptDispCombo->setCurrentIndex(v.displayIndex);
-    ui->UserOptHideBumpLEDCheck->setChecked(v.hideBumpLed);
-    ui->UserOptManulSelfTestCheck->setChecked(v.manualSelfTest);
-    ui->FactoryOptUnitAlarmTimeLabel->setText(v.alarmTime);
-    ui->FactoryOptUnitTotalAlarmTimeLabel->setText(v.totalAlarmTime);
-    ui->FactoryOptUnitAlarmCountLabel->setText(v.alarmCount);
-    ui->FactoryOptUnitTotalAlarmCountLabel->setText(v.totalAlarmCount);
-    ui->FactoryOptUnitTestTimeLabel->setText(v.lastTest);
-    ui->FactoryOptunitLogoEdit->setText(v.logo);
-    ui->FatoryOptGasSpanGasSpin->setValue(v.spanGas);
-    ui->FatoryOptGasMaxLabel->setText(v.maxReading);
-    ui->FatoryOptGasBaseLabel->setText(v.base);
-    ui->FatoryOptGasDeadZoneLabel->setText(v.deadZone);
-    ui->FatoryOptGasZeroLabel->setText(v.zeroCount);
-    ui->FatoryOptGasSpanLabel->setText(v.spanCount);
-    ui->FatoryOptGasMinSpanLabel->setText(v.minSpanCount);
-    ui->FatoryOptGasTauLabel->setText(v.tau);
-    ui->FatoryOptGasLastCalLabel->setText(v.lastCal);
-    ui->FatoryOptGasLastBumpTimerLabel->setText(v.lastBump);
-}
+void TQORIRMainForm::ShowDeviceSettings() { m_settingsPanel->ShowDeviceSettings(); }
 
-PageImage TQORIRMainForm::CollectSettings() const
-{
-    // Text typed into a spin edit counts even before the edit is left.
-    for (QAbstractSpinBox* s : std::initializer_list<QAbstractSpinBox*>{
-             ui->UserOptHighAlarmSpin, ui->UserOptLowAlarmSpin, ui->UserOptCalIntervalSpin,
-             ui->UserOptBumpIntervalSpin, ui->UserOptTestIntervalSpin, ui->FatoryOptGasSpanGasSpin})
-        s->interpretText();
-    SettingsInput in;
-    in.hideBumpLed = ui->UserOptHideBumpLEDCheck->isChecked();
-    in.manualSelfTest = ui->UserOptManulSelfTestCheck->isChecked();
-    in.displayIndex = ui->UserOptDispCombo->currentIndex();
-    in.userId = ui->UserOptIDEdit->text();
-    in.selfTestHours = ui->UserOptTestIntervalSpin->value();
-    in.highAlarm = ui->UserOptHighAlarmSpin->value();
-    in.lowAlarm = ui->UserOptLowAlarmSpin->value();
-    in.calIntervalDays = ui->UserOptCalIntervalSpin->value();
-    in.bumpIntervalDays = ui->UserOptBumpIntervalSpin->value();
-    in.spanGas = ui->FatoryOptGasSpanGasSpin->value();
-    in.logo = ui->FactoryOptunitLogoEdit->text();
-    return ::CollectSettings(in);
-}
+PageImage TQORIRMainForm::CollectSettings() const { return m_settingsPanel->CollectSettings(); }
 
-void TQORIRMainForm::ReadDeviceClick()
-{
-    RunOperation(403, [this](TComSGD& link) {
-        return InConnection(link, [this](TComSGD& l) { return ReadDeviceSettings(l); });
-    });
-}
+void TQORIRMainForm::ReadDeviceClick() { m_settingsPanel->UserReadDeviceBtnClick(); }
 
-void TQORIRMainForm::WriteDeviceClick()
-{
-    if (m_runner->busy()) {
-        RefuseWhileBusy();
-        return;
-    }
-    m_hibernateConfirmed = false;
-    m_pages = CollectSettings();
-    if (m_pages.Sensor.HighAlarm < m_pages.Sensor.LowAlarm) {
-        m_prompts->message(T(502), T(503) + kCR + T(504), Prompts::Icon::Error);
-        return;
-    }
-    if (m_pages.Sensor.SensorCode == 0) {
-        m_prompts->message(T(407), T(407) + kCR + T(408), Prompts::Icon::Error);
-        return;
-    }
-    RunOperation(406, [this](TComSGD& link) {
-        return InConnection(link, [this](TComSGD& l) { return WriteDeviceSettings(l, 0); });
-    });
-}
+void TQORIRMainForm::WriteDeviceClick() { m_settingsPanel->UserWriteDeviceBtnClick(); }
 
-void TQORIRMainForm::SensorClick()
-{
-    if (m_runner->busy()) {
-        RefuseWhileBusy();
-        return;
-    }
-    m_hibernateConfirmed = false;
-    // Text typed into the span gas edit counts even before the edit is left.
-    ui->FatoryOptGasSpanGasSpin->interpretText();
-    const std::int16_t v = std::int16_t(RoundHalfEven(ui->FatoryOptGasSpanGasSpin->value() * 10.0));
-    RunOperation(406, [this, v](TComSGD& link) {
-        LinkResult r = LR::Success;
-        try {
-            r = link.Connect(RememberedPort, 5.0f);
-            if (r == LR::Success)
-                r = ReadDeviceSettings(link);
-            // The image is built from the controls whatever the read gave.
-            OperationRunner::onWindowThread([&] {
-                m_pages = CollectSettings();
-                m_pages.Sensor.SpanGas = v;
-            });
-            if (r == LR::Success)
-                r = WriteDeviceSettings(link, 1);
-            if (r == LR::Success)
-                OperationRunner::onWindowThread([&] { ui->FatoryOptGasSpanGasSpin->setValue(v / 10.0); });
-        } catch (...) {
-            link.Disconnect(LR::PortError);
-            throw;
-        }
-        link.Disconnect(r);
-        return r;
-    });
-}
+void TQORIRMainForm::SensorClick() { m_settingsPanel->FatoryGasSensorBtnClick(); }
 
 void TQORIRMainForm::PortResetClick()
 {
@@ -860,8 +719,10 @@ void TQORIRMainForm::closeEvent(QCloseEvent* e)
         return;
     }
     if (m_runner && m_runner->busy()) {
-        // Closed as soon as the running operation has ended.
+        // Closed as soon as the running operation has ended; long work ends
+        // early on the cancel.
         m_closePending = true;
+        m_runner->RequestCancel();
         e->ignore();
         return;
     }
@@ -878,29 +739,6 @@ void TQORIRMainForm::closeEvent(QCloseEvent* e)
 
 bool TQORIRMainForm::eventFilter(QObject* watched, QEvent* e)
 {
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(watched)) {
-        if (e->type() == QEvent::FocusIn && !spin->isReadOnly()) {
-            QPalette p = spin->palette();
-            p.setColor(QPalette::Base, kLime);
-            spin->setPalette(p);
-        } else if (e->type() == QEvent::FocusOut && !spin->isReadOnly()) {
-            spin->setPalette(QPalette());
-        }
-        return false;
-    }
-    if (watched == ui->UserOptIDEdit && e->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(e);
-        const QString text = key->text();
-        // Keys that type a character pass only when the character is one the ID
-        // may hold; editing and moving keys carry no printable text.
-        if (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            for (QChar c : text) {
-                if (!IsUserIdChar(c))
-                    return true;
-            }
-        }
-        return false;
-    }
     if (watched == ui->CustomerLabel && e->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(e);
         const Qt::KeyboardModifiers held = mouse->modifiers();

@@ -2,6 +2,7 @@
 // The main window: identity and settings of the detector, the operation
 // buttons, the language and font menus, the status line with its clock and
 // the hidden factory mode.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "GlobalUtils.h"
 #include "OperationRunner.h"
+#include "PanelHost.h"
 #include "Prompts.h"
 
 namespace Ui {
@@ -23,8 +25,15 @@ class QAction;
 class QActionGroup;
 class QDateTime;
 class QTimer;
+class ConfigFilePanel;
+class EventLogPanel;
+class FactoryPanel;
+class FirmwarePanel;
+class SensorToolsPanel;
+class SettingsPanel;
+class StatusLogPanel;
 
-class TQORIRMainForm : public QMainWindow {
+class TQORIRMainForm : public QMainWindow, public PanelHost {
     Q_OBJECT
 public:
     using LinkFactory = std::function<std::unique_ptr<TComSGD>()>;
@@ -49,39 +58,35 @@ public:
     void ChooseFont();               // the font item was clicked
 
     // Operation frame. ShowStatus and FinishOperation run on the window's thread.
-    void ShowStatus(const QColor& background, const QColor& text, const QString& statusText);
-    void FinishOperation(LinkResult result, const QString& operationName);
-    void FinishOperation(const OperationOutcome& outcome, const QString& operationName);
+    void ShowStatus(const QColor& background, const QColor& text, const QString& statusText) override;
+    void FinishOperation(LinkResult result, const QString& operationName) override;
+    void FinishOperation(const OperationOutcome& outcome, const QString& operationName) override;
     // Inside an operation's steps (link thread): clears the identity label,
     // reads the identity block, shows it and checks the model code.
-    LinkResult IdentifyDevice(TComSGD& link, std::uint8_t expectedModel, DeviceInfo& info);
+    LinkResult IdentifyDevice(TComSGD& link, std::uint8_t expectedModel, DeviceInfo& info) override;
     void ShowDeviceIdentity(const DeviceInfo& info);
 
-    struct OperationStyle {
-        bool clearHibernate = true;  // most operations clear HibernateConfirmed
-        bool startStatus = true;     // Sensor Calibration reports failures only
-        // Maps the result before it is reported (e.g. 177 to 193 for Turn Off).
-        std::function<LinkResult(LinkResult)> mapResult;
-    };
-    // One device operation: the start status, steps on the link's thread (they
-    // connect and disconnect themselves, see InConnection), the closing
-    // report. Returns the reported result, or nothing when another operation
-    // still runs (the click is then refused with a status text).
+    using OperationStyle = ::OperationStyle;
+    // One device operation (see PanelHost). Steps that need no context may
+    // take the link alone.
+    using PanelHost::RunOperation;
+    std::optional<LinkResult> RunOperation(int operationText, const Steps& steps,
+                                           const OperationStyle& style) override;
     std::optional<LinkResult> RunOperation(int operationText, const std::function<LinkResult(TComSGD&)>& steps,
-                                           const OperationStyle& style);
-    std::optional<LinkResult> RunOperation(int operationText, const std::function<LinkResult(TComSGD&)>& steps)
-    {
-        return RunOperation(operationText, steps, OperationStyle{});
-    }
+                                           const OperationStyle& style = {});
     // Connect to the remembered port, run commands, disconnect with the result.
-    static LinkResult InConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands);
+    static LinkResult InConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands)
+    {
+        return ::InConnection(link, commands);
+    }
+    bool busy() const override;
+    void RefuseWhileBusy() override;
+    void CancelOperation() override;
 
-    // Device settings view. Read/WriteDeviceSettings run inside an
-    // operation's steps (link thread, open connection); the others on the
-    // window's thread.
-    LinkResult ReadDeviceSettings(TComSGD& link);
-    LinkResult WriteDeviceSettings(TComSGD& link, std::uint8_t mode);
-    void ShowDeviceSettings();
+    // Device settings view (see SettingsPanel).
+    LinkResult ReadDeviceSettings(TComSGD& link) override;
+    LinkResult WriteDeviceSettings(TComSGD& link, std::uint8_t mode) override;
+    void ShowDeviceSettings() override;
     PageImage CollectSettings() const;
 
     // Handlers.
@@ -94,19 +99,31 @@ public:
     void EnterFactoryMode();
 
     // State of the window for the operations of the window.
-    bool factoryMode() const { return m_factoryMode; }
-    bool hibernateConfirmed() const { return m_hibernateConfirmed; }
-    void setHibernateConfirmed(bool on) { m_hibernateConfirmed = on; }
-    bool upgradeRunning() const { return m_upgradeRunning; }
-    void setUpgradeRunning(bool on) { m_upgradeRunning = on; }
-    const PageImage& pageImage() const { return m_pages; }
-    void setPageImage(const PageImage& image) { m_pages = image; }
-    std::uint32_t deviceClock() const { return m_deviceClock; }
-    QByteArray& firmwareImage() { return m_firmwareImage; }
-    const QString& lastFirmwarePath() const { return m_lastFirmwarePath; }
-    OperationRunner& runner() { return *m_runner; }
-    Prompts& prompts() { return *m_prompts; }
-    Ui::TQORIRMainForm* form() const { return ui.get(); }
+    bool factoryMode() const override { return m_factoryMode; }
+    bool hibernateConfirmed() const override { return m_hibernateConfirmed; }
+    void setHibernateConfirmed(bool on) override { m_hibernateConfirmed = on; }
+    bool upgradeRunning() const override { return m_upgradeRunning.load(); }
+    void setUpgradeRunning(bool on) override { m_upgradeRunning.store(on); }
+    const PageImage& pageImage() const override { return m_pages; }
+    void setPageImage(const PageImage& image) override { m_pages = image; }
+    std::uint32_t deviceClock() const override { return m_deviceClock; }
+    QByteArray& firmwareImage() override { return m_firmwareImage; }
+    QString lastFirmwarePath() const override { return m_lastFirmwarePath; }
+    void setLastFirmwarePath(const QString& path) override { m_lastFirmwarePath = path; }
+    OperationRunner& runner() override { return *m_runner; }
+    Prompts& prompts() override { return *m_prompts; }
+    QString Text(int n) const override;
+    QWidget* windowWidget() override { return this; }
+    Ui::TQORIRMainForm* form() const override { return ui.get(); }
+
+    // The panels, one per feature.
+    SettingsPanel& settingsPanel() const { return *m_settingsPanel; }
+    FirmwarePanel& firmwarePanel() const { return *m_firmwarePanel; }
+    EventLogPanel& eventLogPanel() const { return *m_eventLogPanel; }
+    StatusLogPanel& statusLogPanel() const { return *m_statusLogPanel; }
+    FactoryPanel& factoryPanel() const { return *m_factoryPanel; }
+    ConfigFilePanel& configFilePanel() const { return *m_configFilePanel; }
+    SensorToolsPanel& sensorToolsPanel() const { return *m_sensorToolsPanel; }
 
 signals:
     // The first activation has been handled (placement, pages, clock).
@@ -123,7 +140,6 @@ private:
     void ClockTick();
     void UpdateAccessibleNames();
     void FitMinimumSize();
-    void RefuseWhileBusy();
     QAction* LanguageItem(int position);
 
     std::unique_ptr<Ui::TQORIRMainForm> ui;
@@ -142,8 +158,18 @@ private:
     bool m_firstActivation = true;
     PageImage m_pages{};
     bool m_hibernateConfirmed = false;
-    bool m_upgradeRunning = false;
+    // Read by the close request while the transfer's loop may set it.
+    std::atomic<bool> m_upgradeRunning{false};
     QByteArray m_firmwareImage;
     std::uint32_t m_deviceClock = 0;
     bool m_factoryMode = false;
+
+    // Children of the window; they go with it.
+    SettingsPanel* m_settingsPanel = nullptr;
+    FirmwarePanel* m_firmwarePanel = nullptr;
+    EventLogPanel* m_eventLogPanel = nullptr;
+    StatusLogPanel* m_statusLogPanel = nullptr;
+    FactoryPanel* m_factoryPanel = nullptr;
+    ConfigFilePanel* m_configFilePanel = nullptr;
+    SensorToolsPanel* m_sensorToolsPanel = nullptr;
 };

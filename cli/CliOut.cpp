@@ -1,0 +1,46 @@
+#include "CliOut.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace CliOut {
+
+bool Write(QTextStream& out, const QString& text)
+{
+    out << text;
+    out.flush();
+    const bool ok = out.status() == QTextStream::Ok;
+    if (auto* device = dynamic_cast<StandardOutputDevice*>(out.device()))
+        return ok && !device->failed();
+    return ok;
+}
+
+bool PrintLine(QTextStream& out, const QString& line) { return Write(out, line + QLatin1Char('\n')); }
+
+QString FailureLine(const QString& reason)
+{
+    return QStringLiteral("the output could not be written: %1").arg(reason);
+}
+
+}  // namespace CliOut
+
+StandardOutputDevice::StandardOutputDevice() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+qint64 StandardOutputDevice::writeData(const char* data, qint64 size)
+{
+    // After a failure nothing more is written: the data would arrive with a
+    // gap in it.
+    if (m_failed)
+        return -1;
+    errno = 0;
+    const std::size_t written = std::fwrite(data, 1, std::size_t(size), stdout);
+    const bool flushed = std::fflush(stdout) == 0;
+    if (qint64(written) == size && flushed)
+        return size;
+    const int code = errno;
+    m_failed = true;
+    m_reason = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("write error");
+    std::clearerr(stdout);
+    return -1;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The standard output of lumaro-cli. Every command prints through
+// CliOut::Write / CliOut::PrintLine on the stream that RunCli hands it. The
+// stream sits on a device over the process's standard output that remembers
+// the first write the system refused (a full disk, a closed pipe, a closed
+// descriptor); main() then ends with exit status 1 and says so on standard
+// error, so that a caller never takes a cut-off output for the whole data.
+#include <QIODevice>
+#include <QString>
+#include <QTextStream>
+
+namespace CliOut {
+
+// Writes text to out and hands it on to the system at once. False when it
+// could not be written in full; the failure stays recorded on the device.
+bool Write(QTextStream& out, const QString& text);
+bool PrintLine(QTextStream& out, const QString& line);
+
+// "the output could not be written: <the system's reason>"
+QString FailureLine(const QString& reason);
+
+}  // namespace CliOut
+
+// Standard output as a Qt device, unbuffered (the text stream buffers). A
+// write that the system does not take in full fails and is remembered.
+class StandardOutputDevice : public QIODevice {
+public:
+    StandardOutputDevice();
+    bool failed() const { return m_failed; }
+    const QString& failureReason() const { return m_reason; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    bool m_failed = false;
+    QString m_reason;
+};

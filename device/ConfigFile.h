@@ -1,0 +1,52 @@
+#pragma once
+// Configuration from a file: a 256-byte page image (settings page then sensor
+// page, in-memory form) whose alarm levels, intervals, sensor constants and
+// option bytes replace the detector's, while the detector keeps its identity
+// (user ID, serial number, hardware version, logo text).
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "GlobalUtils.h"
+
+constexpr int kConfigFileSize = 256;
+
+// Where a byte of the new page image comes from.
+enum class ConfigSource : std::uint8_t { File, Detector, Default };
+
+// One row of the composition: image offset, width, field and source.
+struct ConfigSourceRow {
+    int offset;
+    int width;
+    const char* field;
+    ConfigSource source;
+};
+
+// The rows, in order, covering all 256 bytes of the image once.
+const std::vector<ConfigSourceRow>& ConfigSourceTable();
+// The source of each byte of the image, from the table.
+const std::array<ConfigSource, kConfigFileSize>& ConfigSourceMap();
+
+// The page image a file holds: its first 256 bytes over DefaultPageImage, so
+// a shorter file keeps the defaults for its missing bytes and bytes after
+// the 256th are ignored.
+PageImage ConfigFileImage(const QByteArray& fileBytes);
+
+// Reads the first 256 bytes of the configuration file (fewer when it is
+// shorter). Throws FileError naming the path when the file cannot be opened
+// or read, or is not a regular file.
+QByteArray ReadConfigFile(const QString& path);
+
+// 0 when the file's sensor type code equals the detector's, 147 otherwise.
+LinkResult CheckConfigSensorType(const PageImage& file, const PageImage& detector);
+
+// The new page image: each byte from the file, the detector's pages or the
+// defaults, as the table gives it.
+PageImage ComposeConfiguredImage(const PageImage& file, const PageImage& detector);
+
+// The logo text written after the configuration: the image's LogoText up to
+// its first zero byte, at most 16 characters.
+QByteArray ConfiguredLogoText(const PageImage& image);

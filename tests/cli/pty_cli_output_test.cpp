@@ -1,0 +1,143 @@
+// lumaro-cli as a process whose standard output cannot be written, and whose
+// error line is fed control characters from its arguments.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+extern char** environ;
+
+namespace {
+
+void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "pty_cli_output_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+struct Outcome {
+    bool exited = false;  // ended by itself, not by a signal
+    int status = -1;
+    QByteArray err;
+};
+
+// Runs lumaro-cli with its standard output on the write end of a pipe whose
+// read end is already closed: every write meets a broken pipe.
+Outcome RunIntoClosedPipe(const std::vector<std::string>& args)
+{
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    close(out[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    posix_spawn_file_actions_addclose(&actions, err[1]);
+    std::vector<char*> argv{const_cast<char*>(LUMARO_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, LUMARO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    Outcome o;
+    if (spawned != 0) {
+        close(err[0]);
+        ADD_FAILURE() << "lumaro-cli did not start";
+        return o;
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) o.err.append(buffer, n);
+    close(err[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    o.exited = WIFEXITED(st);
+    o.status = o.exited ? WEXITSTATUS(st) : -WTERMSIG(st);
+    return o;
+}
+
+struct CliRunResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliRunResult RunCli(const QStringList& args, const QString& stdoutFile = {})
+{
+    EnsureApp();
+    QProcess p;
+    if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
+    p.start(QStringLiteral(LUMARO_CLI_PATH), args);
+    CliRunResult r;
+    if (!p.waitForFinished(30000)) {
+        ADD_FAILURE() << "lumaro-cli did not finish";
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+TEST(CliOutput, AFullDiskIsAFailureWithAMessage)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    for (const QStringList& args : {QStringList{"--simulate", "read"}, QStringList{"--simulate", "--json", "info"},
+                                    QStringList{"--port", "/dev/null", "ports"}, QStringList{"--help"}}) {
+        const CliRunResult r = RunCli(args, QStringLiteral("/dev/full"));
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("lumaro-cli: the output could not be written: ")) << r.err.toStdString();
+    }
+}
+
+TEST(CliOutput, AClosedPipeIsAFailureWithAMessageNotASilentSignal)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--simulate", "read"}, std::vector<std::string>{"--port", "/dev/null", "ports"}}) {
+        const Outcome o = RunIntoClosedPipe(args);
+        EXPECT_TRUE(o.exited) << "ended by signal " << -o.status;
+        EXPECT_EQ(o.status, 1) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains("the output could not be written")) << o.err.toStdString();
+    }
+}
+
+TEST(CliOutput, ControlCharactersInArgumentsCannotForgeAnErrorLine)
+{
+    // A port path with a line break: the failure is still one line, with the
+    // break written out.
+    const CliRunResult port = RunCli({"--port", "/nonexistent/tty\nLinkResult 0: success", "info"});
+    EXPECT_EQ(port.exitCode, 1);
+    EXPECT_EQ(port.err.count('\n'), 1) << port.err.toStdString();
+    EXPECT_TRUE(port.err.contains("/nonexistent/tty\\nLinkResult 0: success")) << port.err.toStdString();
+
+    // An unknown command or option: the first line of the usage error stays one line.
+    for (const QStringList& args : {QStringList{"--simulate", "re\rad"}, QStringList{"--bad\x1b[2J", "read"}}) {
+        const CliRunResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2);
+        const QByteArray first = r.err.left(r.err.indexOf('\n'));
+        EXPECT_TRUE(first.startsWith("lumaro-cli: unknown ")) << r.err.toStdString();
+        EXPECT_FALSE(first.contains('\r') || first.contains('\x1b')) << r.err.toStdString();
+        EXPECT_TRUE(r.err.mid(first.size()).startsWith("\n\nUsage:")) << r.err.toStdString();
+    }
+}
+
+}  // namespace
