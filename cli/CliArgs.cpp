@@ -1,5 +1,7 @@
 #include "CliArgs.h"
 
+#include <QRegularExpression>
+
 QString CliUsage()
 {
     return QStringLiteral(
@@ -38,6 +40,10 @@ QString CliUsage()
         "  calibrate [--full | --zero | --span]\n"
         "              calibrate the sensor as the gas logger does (full by\n"
         "              default) and wait for the detector's result\n"
+        "  change-span VALUE\n"
+        "              write the span gas concentration VALUE (0 to 100, one\n"
+        "              decimal) to the sensor page and show the old and the\n"
+        "              value read back a second later\n"
         "\n"
         "Options:\n"
         "  --port PATH   use the serial device PATH as the one bridge port\n"
@@ -54,6 +60,23 @@ QString CliUsage()
         "calibrate exits with 0 only when the detector reported the calibration\n"
         "as passed.\n");
 }
+
+namespace {
+
+// A span gas concentration as the dialog's entry takes it: 0 to 100, one decimal.
+bool ParseSpanGas(const QString& text, double* value)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,3}(\\.[0-9])?$"));
+    if (!form.match(text).hasMatch())
+        return false;
+    const double v = text.toDouble();
+    if (v > 100.0)
+        return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace
 
 CliArgs ParseCliArgs(const QStringList& arguments)
 {
@@ -152,6 +175,7 @@ CliArgs ParseCliArgs(const QStringList& arguments)
         {"image-info", CliCommand::ImageInfo, "one image file"},
         {"gas-log", CliCommand::GasLog, nullptr},
         {"calibrate", CliCommand::Calibrate, nullptr},
+        {"change-span", CliCommand::ChangeSpan, "one VALUE"},
     };
     if (commands.isEmpty()) {
         fail(QStringLiteral("no command given"));
@@ -174,6 +198,9 @@ CliArgs ParseCliArgs(const QStringList& arguments)
                 args.operand = commands.at(1);
         }
     }
+    if (args.command == CliCommand::ChangeSpan && args.error.isEmpty() && !ParseSpanGas(args.operand, &args.spanGas))
+        fail(QStringLiteral("change-span VALUE must be a number from 0 to 100 with at most one decimal, got: %1")
+                 .arg(args.operand));
     if (args.yes && args.command != CliCommand::Upgrade && args.command != CliCommand::Hibernate &&
         args.command != CliCommand::ResetLogs && args.command != CliCommand::None)
         fail(QStringLiteral("--yes belongs to upgrade, hibernate and reset-logs"));

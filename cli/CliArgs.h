@@ -22,6 +22,7 @@ enum class CliCommand {
     ImageInfo,
     GasLog,
     Calibrate,
+    ChangeSpan,
 };
 
 // calibrate: which calibration.
@@ -40,6 +41,7 @@ struct CliArgs {
     bool noBattery = false;      // gas-log --no-battery
     bool noTemperature = false;  // gas-log --no-temperature
     CliCalibration calibration = CliCalibration::Full;  // calibrate --full | --zero | --span
+    double spanGas = 0;     // change-span VALUE: 0 to 100, at most one decimal
     QString error;          // non-empty when the command line is not usable
 };
 

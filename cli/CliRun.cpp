@@ -10,6 +10,7 @@
 #include "CliFirmware.h"
 #include "CliService.h"
 #include "ConnectionGuard.h"
+#include "CliSensor.h"
 #include "DeviceUtils.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
@@ -140,6 +141,8 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
             return RunGasLog(args, out, err);
         case CliCommand::Calibrate:
             return RunCalibrate(args, out, err);
+        case CliCommand::ChangeSpan:
+            return RunChangeSpan(args, out, err);
         case CliCommand::None:
             break;
         }

@@ -277,6 +277,26 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
 
 // --- live values ---------------------------------------------------------------
 
+// The next scripted calibration reading of the gas channel, applied to the
+// model; false when the read is to go unanswered.
+bool TakeCalibrationReading(SimModel& m)
+{
+    SimState& s = m.state;
+    const SimCalReading next = s.calibrationReadings.front();
+    s.calibrationReadings.pop_front();
+    SensorValue& gas = s.channels[0];
+    if (!(next.status & 0x80) && s.calibrationRunning) {
+        if (next.completes) {
+            m.finishCalibration(!(next.status & 0x08));
+        } else {
+            s.calibrationRunning = false;
+            gas.Value = m.gasBeforeCalibration;
+        }
+    }
+    gas.Status = next.status;
+    return !next.unanswered;
+}
+
 SimReply ChannelValue(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     const int c = f.command() - Cmd::ChannelValue;
@@ -295,6 +315,10 @@ SimReply ChannelValue(SimModel& m, const SimFrame& f, SimClock::time_point)
         if (step.silent)
             return SimReply::none();
     }
+    const std::uint8_t step = m.state.lastCalibrationStep;
+    if (c == 0 && !m.state.calibrationReadings.empty() &&
+        (step == Cmd::CalibrateSpan || step == Cmd::CalibrateFull) && !TakeCalibrationReading(m))
+        return SimReply::none();
     return SimReply::data(f.command(), Bytes(&m.state.channels[std::size_t(c)], sizeof(SensorValue)));
 }
 

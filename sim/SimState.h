@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include <QByteArray>
@@ -44,6 +45,16 @@ struct SimCounters {
                                       // (at most 4096; the raw logo frame without a command byte)
 };
 
+// One scripted reading of the gas channel during a calibration.
+struct SimCalReading {
+    std::uint8_t status = 0x81;  // the Status byte reported
+    // With the progress bit clear: true ends the calibration as the detector
+    // does (passed when the fail bit is clear: new stamp and counts); false
+    // drops it without storing anything, as a reset does.
+    bool completes = true;
+    bool unanswered = false;     // this read gets no reply at all
+};
+
 // One reading of the gas channel during a scripted calibration.
 struct SimCalibrationScriptStep {
     std::uint8_t statusBits = 0x80;  // the reading's Status bits 3 (fail) and 7 (in progress)
@@ -80,4 +91,7 @@ struct SimState {
     std::vector<SimCalibrationScriptStep> calibrationScript;
     bool calibrationScriptActive = false;
     int calibrationScriptReadings = 0;     // gas readings played from the script
+    // After a span or full step, each read of channel 0 takes the next of
+    // these instead of the calibration timer's view; empty: the timer alone.
+    std::deque<SimCalReading> calibrationReadings;
 };

@@ -171,3 +171,24 @@ TEST(CliArgs, GasLogAndCalibrateOptions)
         EXPECT_FALSE(ParseCliArgs(argv).error.isEmpty());
     }
 }
+
+TEST(CliArgs, ChangeSpanTakesOneValueAsTheDialogDoes)
+{
+    const std::pair<QStringList, double> accepted[] = {
+        {{"change-span", "50.5"}, 50.5}, {{"change-span", "0"}, 0.0}, {{"--simulate", "change-span", "100"}, 100.0},
+        {{"change-span", "100.0", "--json"}, 100.0}, {{"change-span", "007.5"}, 7.5}};
+    for (const auto& [argv, value] : accepted) {
+        SCOPED_TRACE(argv.join(' ').toStdString());
+        const CliArgs a = ParseCliArgs(argv);
+        EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+        EXPECT_EQ(a.command, CliCommand::ChangeSpan);
+        EXPECT_DOUBLE_EQ(a.spanGas, value);
+    }
+    const QStringList refused[] = {{"change-span"},        {"change-span", "100.1"}, {"change-span", "5.55"},
+                                   {"change-span", "abc"}, {"change-span", "1", "2"}, {"change-span", "-5"},
+                                   {"change-span", "1e1"}, {"change-span", ".5"},     {"change-span", "1,5"}};
+    for (const QStringList& argv : refused) {
+        SCOPED_TRACE(argv.join(' ').toStdString());
+        EXPECT_FALSE(ParseCliArgs(argv).error.isEmpty());
+    }
+}

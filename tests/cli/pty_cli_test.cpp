@@ -262,3 +262,29 @@ TEST(CliProcess, ReadsADetectorServedByAnotherProgram)
     EXPECT_EQ(got["SensorPage"].toObject().size(), SensorPageFields().size());
 }
 #endif
+
+TEST(CliProcess, ChangeSpanShowsTheOldAndTheReadBackValue)
+{
+    SimDetector sim;
+    const CliResult r = RunCliProcess({"--port", sim.slavePath(), "change-span", "50.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out, "[H2S] 25.0 => 50.5\n");
+    EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).SpanGas, 505);
+
+    const CliResult json = RunCliProcess({"--port", sim.slavePath(), "change-span", "0", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    const QJsonObject got = ParseObject(json.out);
+    EXPECT_EQ(got["OldSpanGas"], 505);
+    EXPECT_EQ(got["SpanGas"], 0);
+    EXPECT_EQ(got["SensorType"], "H2S");
+
+    // A refused write: exit 1 with the result, the value unchanged.
+    SimFaults f;
+    f.nakCommands = {0x91};
+    sim.setFaults(f);
+    const CliResult refused = RunCliProcess({"--port", sim.slavePath(), "change-span", "12"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_TRUE(refused.err.startsWith("LinkResult 176")) << refused.err.constData();
+    EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).SpanGas, 0);
+}

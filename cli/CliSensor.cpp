@@ -1,0 +1,44 @@
+#include "CliSensor.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "CliOut.h"
+#include "CliRun.h"
+#include "DeviceUtils.h"
+#include "SGDComms.h"
+#include "SensorCalSequences.h"
+#include "SensorCalibration.h"
+#include "Settings.h"
+
+int RunChangeSpan(const CliArgs& args, QTextStream& out, QTextStream& err)
+{
+    // The sensor's name comes from the sensor type table; without a settings
+    // file loaded, the built-in one.
+    if (SensorTypes.empty())
+        SensorTypes = BuiltInSensorTypes();
+
+    TComSGD link;
+    DirectOperationContext ctx;
+    const SpanGasChange change = ChangeSpanGas(link, ctx, SpanGasTenths(args.spanGas));
+    if (change.result != LR::Success) {
+        out.flush();
+        err << EscapeControlCharacters(change.platformError.isEmpty() ? LinkResultLine(change.result)
+                                                                        : change.platformError)
+            << '\n';
+        err.flush();
+        return kExitFailed;
+    }
+    if (args.json) {
+        const int type = FindSensorType(change.readBack.SensorCode);
+        QJsonObject o{{QStringLiteral("OldSpanGas"), change.oldSpanGas},
+                      {QStringLiteral("SpanGas"), change.readBack.SpanGas},
+                      {QStringLiteral("SensorCode"), change.readBack.SensorCode}};
+        o.insert(QStringLiteral("SensorType"),
+                 type >= 0 ? QJsonValue(SensorTypes[std::size_t(type)].Name) : QJsonValue(QJsonValue::Null));
+        CliOut::Write(out, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)));
+    } else {
+        CliOut::PrintLine(out, SpanGasChangeText(change));
+    }
+    return kExitOk;
+}

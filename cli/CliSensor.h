@@ -1,0 +1,9 @@
+#pragma once
+// lumaro-cli's sensor tools: change-span.
+#include <QTextStream>
+
+#include "CliArgs.h"
+
+// change-span VALUE: the span gas change of the window's dialog, with the old
+// value and the value read back. Returns the exit status.
+int RunChangeSpan(const CliArgs& args, QTextStream& out, QTextStream& err);

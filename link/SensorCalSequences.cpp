@@ -1,0 +1,223 @@
+#include "SensorCalSequences.h"
+
+#include <exception>
+
+#include "CommandCodes.h"
+#include "ConnectionGuard.h"
+#include "MessageTable.h"
+#include "PlatformError.h"
+#include "Settings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr float kWakeSeconds = 5.0f;
+// The leading bytes of the sensor page that hold the span gas.
+constexpr std::uint8_t kSpanGasExtent = 22;
+
+const QString kCR = QStringLiteral("\r");
+
+QString T(int n) { return MessageText(n); }
+
+QString WithPlatformError(const QString& text, const QString& platformError)
+{
+    return platformError.isEmpty() ? text : text + kCR + platformError;
+}
+
+}  // namespace
+
+LinkResult InOwnConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands, QString* platformError)
+{
+    try {
+        return RunInConnection(link, RememberedPort, kWakeSeconds, commands);
+    } catch (const PlatformError& e) {
+        if (platformError)
+            *platformError = PlatformErrorLine(e);
+    } catch (const std::exception& e) {
+        if (platformError)
+            *platformError = QString::fromLocal8Bit(e.what()).trimmed();
+    }
+    return LR::PortError;
+}
+
+CalibrationCheck CheckDetectorForCalibration(TComSGD& link, std::uint8_t openedSensorCode, std::int16_t spanGasSetting)
+{
+    CalibrationCheck check;
+    check.result = InOwnConnection(
+        link,
+        [&](TComSGD& l) {
+            DeviceInfo info{};
+            LinkResult r = l.ReadDeviceInfo(info);
+            if (r == LR::Success)
+                r = CheckModel(info.ModelCode, kExpectedModel);
+            if (r == LR::Success)
+                r = l.ReadSensorPage(check.page);
+            if (r != LR::Success)
+                return r;
+            check.sensorChanged = check.page.SensorCode != openedSensorCode;
+            if (!check.sensorChanged && check.page.SpanGas != spanGasSetting) {
+                SensorPage changed = check.page;
+                changed.SpanGas = spanGasSetting;
+                r = l.WriteSensorPage(EncodeSensorPage(changed), kSpanGasExtent);
+            }
+            return r;
+        },
+        &check.platformError);
+    return check;
+}
+
+std::optional<SensorToolMessage> CalibrationCheckMessage(const CalibrationCheck& check)
+{
+    if (check.result == LR::WrongModel)
+        return SensorToolMessage{T(403), T(474)};
+    if (check.result != LR::Success)
+        return SensorToolMessage{T(403), WithPlatformError(T(467) + kCR + T(488), check.platformError)};
+    if (check.sensorChanged)
+        return SensorToolMessage{T(403), T(496)};
+    return std::nullopt;
+}
+
+SensorCalOutcome RunSensorCalibration(TComSGD& link, OperationContext& ctx, const SensorCalSetup& setup,
+                                      const SensorCalRequests& requests,
+                                      const std::function<void(const SensorToolMessage&)>& showMessage)
+{
+    SensorCalWatch watch(setup);
+    SensorCalView shown;
+    bool published = false;
+    auto publish = [&] {
+        const SensorCalView& v = watch.view();
+        if (published && v == shown)
+            return;
+        published = true;
+        shown = v;
+        ctx.PostSample(QVariant::fromValue(shown));
+        ctx.ReportProgress(shown.elapsedSeconds, shown.gaugeMax);
+    };
+    auto message = [&](const SensorToolMessage& m) {
+        if (showMessage)
+            ctx.Ask([&] { showMessage(m); });
+    };
+    auto unreachable = [&](const QString& platformError) {
+        message({T(462), WithPlatformError(T(463), platformError)});
+        watch.StartUnreached();
+    };
+
+    watch.Begin(Clock::now());
+    publish();
+
+    // The start step. Only the commands know that the connection was made.
+    QString error;
+    bool connected = false;
+    LinkResult r = InOwnConnection(
+        link,
+        [&](TComSGD& l) {
+            connected = true;
+            return l.RunCalibrationStep(Cmd::CalibrateFull);
+        },
+        &error);
+    if (!connected) {
+        unreachable(error);
+    } else if (r == LR::Success) {
+        watch.StartAccepted();
+    } else if (r == LR::Error) {
+        watch.StartRefused();
+    } else {
+        // No usable answer: the step may or may not have been taken. The
+        // detector's fail bit decides whether there is anything to watch.
+        SensorValue reading{};
+        connected = false;
+        error.clear();
+        r = InOwnConnection(
+            link,
+            [&](TComSGD& l) {
+                connected = true;
+                return l.ReadSensorValue(reading, 0);
+            },
+            &error);
+        if (!connected)
+            unreachable(error);
+        else if (r != LR::Success)
+            message({T(498), T(497) + QStringLiteral(" ... ") + T(467)});
+        else
+            watch.StartChecked(reading);
+        if (connected && r != LR::Success)
+            watch.StartUnreached();
+    }
+    publish();
+
+    while (watch.running()) {
+        if (requests.close.load())
+            watch.RequestClose();
+        else if (requests.cancel.load() || ctx.Cancelled())
+            watch.RequestCancel();
+
+        const SensorCalWatch::Next next = watch.Advance(Clock::now());
+        publish();
+        switch (next.action) {
+        case SensorCalWatch::Action::Finished:
+            break;
+        case SensorCalWatch::Action::Wait:
+            ctx.WaitUntil(next.until);
+            break;
+        case SensorCalWatch::Action::Poll: {
+            SensorValue reading{};
+            SensorPage page{};
+            bool readOk = false;
+            bool pageOk = false;
+            InOwnConnection(link, [&](TComSGD& l) {
+                LinkResult pr = l.ReadSensorValue(reading, 0);
+                if (pr != LR::Success)
+                    return pr;
+                readOk = true;
+                if (watch.NeedsConfirmation(reading)) {
+                    pr = l.ReadSensorPage(page);
+                    pageOk = pr == LR::Success;
+                }
+                return pr;
+            });
+            watch.PollDone(Clock::now(), readOk, reading, pageOk ? &page : nullptr);
+            publish();
+            break;
+        }
+        case SensorCalWatch::Action::Abort:
+            // Sent once; its own failures are not reported.
+            InOwnConnection(link, [](TComSGD& l) { return l.RunCalibrationStep(Cmd::CalibrateAbort); });
+            watch.AbortDone();
+            publish();
+            break;
+        }
+    }
+    return {watch.view().verdict, watch.closeRequested()};
+}
+
+SpanGasChange ChangeSpanGas(TComSGD& link, OperationContext& ctx, std::int16_t spanGasTenths)
+{
+    SpanGasChange change;
+    change.result = InOwnConnection(
+        link,
+        [&](TComSGD& l) {
+            SensorPage page{};
+            const LinkResult r = l.ReadSensorPage(page);
+            if (r != LR::Success)
+                return r;
+            change.oldSpanGas = page.SpanGas;
+            page.SpanGas = spanGasTenths;
+            return l.WriteSensorPage(EncodeSensorPage(page), kSpanGasExtent);
+        },
+        &change.platformError);
+    // The detector stores the page before it is read back.
+    ctx.WaitFor(std::chrono::milliseconds(1000));
+    if (change.result == LR::Success)
+        change.result = InOwnConnection(link, [&](TComSGD& l) { return l.ReadSensorPage(change.readBack); },
+                                        &change.platformError);
+    return change;
+}
+
+QString SpanGasChangeText(const SpanGasChange& change)
+{
+    const int type = FindSensorType(change.readBack.SensorCode);
+    const QString name = type >= 0 ? SensorTypes[std::size_t(type)].Name : QStringLiteral("???");
+    return QStringLiteral("[") + name + QStringLiteral("] ") + QString::number(change.oldSpanGas / 10.0, 'f', 1) +
+           QStringLiteral(" => ") + QString::number(change.readBack.SpanGas / 10.0, 'f', 1);
+}

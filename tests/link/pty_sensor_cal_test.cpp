@@ -1,0 +1,298 @@
+// The sensor tools' sequences against the simulated detector: the check before
+// a calibration, the calibration watch with a connection per step (scripted
+// and random status sequences, refusals, silence, cancel), and the span gas
+// change with its read-back.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "BridgeFake.h"
+#include "MessageTable.h"
+#include "SensorCalSequences.h"
+#include "Settings.h"
+#include "SimDetector.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Detector {
+    SimDetector sim;
+    TComSGD link;
+    FakeBridgeGuard guard;
+
+    Detector() : sim([] {
+        SimDetector::Options o;
+        o.pacing = false;
+        return o;
+    }())
+    {
+        AddExtraBridgePort(sim.slavePath());
+        SetOnlyExtraBridgePorts(true);
+        RememberedPort = 0;
+    }
+    SensorPage page() const { return SensorPageFromWire(sim.state().sensorWire); }
+};
+
+// Polls a few milliseconds apart, so that a whole watch takes well under a second.
+SensorCalSetup FastSetup(const SensorPage& page, std::chrono::milliseconds calTime = 3000ms)
+{
+    SensorCalSetup s;
+    s.name = "H2S";
+    s.units = "ppm";
+    s.calTime = calTime;
+    s.spanGasSetting = page.SpanGas;
+    s.lastCalStamp = page.LastCalStamp;
+    s.timings.firstPoll = 40ms;
+    s.timings.pollAfterRead = 40ms;
+    s.timings.pollAfterFailure = 30ms;
+    s.timings.gasPollAfterRead = 60ms;
+    s.timings.gasWait = 300ms;
+    s.timings.progressSeenWithin = 1000ms;
+    return s;
+}
+
+class SensorCalLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearMessageTable();
+        for (int n : {24, 35, 36, 46, 317, 318, 337, 339, 403, 462, 463, 467, 474, 483, 488, 496, 497, 498})
+            SetMessageText(n, QString("t%1").arg(n));
+        SensorTypes = BuiltInSensorTypes();
+    }
+    void TearDown() override { ClearMessageTable(); }
+
+    SensorCalOutcome Calibrate(Detector& d, const SensorCalSetup& setup,
+                               const std::function<void(const SensorCalView&)>& onView = {})
+    {
+        DirectOperationContext ctx;
+        ctx.onSample = [&](const QVariant& v) {
+            views.push_back(v.value<SensorCalView>());
+            if (onView)
+                onView(views.back());
+        };
+        ctx.onProgress = [&](std::int64_t done, std::int64_t total, const QString&) {
+            EXPECT_LE(done, total);
+        };
+        contexts = &ctx;
+        const SensorCalOutcome out =
+            RunSensorCalibration(d.link, ctx, setup, requests, [&](const SensorToolMessage& m) { messages.push_back(m); });
+        contexts = nullptr;
+        EXPECT_FALSE(d.link.Port().isOpen());
+        return out;
+    }
+
+    std::vector<SensorCalView> views;
+    std::vector<SensorToolMessage> messages;
+    SensorCalRequests requests;
+    OperationContext* contexts = nullptr;
+};
+
+TEST_F(SensorCalLink, CheckWritesTheSpanGasOnlyWhenItDiffers)
+{
+    Detector d;
+    const SensorPage before = d.page();
+    CalibrationCheck same = CheckDetectorForCalibration(d.link, before.SensorCode, before.SpanGas);
+    EXPECT_EQ(same.result, 0);
+    EXPECT_FALSE(CalibrationCheckMessage(same));
+    EXPECT_EQ(d.sim.counters().commands[0x90], 0);  // nothing written
+
+    CalibrationCheck changed = CheckDetectorForCalibration(d.link, before.SensorCode, 180);
+    EXPECT_EQ(changed.result, 0);
+    EXPECT_EQ(d.page().SpanGas, 180);
+    EXPECT_EQ(d.sim.counters().commands[0x90], 1);
+    EXPECT_EQ(EncodeSensorPage(d.page())[22], EncodeSensorPage(before)[22]);  // beyond the 22 bytes: kept
+
+    // Another sensor on the detector: nothing written, the calibration may not start.
+    CalibrationCheck other = CheckDetectorForCalibration(d.link, 4, 250);
+    EXPECT_EQ(other.result, 0);
+    EXPECT_TRUE(other.sensorChanged);
+    EXPECT_EQ(d.page().SpanGas, 180);
+    ASSERT_TRUE(CalibrationCheckMessage(other));
+    EXPECT_EQ(CalibrationCheckMessage(other)->text, "t496");
+}
+
+TEST_F(SensorCalLink, CheckMessagesForFailures)
+{
+    Detector d;
+    d.sim.withState([](SimState& s) { s.info.ModelCode = 2; });
+    CalibrationCheck wrongModel = CheckDetectorForCalibration(d.link, 1, 250);
+    EXPECT_EQ(wrongModel.result, LR::WrongModel);
+    EXPECT_EQ(CalibrationCheckMessage(wrongModel)->text, "t474");
+    EXPECT_EQ(CalibrationCheckMessage(wrongModel)->caption, "t403");
+
+    SimFaults silent;
+    silent.silent = true;
+    d.sim.setFaults(silent);
+    const CalibrationCheck none = CheckDetectorForCalibration(d.link, 1, 250);
+    EXPECT_EQ(none.result, LR::NoWakeUp);
+    EXPECT_EQ(CalibrationCheckMessage(none)->text, "t467\rt488");
+
+    // A port that cannot be opened is a failed check with the system's message.
+    ClearExtraBridgePorts();
+    AddExtraBridgePort("/nonexistent/port");
+    SetOnlyExtraBridgePorts(true);
+    const CalibrationCheck port = CheckDetectorForCalibration(d.link, 1, 250);
+    EXPECT_EQ(port.result, LR::PortError);
+    EXPECT_FALSE(port.platformError.isEmpty());
+    EXPECT_TRUE(CalibrationCheckMessage(port)->text.startsWith("t467\rt488\r"));
+}
+
+TEST_F(SensorCalLink, DetectorTimerPassesAndGasIsGone)
+{
+    Detector d;
+    d.sim.withState([](SimState& s) { s.calibrationSeconds = 1; });
+    const SensorPage before = d.page();
+    const SensorCalOutcome out = Calibrate(d, FastSetup(before));
+    EXPECT_EQ(out.verdict, CalVerdict::OK);
+    EXPECT_FALSE(out.closeRequested);
+    EXPECT_NE(d.page().LastCalStamp, before.LastCalStamp);
+    ASSERT_FALSE(views.empty());
+    EXPECT_EQ(views.back().calLabel2, "t24 ... t35");
+    EXPECT_TRUE(views.back().calLabel1.endsWith("t35"));  // the reading fell back at once
+    EXPECT_EQ(d.sim.counters().commands[0x42], 1);
+    EXPECT_EQ(d.sim.counters().commands[0x43], 0);
+    // Every poll was a connection of its own, signed off each time.
+    const SimCounters c = d.sim.counters();
+    EXPECT_GE(c.commands[0x20], 3);
+    EXPECT_EQ(c.signOffs, 1 + c.commands[0x20]);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SensorCalLink, StartRefusedOrUnanswered)
+{
+    {
+        Detector d;
+        SimFaults f;
+        f.errorCommands = {0x42};
+        d.sim.setFaults(f);
+        EXPECT_EQ(Calibrate(d, FastSetup(d.page())).verdict, CalVerdict::NG);
+        EXPECT_EQ(views.back().calLabel, "t317 ... t36");
+        EXPECT_EQ(d.sim.counters().commands[0x20], 0);  // not watched
+    }
+    {
+        // The step is taken but its answer lost: the fail bit is clear, the
+        // calibration is watched to its end.
+        Detector d;
+        d.sim.withState([](SimState& s) { s.calibrationSeconds = 1; });
+        SimFaults f;
+        f.commandDelayMs[0x42] = 700;  // past the 0.5 s time-out
+        d.sim.setFaults(f);
+        views.clear();
+        EXPECT_EQ(Calibrate(d, FastSetup(d.page())).verdict, CalVerdict::OK);
+        EXPECT_TRUE(views.back().calLabel.isEmpty());
+    }
+    {
+        // Unreachable: a message, no result, nothing watched.
+        Detector d;
+        SimFaults f;
+        f.silent = true;
+        d.sim.setFaults(f);
+        views.clear();
+        EXPECT_EQ(Calibrate(d, FastSetup(d.page())).verdict, CalVerdict::None);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].caption, "t462");
+        EXPECT_EQ(messages[0].text, "t463");
+    }
+}
+
+TEST_F(SensorCalLink, CancelSendsTheAbortOnce)
+{
+    for (const bool close : {false, true}) {
+        Detector d;
+        d.sim.withState([](SimState& s) { s.calibrationSeconds = 100; });
+        views.clear();
+        // Asked for before the run: seen at the first pass after the step was accepted.
+        requests.close = close;
+        requests.cancel = !close;
+        const SensorCalOutcome out = Calibrate(d, FastSetup(d.page()));
+        EXPECT_EQ(d.sim.counters().commands[0x42], 1) << close;
+        EXPECT_EQ(d.sim.counters().commands[0x43], 1) << close;
+        EXPECT_FALSE(d.sim.state().calibrationRunning) << close;
+        EXPECT_EQ(out.closeRequested, close);
+        EXPECT_EQ(out.verdict, close ? CalVerdict::None : CalVerdict::NG);
+        if (!close) {
+            EXPECT_EQ(views.back().calLabel2, "t24 ... t483");
+        }
+        requests.close = false;
+        requests.cancel = false;
+    }
+}
+
+// Random scripted status sequences from the detector, with lost replies:
+// the watch reports OK only when the detector really stored a passed
+// calibration, and ends every run with a verdict.
+TEST_F(SensorCalLink, RandomStatusSequencesNeverGiveAFalseOk)
+{
+    std::mt19937 rng(1230);
+    const std::uint8_t statuses[] = {0x81, 0x81, 0x89, 0x01, 0x09};
+    int oks = 0;
+    for (int run = 0; run < 24; ++run) {
+        Detector d;
+        std::deque<SimCalReading> script;
+        const int length = 1 + int(rng() % 6);
+        for (int i = 0; i < length; ++i)
+            script.push_back({statuses[rng() % 5], rng() % 3 != 0, rng() % 6 == 0});
+        d.sim.withState([&](SimState& s) {
+            s.calibrationSeconds = 1000;  // only the script ends it
+            s.calibrationReadings = script;
+        });
+        const SensorPage before = d.page();
+        views.clear();
+        const SensorCalOutcome out = Calibrate(d, FastSetup(before, 1500ms));
+        const SimState after = d.sim.state();
+        const bool stored = SensorPageFromWire(after.sensorWire).LastCalStamp != before.LastCalStamp;
+        ASSERT_NE(out.verdict, CalVerdict::None) << run;
+        if (out.verdict == CalVerdict::OK) {
+            ++oks;
+            EXPECT_TRUE(stored) << run;
+            EXPECT_FALSE(after.channels[0].Status & 0x08) << run;
+        }
+        // A stored pass after a progress reading that was answered must be found.
+        bool progressAnswered = false, expectOk = false;
+        for (const SimCalReading& r : script) {
+            if (r.status & 0x80) {
+                progressAnswered = progressAnswered || !r.unanswered;
+                continue;
+            }
+            expectOk = progressAnswered && r.completes && !(r.status & 0x08);
+            break;
+        }
+        if (expectOk) {
+            EXPECT_EQ(out.verdict, CalVerdict::OK) << run;
+        }
+    }
+    EXPECT_GT(oks, 0);
+}
+
+TEST_F(SensorCalLink, SpanGasChangeReadsBack)
+{
+    Detector d;
+    const SensorPage before = d.page();
+    DirectOperationContext ctx;
+    const auto t0 = std::chrono::steady_clock::now();
+    const SpanGasChange change = ChangeSpanGas(d.link, ctx, 1000);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 1000ms);
+    ASSERT_EQ(change.result, 0);
+    EXPECT_EQ(change.oldSpanGas, before.SpanGas);
+    EXPECT_EQ(change.readBack.SpanGas, 1000);
+    EXPECT_EQ(SpanGasChangeText(change), "[H2S] 25.0 => 100.0");
+    EXPECT_EQ(d.sim.counters().commands[0x50], 3);  // read, write, read-back
+
+    d.sim.withState([](SimState& s) {
+        SensorPage p = SensorPageFromWire(s.sensorWire);
+        p.SensorCode = 77;
+        s.sensorWire = EncodeSensorPage(p);
+    });
+    const SpanGasChange unknown = ChangeSpanGas(d.link, ctx, 0);
+    ASSERT_EQ(unknown.result, 0);
+    EXPECT_EQ(SpanGasChangeText(unknown), "[???] 100.0 => 0.0");
+
+    SimFaults f;
+    f.nakCommands = {0x91};
+    d.sim.setFaults(f);
+    EXPECT_EQ(ChangeSpanGas(d.link, ctx, 50).result, LR::Nak);
+}
+
+}  // namespace
