@@ -169,6 +169,8 @@ void TSensorCalDlg::CalBtnClick()
     ui->CalBtn->setEnabled(true);
     ui->CalAbortBtn->setEnabled(false);
     ui->CloseBtn->setEnabled(true);
+    // The focus went to the entry when the button was disabled; it returns.
+    ui->CalBtn->setFocus();
     m_calState = CalState::Idle;
     if (out.closeRequested)
         close();
