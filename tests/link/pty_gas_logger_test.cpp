@@ -355,6 +355,8 @@ TEST_P(GasLoggerRandom, NeverAFalsePass)
             ++notPassed;
         }
     }
+    RecordProperty("passed", passed);
+    RecordProperty("not_passed", notPassed);
     EXPECT_GT(passed, 0) << "the sequences should include some good calibrations";
     EXPECT_GT(notPassed, 0);
 }

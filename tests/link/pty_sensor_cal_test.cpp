@@ -285,6 +285,8 @@ TEST_P(SensorCalRandom, NeverAFalseOk)
             ++ngs;
         }
     }
+    RecordProperty("ok", oks);
+    RecordProperty("ng", ngs);
     EXPECT_GT(oks, 0) << "the sequences should include good calibrations";
     EXPECT_GT(ngs, 0);
 }

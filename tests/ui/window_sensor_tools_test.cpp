@@ -164,32 +164,41 @@ TEST_F(WindowSensorToolsTest, CalibrationToOkAndToNg)
     }
 }
 
-TEST_F(WindowSensorToolsTest, CloseDuringACalibrationAbortsAndClosesWithoutAResult)
+// Cancel and Close while the detector calibrates: the abort step once; Cancel
+// shows NG and keeps the dialog, Close closes it without a result. The
+// window's close box is refused meanwhile.
+TEST_F(WindowSensorToolsTest, CancelAndCloseDuringACalibration)
 {
     sim.withState([](SimState& s) { s.calibrationSeconds = 100; });
-    bool closeBoxRefused = false;
-    QString resultAtClose = "unset";
-    WithSensorCal([&](TSensorCalDlg& dlg) {
-        const Controls f{dlg};
-        // Once the start step was taken, the window's close box is refused,
-        // then Close aborts and closes.
-        const auto c = QObject::connect(&m_window->runner(), &OperationRunner::sample, &dlg, [&](const QVariant& v) {
-            const SensorCalView view = v.value<SensorCalView>();
-            if (!view.watching || !f.button("CloseBtn")->isEnabled() || dlg.calState() != CalState::Watching)
-                return;
-            dlg.close();
-            closeBoxRefused = dlg.isVisible();
-            f.button("CloseBtn")->click();
+    for (const char* button : {"CalAbortBtn", "CloseBtn"}) {
+        SCOPED_TRACE(button);
+        const bool close = QByteArray(button) == "CloseBtn";
+        const int aborts = sim.counters().commands[0x43];
+        bool closeBoxRefused = false;
+        WithSensorCal([&](TSensorCalDlg& dlg) {
+            const Controls f{dlg};
+            // Once the start step was taken, Close is enabled again.
+            const auto c = QObject::connect(&m_window->runner(), &OperationRunner::sample, &dlg, [&](const QVariant& v) {
+                if (!v.value<SensorCalView>().watching || dlg.calState() != CalState::Watching ||
+                    !f.button("CloseBtn")->isEnabled())
+                    return;
+                dlg.close();
+                closeBoxRefused = dlg.isVisible();
+                f.button(button)->click();
+            });
+            f.button("CalBtn")->click();
+            QObject::disconnect(c);
+            EXPECT_EQ(dlg.isVisible(), !close);
+            EXPECT_EQ(f.label("CalResLabel")->text(), close ? "" : "NG");
+            if (!close) {
+                EXPECT_EQ(f.label("CalLabel2")->text(), T(24) + " ... " + T(483));
+            }
+            EXPECT_EQ(dlg.calState(), CalState::Idle);
         });
-        f.button("CalBtn")->click();
-        QObject::disconnect(c);
-        resultAtClose = f.label("CalResLabel")->text();
-        EXPECT_FALSE(dlg.isVisible());
-    });
-    EXPECT_TRUE(closeBoxRefused);
-    EXPECT_TRUE(resultAtClose.isEmpty());
-    EXPECT_EQ(sim.counters().commands[0x43], 1);
-    EXPECT_FALSE(sim.state().calibrationRunning);
+        EXPECT_TRUE(closeBoxRefused);
+        EXPECT_EQ(sim.counters().commands[0x43], aborts + 1);
+        EXPECT_FALSE(sim.state().calibrationRunning);
+    }
 }
 
 TEST_F(WindowSensorToolsTest, O2SpanGasOfAmbientAirBecomes18)
