@@ -9,6 +9,7 @@
 
 #include "ConfigFile.h"
 #include "FactoryPanel.h"
+#include "PlatformError.h"
 #include "SimDetector.h"
 #include "SimRequests.h"
 #include "WindowFixture.h"
@@ -207,7 +208,9 @@ TEST_F(WindowServiceTest, OutputTestsSendTheirCodesAndHoldTheLink)
         EXPECT_EQ(std::uint8_t(Request(0)[1]), code);
         EXPECT_EQ(sim->state().lastOutputTest, code);
     }
-    // Nothing on the status line, no box, the confirmation kept.
+    // Nothing on the status line, no box, the confirmation kept, the cursor
+    // restored.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Status(), QStringLiteral("before"));
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_TRUE(m_window->hibernateConfirmed());
@@ -298,7 +301,14 @@ TEST_F(WindowServiceTest, ReadFileOfAnotherSensorTypeWritesNothing)
     const PageImage before = DetectorPages();
     prompts.files.push_back(file);
     m_window->setHibernateConfirmed(true);
+    // The hourglass stays while the operation reports, and goes after it.
+    bool hourglass = false;
+    prompts.onMessage = [&] {
+        hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
     Click("DevReadFileBtn");
+    EXPECT_TRUE(hourglass);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     EXPECT_EQ(Commands(), Concat(kReadPages, {0xE3}));
     EXPECT_EQ(Bytes(DetectorPages()), Bytes(before));
@@ -375,13 +385,16 @@ TEST_F(WindowServiceTest, ReadFileOfTheSameTypeWritesTheImageAndKeepsTheIdentity
 TEST_F(WindowServiceTest, AFileThatCannotBeReadIsReportedInTheFrame)
 {
     QDir().mkpath(path("folder.bin"));
-    const QString files[] = {path("missing.bin"), path("folder.bin")};
-    for (const QString& file : files) {
+    const std::pair<QString, ErrorKind> files[] = {{path("missing.bin"), ErrorKind::Unreadable},
+                                                   {path("folder.bin"), ErrorKind::NotRegular}};
+    for (const auto& [file, kind] : files) {
         SCOPED_TRACE(file.toStdString());
         prompts.asked.clear();
         prompts.files.push_back(file);
         Click("DevReadFileBtn");
         ExpectFileErrorReported(T(427), file);
+        // The hint is one for a file that is read.
+        EXPECT_TRUE(Asked("message").at(0).text.contains(PlatformErrorHint(ErrorDomain::File, kind, file)));
         // Nothing reached the detector, and the folder is not remembered.
         EXPECT_EQ(sim->counters().framesReceived, 0);
         EXPECT_EQ(sim->counters().wakeFrames, 0);
