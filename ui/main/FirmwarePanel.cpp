@@ -80,7 +80,7 @@ LinkResult FirmwarePanel::CheckFirmwareCompatibility(const QByteArray& image)
 {
     const std::optional<LinkResult> r = m_host.RunOperation(423, [this, image](TComSGD& link, OperationContext& ctx) {
         FirmwareCheckHooks hooks;
-        hooks.identify = [this](TComSGD& l, DeviceInfo& info) { return m_host.IdentifyDevice(l, kExpectedModel, info); };
+        hooks.identify = WindowIdentify(m_host);
         hooks.confirmDowngrade = [this](const FirmwareHeader&, const DeviceInfo&) {
             // ctx.Ask runs this on the window's thread.
             return m_host.prompts().message(m_host.Text(102), m_host.Text(482) + kCR + m_host.Text(101),
