@@ -133,8 +133,10 @@ TEST(CliLogs, EepromDumpAndItsFailures)
     const QString blocked = QDir(b.dir.path()).filePath(QStringLiteral("missing/dump.csv"));
     const CliResult unwritable = b.run({"eeprom", "-o", blocked});
     EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_TRUE(unwritable.err.startsWith(("Cannot write " + blocked + ": ").toUtf8())) << unwritable.err.constData();
-    EXPECT_GT(unwritable.err.size(), blocked.size() + 16);
+    // Under the operation's name, as the window reports it.
+    EXPECT_TRUE(unwritable.err.startsWith(("EEPROM Read: cannot write " + blocked + ": ").toUtf8()))
+        << unwritable.err.constData();
+    EXPECT_TRUE(unwritable.err.contains("The folder does not exist")) << unwritable.err.constData();
     EXPECT_EQ(b.sim.counters().signOffs, 2);
 }
 
