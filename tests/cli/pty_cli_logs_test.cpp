@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,6 +81,35 @@ TEST(CliLogs, StatusLogJsonHoldsTheRecordsOldestFirst)
         EXPECT_LT(v.toObject()["Stamp"].toDouble(), previous);
         previous = v.toObject()["Stamp"].toDouble();
     }
+}
+
+// With German chosen in the working folder's settings, the files carry its
+// texts in its code page and read shows its words, as the window would.
+TEST(CliLogs, TheChosenLanguageGivesTheTextsAndItsCodePage)
+{
+    Bench b;
+    const QString languages = qEnvironmentVariable("LUMARO_SOURCE_DIR") + QStringLiteral("/lang/Language");
+    QDir().mkpath(QDir(b.dir.path()).filePath(QStringLiteral("Language")));
+    for (const QFileInfo& f : QDir(languages).entryInfoList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(f.filePath(), QDir(b.dir.path()).filePath(QStringLiteral("Language/") + f.fileName())));
+    QFile settings(QDir(b.dir.path()).filePath(QStringLiteral("LUMARO.INI")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[SET]\r\nLANGUAGE=1\r\n");
+    settings.close();
+
+    const QString path = QDir(b.dir.path()).filePath(QStringLiteral("status.csv"));
+    const CliResult r = b.run({"status-log", "-o", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QByteArray file = ReadAll(path);
+    EXPECT_TRUE(file.contains("\r\nProdukt,Halvex QOR Single Gas Detector\r\nInhalt,Statusprotokoll\r\n"))
+        << file.constData();
+    EXPECT_TRUE(file.contains(",GAS,Pr\xFC" "fgas\xE4nderung,")) << file.constData();  // Windows-1252, not UTF-8
+    EXPECT_FALSE(file.contains("\xC3"));
+
+    const CliResult read = b.run({"read"});
+    ASSERT_EQ(read.exitCode, 0) << read.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(read.out).contains(QRegularExpression("\n  LifeRemaining: +20 Monate 29 Tage\n")))
+        << read.out.constData();
 }
 
 TEST(CliLogs, AnEmptyLogIsANoteAndNoFile)
