@@ -7,8 +7,9 @@
 #include "DeviceUtils.h"
 #include "LogCsv.h"
 #include "MessageTable.h"
-#include "SettingsView.h"
+#include "ProfileFile.h"
 #include "Settings.h"
+#include "SettingsView.h"
 
 namespace {
 
