@@ -7,6 +7,7 @@
 #include "CliOut.h"
 #include "CliPlatform.h"
 #include "CliRun.h"
+#include "CliTexts.h"
 #include "ConfigFile.h"
 #include "DeviceUtils.h"
 #include "RecordJson.h"
@@ -113,6 +114,7 @@ int RunHibernate(const CliArgs& args, QTextStream& out, QTextStream& err)
 
 int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
+    LoadCliTexts();
     // A file that cannot be read ends the command before the link is opened.
     const PageImage file = ConfigFileImage(ReadConfigFile(args.operand));
     TComSGD link;
@@ -120,7 +122,11 @@ int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
     DeviceInfo info{};
     PageImage now{};
     ConfigureHooks hooks;
-    hooks.identify = [&](TComSGD& l) { return IdentifyModel(l, &info); };
+    hooks.identify = [&](TComSGD& l, DeviceInfo& read) {
+        const LinkResult r = IdentifyModel(l, read);
+        info = read;
+        return r;
+    };
     hooks.pagesRead = [&](const PageImage& pages) { now = pages; };
     const LinkResult r = ConfigureFromFile(link, ctx, file, hooks);
     if (r != LR::Success)
@@ -130,7 +136,7 @@ int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
         CliOut::Write(out, QString::fromUtf8(
                                QJsonDocument(ReadResultJson(info, now.Settings, now.Sensor)).toJson(QJsonDocument::Indented)));
     else
-        CliOut::Write(out, DeviceInfoText(info) + SettingsPageText(now.Settings) + SensorPageText(now.Sensor));
+        CliOut::Write(out, ReadResultText(info, now.Settings, now.Sensor, QDateTime::currentDateTime()));
     return kExitOk;
 }
 
