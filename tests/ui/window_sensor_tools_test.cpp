@@ -1,6 +1,9 @@
 // The sensor calibration dialog and the span gas change, opened from the main
 // window and driven through their own widgets against the simulated detector
 // over a pseudo-terminal, with the settings file in the test's folder.
+#include <atomic>
+#include <thread>
+
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -244,6 +247,32 @@ TEST_F(WindowSensorToolsTest, DetectorWithAnotherSensorIsNotCalibrated)
     EXPECT_EQ(sim.counters().commands[0x42], 0);
     EXPECT_EQ(SensorCalKey("H2S"), "400");  // stored before the detector was reached
     EXPECT_EQ(DetectorPage().SpanGas, 250);
+}
+
+// While another operation has the link, neither tool opens: the click is
+// refused with a note on the status line, as for every device button.
+TEST_F(WindowSensorToolsTest, ToolsRefuseToOpenWhileAnotherOperationRuns)
+{
+    m_window->EnterFactoryMode();
+    int opened = 0;
+    QObject::connect(&m_window->sensorToolsPanel(), &SensorToolsPanel::sensorCalOpened, [&] { ++opened; });
+    QObject::connect(&m_window->sensorToolsPanel(), &SensorToolsPanel::changeGasOpened, [&] { ++opened; });
+    std::atomic<bool> release{false};
+    QString statusDuring;
+    QTimer::singleShot(0, [&] {
+        find<QPushButton>("UserOptCalBtn")->click();
+        find<QAction>("MainMenuChangeSpangasMenu")->trigger();
+        statusDuring = text("StatusLabel");
+        release = true;
+    });
+    m_window->runner().run([&](TComSGD&) {
+        while (!release)
+            std::this_thread::sleep_for(5ms);
+        return LinkResult(0);
+    });
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(statusDuring.endsWith("[busy]")) << statusDuring.toStdString();
+    EXPECT_EQ(sim.counters().wakeFrames, 0);
 }
 
 using WindowChangeGasTest = WindowSensorToolsTest;
