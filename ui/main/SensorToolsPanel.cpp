@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 
+#include "GasLogs.h"
 #include "ui_Mains.h"
 
 SensorToolsPanel::SensorToolsPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
@@ -13,9 +14,9 @@ SensorToolsPanel::SensorToolsPanel(PanelHost& host, Ui::TQORIRMainForm* form, QO
     connect(ui->MainMenuChangeSpangasMenu, &QAction::triggered, this, &SensorToolsPanel::MainMenuChangeSpangasMenuClick);
 }
 
-void SensorToolsPanel::MainMenuGasReadingMenuClick() {}
+void SensorToolsPanel::MainMenuGasReadingMenuClick() { FatoryOptLogSensorBtnClick(); }
 
-void SensorToolsPanel::FatoryOptLogSensorBtnClick() {}
+void SensorToolsPanel::FatoryOptLogSensorBtnClick() { OpenGasLogger(m_host); }
 
 void SensorToolsPanel::UserOptCalBtnClick() {}
 
