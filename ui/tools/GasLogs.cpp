@@ -148,6 +148,18 @@ TGasLogDlg::~TGasLogDlg() = default;
 
 std::span<const CaptionRow> TGasLogDlg::Captions() { return kCaptions; }
 
+void TGasLogDlg::UseLanguageFont()
+{
+    if (LanguageIndex < 0 || std::size_t(LanguageIndex) >= LanguageList.size())
+        return;
+    const QString family = LanguageList.at(std::size_t(LanguageIndex)).FontName.trimmed();
+    if (family.isEmpty())
+        return;
+    QFont f = font();
+    f.setFamily(family);
+    setFont(f);
+}
+
 int TGasLogDlg::ShowLogger()
 {
     PrepareLogger();
@@ -465,14 +477,7 @@ void OpenGasLogger(PanelHost& host)
     // On the heap: the main window may go away while the dialog is shown.
     const QPointer<TGasLogDlg> dialog =
         new TGasLogDlg(host.runner(), host.prompts(), [&host](int n) { return host.Text(n); }, host.windowWidget());
-    if (LanguageIndex >= 0 && std::size_t(LanguageIndex) < LanguageList.size()) {
-        const QString family = LanguageList.at(std::size_t(LanguageIndex)).FontName.trimmed();
-        if (!family.isEmpty()) {
-            QFont f = dialog->font();
-            f.setFamily(family);
-            dialog->setFont(f);
-        }
-    }
+    dialog->UseLanguageFont();
     dialog->ShowLogger();
     delete dialog.data();
 }

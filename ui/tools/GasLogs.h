@@ -48,6 +48,9 @@ public:
     // The clock of the next runs (the system's clock when not set).
     void setClockFactory(ClockFactory factory) { m_clockFactory = std::move(factory); }
 
+    // The font family of the chosen language (LanguageList), when it names one.
+    void UseLanguageFont();
+
     // Idle, no run, no request, captions from the language; then modal.
     int ShowLogger();
     // All of ShowLogger but the modal loop.
