@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "CliInterrupt.h"
+#include "CliPlatform.h"
 #include "CliOut.h"
 #include "DeviceUtils.h"
 #include "CliRun.h"
@@ -171,7 +171,7 @@ int RunGasLog(const CliArgs& args, QTextStream& out, QTextStream& err)
     SystemLoggerClock clock;
     LoggerRunEnd end;
     {
-        InterruptHook hook([&ctx] { ctx.RequestCancel(); });
+        const CliPlatform::InterruptHook hook([&ctx] { ctx.RequestCancel(); });
         RunTimer timer(ctx, args.seconds);
         end = RunAcquisition(link, ctx, control, calibration, clock);
     }
@@ -226,7 +226,7 @@ int RunCalibrate(const CliArgs& args, QTextStream& out, QTextStream& err)
     LoggerRunEnd end;
     std::atomic<bool> interrupted{false};
     {
-        InterruptHook hook([&ctx, &interrupted] {
+        const CliPlatform::InterruptHook hook([&ctx, &interrupted] {
             interrupted = true;
             ctx.RequestCancel();
         });

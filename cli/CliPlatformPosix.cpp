@@ -65,6 +65,7 @@ struct InterruptHook::Impl {
     std::function<void()> onInterrupt;
     int fds[2] = {-1, -1};
     struct sigaction previous {};
+    struct sigaction previousTerm {};
     bool installed = false;
     std::thread watcher;
 
@@ -102,13 +103,18 @@ InterruptHook::InterruptHook(std::function<void()> onInterrupt) : d(std::make_un
     // Ctrl-C resets the action, so a second one ends the program.
     sa.sa_flags = SA_RESETHAND;
     d->installed = ::sigaction(SIGINT, &sa, &d->previous) == 0;
+    // A request to terminate (kill, a closing terminal) ends a run as cleanly.
+    if (d->installed)
+        ::sigaction(SIGTERM, &sa, &d->previousTerm);
     d->watcher = std::thread([impl = d.get()] { impl->watch(); });
 }
 
 InterruptHook::~InterruptHook()
 {
-    if (d->installed)
+    if (d->installed) {
         ::sigaction(SIGINT, &d->previous, nullptr);
+        ::sigaction(SIGTERM, &d->previousTerm, nullptr);
+    }
     if (d->watcher.joinable()) {
         const char quit = 'q';
         (void)!::write(d->fds[1], &quit, 1);

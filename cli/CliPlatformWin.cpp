@@ -24,7 +24,8 @@ bool g_interrupted = false;
 
 BOOL WINAPI OnConsoleControl(DWORD type)
 {
-    if (type != CTRL_C_EVENT)
+    // Ctrl-C, Ctrl-Break and a closing console window end a run cleanly.
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT)
         return FALSE;
     std::function<void()> f;
     {

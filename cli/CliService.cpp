@@ -120,7 +120,11 @@ int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
     DeviceInfo info{};
     PageImage now{};
     ConfigureHooks hooks;
-    hooks.identify = [&](TComSGD& l) { return IdentifyModel(l, &info); };
+    hooks.identify = [&](TComSGD& l, DeviceInfo& read) {
+        const LinkResult r = IdentifyModel(l, read);
+        info = read;
+        return r;
+    };
     hooks.pagesRead = [&](const PageImage& pages) { now = pages; };
     const LinkResult r = ConfigureFromFile(link, ctx, file, hooks);
     if (r != LR::Success)

@@ -74,12 +74,14 @@ QByteArray ReadConfigFile(const QString& path)
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         throw FileError(ErrorKind::NotRegular, 0, QStringLiteral("not a regular file"), path);
+    // The system's reason is in the message; the kind says the file is read,
+    // so that the report gives no hint meant for a file being written.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError::FromDevice(file, path);
+        throw FileError(ErrorKind::Unreadable, 0, file.errorString(), path);
     const QByteArray bytes = file.read(kConfigFileSize);
     if (file.error() != QFileDevice::NoError)
-        throw FileError::FromDevice(file, path);
+        throw FileError(ErrorKind::Unreadable, 0, file.errorString(), path);
     return bytes;
 }
 

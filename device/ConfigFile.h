@@ -36,8 +36,8 @@ const std::array<ConfigSource, kConfigFileSize>& ConfigSourceMap();
 PageImage ConfigFileImage(const QByteArray& fileBytes);
 
 // Reads the first 256 bytes of the configuration file (fewer when it is
-// shorter). Throws FileError naming the path when the file cannot be opened
-// or read, or is not a regular file.
+// shorter). Throws FileError naming the path: Unreadable when the file cannot
+// be opened or read, NotRegular for a folder, pipe or device.
 QByteArray ReadConfigFile(const QString& path);
 
 // 0 when the file's sensor type code equals the detector's, 147 otherwise.

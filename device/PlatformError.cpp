@@ -64,6 +64,11 @@ QString PlatformErrorHint(ErrorDomain domain, ErrorKind kind, const QString& whe
         return QStringLiteral("The folder cannot be written. Choose another folder or check your write rights.");
     case ErrorKind::NotFound:
         return QStringLiteral("The folder does not exist. Choose another folder.");
+    // A file that is read: the hints of a file written do not apply.
+    case ErrorKind::Unreadable:
+        return QStringLiteral("Check that the file is there and that you may read it.");
+    case ErrorKind::NotRegular:
+        return QStringLiteral("Choose a file, not a folder or a device.");
     default:
         return QStringLiteral("Choose another folder, and check the free space and your write rights.");
     }

@@ -23,6 +23,7 @@ enum class ErrorKind {
     ReadOnly,          // the folder or medium cannot be written
     TooLarge,          // the file is larger than the tool accepts
     NotRegular,        // not a regular file (a FIFO, a device)
+    Unreadable,        // a file to read that cannot be opened or read
 };
 
 class PlatformError : public std::runtime_error {

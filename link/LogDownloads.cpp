@@ -18,12 +18,6 @@ std::int32_t LogRequestBytes(LogKind kind)
     return kind == LogKind::Event ? 384 : 896;
 }
 
-LinkResult IdentifyModel(TComSGD& link, DeviceInfo& info)
-{
-    const LinkResult r = link.ReadDeviceInfo(info);
-    return r != LR::Success ? r : CheckModel(info.ModelCode, kExpectedModel);
-}
-
 LinkResult DownloadLog(TComSGD& link, OperationContext& ctx, LogKind kind, LogDownload& out,
                        const IdentifyStep& identify)
 {

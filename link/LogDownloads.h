@@ -13,6 +13,7 @@
 #include "GlobalUtils.h"
 #include "OperationContext.h"
 #include "SGDComms.h"
+#include "Sequences.h"
 
 enum class LogKind { Event, Status };
 
@@ -28,10 +29,6 @@ struct LogDownload {
     SensorPage sensor{};
     LogImage image{};
 };
-
-// Reads the identity block and checks the model (146 for another model).
-using IdentifyStep = std::function<LinkResult(TComSGD& link, DeviceInfo& info)>;
-LinkResult IdentifyModel(TComSGD& link, DeviceInfo& info);
 
 // Identifies the detector (identify, by default IdentifyModel), reads the
 // settings page and the sensor page once each, then the log. out is written

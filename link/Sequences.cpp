@@ -1,5 +1,11 @@
 #include "Sequences.h"
 
+LinkResult IdentifyModel(TComSGD& link, DeviceInfo& info)
+{
+    const LinkResult r = link.ReadDeviceInfo(info);
+    return r != LR::Success ? r : CheckModel(info.ModelCode, kExpectedModel);
+}
+
 LinkResult TryThreeTimes(const std::function<LinkResult()>& step)
 {
     LinkResult r = step();

@@ -7,6 +7,13 @@
 
 #include "SGDComms.h"
 
+// The identification that a sequence runs first: reads the identity block
+// into info and checks the model code (146 for another model). The window's
+// also shows the identity.
+using IdentifyStep = std::function<LinkResult(TComSGD& link, DeviceInfo& info)>;
+// The plain one, with the expected model 1.
+LinkResult IdentifyModel(TComSGD& link, DeviceInfo& info);
+
 // Runs step up to three times, until it returns 0; the last result is returned.
 LinkResult TryThreeTimes(const std::function<LinkResult()>& step);
 

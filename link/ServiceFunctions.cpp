@@ -13,7 +13,8 @@ LinkResult MapRefusal(LinkResult r, LinkResult own)
 
 LinkResult Identify(TComSGD& link, const IdentifyStep& identify)
 {
-    return identify ? identify(link) : IdentifyModel(link);
+    DeviceInfo info{};
+    return (identify ? identify : IdentifyModel)(link, info);
 }
 
 }  // namespace
@@ -42,17 +43,6 @@ LinkResult CalibrationReportResult(LinkResult r)
 LinkResult HibernateReportResult(LinkResult r)
 {
     return MapRefusal(r, LR::HibernateFailed);
-}
-
-LinkResult IdentifyModel(TComSGD& link, DeviceInfo* info)
-{
-    DeviceInfo read{};
-    const LinkResult r = link.ReadDeviceInfo(read);
-    if (r != LR::Success)
-        return r;
-    if (info)
-        *info = read;
-    return CheckModel(read.ModelCode, kExpectedModel);
 }
 
 LinkResult WithConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands)

@@ -19,6 +19,7 @@
 #include "GlobalUtils.h"
 #include "OperationContext.h"
 #include "SGDComms.h"
+#include "Sequences.h"
 
 constexpr float kServiceWakeSeconds = 5.0f;
 // How long an output test keeps the link open after the command was accepted.
@@ -33,11 +34,6 @@ std::uint8_t OutputTestCode(int tag);
 LinkResult TurnOffReportResult(LinkResult r);      // 177 -> 193
 LinkResult CalibrationReportResult(LinkResult r);  // 177 -> 194
 LinkResult HibernateReportResult(LinkResult r);    // 177 -> 195
-
-// Identification with the model check; the window's also shows the identity.
-using IdentifyStep = std::function<LinkResult(TComSGD&)>;
-// Reads the identity block and checks the model code (expected model 1).
-LinkResult IdentifyModel(TComSGD& link, DeviceInfo* info = nullptr);
 
 // The connection guard with the window's port and wake-up time: connects to
 // RememberedPort with 5 s of wake-up, runs commands, disconnects.

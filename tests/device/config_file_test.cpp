@@ -128,7 +128,7 @@ TEST(ConfigFile, ReadsAtMost256BytesAndNamesAFileItCannotRead)
         QString path;
         ErrorKind kind;
     } failures[] = {
-        {dir.filePath("missing.bin"), ErrorKind::Other},
+        {dir.filePath("missing.bin"), ErrorKind::Unreadable},
         {dir.path(), ErrorKind::NotRegular},
     };
     for (const auto& c : failures) {
@@ -139,9 +139,7 @@ TEST(ConfigFile, ReadsAtMost256BytesAndNamesAFileItCannotRead)
             EXPECT_EQ(e.domain(), ErrorDomain::File);
             EXPECT_EQ(e.where(), c.path);
             EXPECT_FALSE(e.message().isEmpty());
-            if (c.kind == ErrorKind::NotRegular) {
-                EXPECT_EQ(e.kind(), ErrorKind::NotRegular);
-            }
+            EXPECT_EQ(e.kind(), c.kind);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "ConfigFile.h"
 #include "ServiceFunctions.h"
 #include "SimDetector.h"
+#include "SimRequests.h"
 
 namespace {
 
@@ -32,24 +33,8 @@ struct Bench {
         SetOnlyExtraBridgePorts(true);
     }
     void faults(const SimFaults& f) { sim.setFaults(f); }
-    // The frames received after the wake-up: late wake frames that reach the
-    // detector once it is awake are left out.
-    std::vector<QByteArray> frames() const
-    {
-        std::vector<QByteArray> out;
-        for (const QByteArray& f : sim.counters().requests)
-            if (f.size() == 17 || std::uint8_t(f[0]) != Cmd::Probe)
-                out.push_back(f);
-        return out;
-    }
-    // The command byte of every frame, 0 for a raw logo frame.
-    std::vector<int> commands() const
-    {
-        std::vector<int> out;
-        for (const QByteArray& f : frames())
-            out.push_back(f.size() == 17 ? 0 : std::uint8_t(f[0]));
-        return out;
-    }
+    std::vector<QByteArray> frames() const { return ReceivedFrames(sim.counters()); }
+    std::vector<int> commands() const { return ReceivedCommands(sim.counters()); }
     QByteArray request(int index) const { return frames().at(std::size_t(index)); }
     int signOffs() const { return sim.counters().signOffs; }
 };
@@ -302,32 +287,6 @@ TEST(Hibernate, FailuresOfEitherPhaseAreReported)
 
 namespace {
 
-// A configuration file's image with distinct values in every field it carries.
-PageImage DistinctFileImage(std::uint8_t sensorCode)
-{
-    PageImage f;
-    std::memset(&f, 0xC3, sizeof f);  // a serial number, remaining life and so on that must not count
-    f.Settings.Options = 0x0B;
-    f.Settings.SelfTestInterval = 40;
-    f.Settings.Reserved16 = 1234;
-    f.Settings.Reserved18 = 4321;
-    f.Settings.ModelFlags = 0x80;
-    f.Sensor.HighAlarm = 222;
-    f.Sensor.LowAlarm = 111;
-    f.Sensor.CalInterval = 90u * 86400u;
-    f.Sensor.BumpInterval = 14;
-    f.Sensor.SpanGas = 333;
-    f.Sensor.Base = -5;
-    f.Sensor.MaxReading = 2000;
-    f.Sensor.DeadZone = 20;
-    f.Sensor.SensorCode = sensorCode;
-    for (int i = 0; i < 12; ++i) {
-        f.Sensor.Table1[i] = std::uint8_t(10 + i);
-        f.Sensor.Table2[i] = std::uint8_t(40 + i);
-    }
-    return f;
-}
-
 struct ConfigureRun {
     std::vector<PageImage> read;
     std::vector<PageImage> composed;
@@ -348,7 +307,7 @@ TEST(ConfigureFromFile, AnotherSensorTypeWritesNothing)
     ConfigureRun run;
     NoWaitContext ctx;
     const SimState before = b.sim.state();
-    EXPECT_EQ(ConfigureFromFile(b.link, ctx, DistinctFileImage(2), run.hooks()), 147);
+    EXPECT_EQ(ConfigureFromFile(b.link, ctx, DistinctConfigImage(2), run.hooks()), 147);
     EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3}));
     EXPECT_EQ(run.read.size(), 1u);
     EXPECT_TRUE(run.composed.empty());
@@ -374,7 +333,7 @@ TEST(ConfigureFromFile, SameSensorTypeTakesTheFileAndKeepsTheIdentity)
     DirectOperationContext ctx;
     const SimState before = b.sim.state();
     const PageImage detector{SettingsPageFromWire(before.settingsWire), SensorPageFromWire(before.sensorWire)};
-    const PageImage file = DistinctFileImage(detector.Sensor.SensorCode);
+    const PageImage file = DistinctConfigImage(detector.Sensor.SensorCode);
     const PageImage expected = ComposeConfiguredImage(file, detector);
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -424,15 +383,15 @@ TEST(ConfigureFromFile, AFailedReReadIsTheResult)
     // whose long reply then never comes.
     int reads = 0;
     ConfigureHooks hooks = run.hooks();
-    hooks.identify = [&](TComSGD& l) {
+    hooks.identify = [&](TComSGD& l, DeviceInfo& info) {
         if (++reads == 3) {
             SimFaults f;
             f.nakCommands = {0xA0};
             b.faults(f);
         }
-        return IdentifyModel(l);
+        return IdentifyModel(l, info);
     };
-    EXPECT_EQ(ConfigureFromFile(b.link, ctx, DistinctFileImage(detector.Sensor.SensorCode), hooks), 162);
+    EXPECT_EQ(ConfigureFromFile(b.link, ctx, DistinctConfigImage(detector.Sensor.SensorCode), hooks), 162);
     EXPECT_EQ(SensorPageFromWire(b.sim.state().sensorWire).HighAlarm, 222);  // written
     EXPECT_EQ(run.read.size(), 1u);
 }

@@ -3,6 +3,7 @@
 // current directory and holds the shipped language files.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,29 @@ protected:
     {
         auto* l = find<QLabel>(name);
         return l ? l->text() : QString();
+    }
+    QColor StatusBackground() const { return find<QLabel>("StatusLabel")->palette().color(QPalette::Window); }
+
+    // The prompts of one kind ("message", "open", "save", "font"), in order.
+    std::vector<ScriptedPrompts::Asked> Asked(const char* kind) const
+    {
+        std::vector<ScriptedPrompts::Asked> out;
+        for (const auto& a : prompts.asked)
+            if (a.kind == QLatin1String(kind))
+                out.push_back(a);
+        return out;
+    }
+
+    // A file error reported in the operation's frame: one error box under the
+    // operation's name that names the file, and the red status line.
+    void ExpectFileErrorReported(const QString& operationName, const QString& file) const
+    {
+        const auto boxes = Asked("message");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, operationName);
+        EXPECT_EQ(boxes[0].icon, Prompts::Icon::Error);
+        EXPECT_TRUE(boxes[0].text.contains(file)) << boxes[0].text.toStdString();
+        EXPECT_EQ(StatusBackground(), QColor(255, 0, 0));
     }
 
     // The simulator's (or any) device path is the one bridge port.

@@ -35,15 +35,6 @@ protected:
     // is never shown.
     void Click(const char* name) { find<QPushButton>(name)->click(); }
     QString Status() { return text("StatusLabel"); }
-    QColor StatusBackground() { return find<QLabel>("StatusLabel")->palette().color(QPalette::Window); }
-    std::vector<ScriptedPrompts::Asked> Asked(const char* kind)
-    {
-        std::vector<ScriptedPrompts::Asked> out;
-        for (const auto& a : prompts.asked)
-            if (a.kind == QLatin1String(kind))
-                out.push_back(a);
-        return out;
-    }
 };
 
 TEST_F(WindowLogsTest, SaveEventLogWritesTheFileAndRemembersItsFolder)
@@ -108,12 +99,7 @@ TEST_F(WindowLogsTest, AFileThatCannotBeWrittenIsReportedUnderTheOperation)
     const QString file = path("no-such-folder/event.csv");
     prompts.files.push_back(file);
     Click("UserOptLogSaveBtn");
-    const auto boxes = Asked("message");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, T(410));
-    EXPECT_EQ(boxes[0].icon, Prompts::Icon::Error);
-    EXPECT_TRUE(boxes[0].text.contains(file)) << boxes[0].text.toStdString();
-    EXPECT_EQ(StatusBackground(), QColor(255, 0, 0));
+    ExpectFileErrorReported(T(410), file);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(sim.counters().signOffs, 1);
 }

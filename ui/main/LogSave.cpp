@@ -83,9 +83,7 @@ void RunLogSave(PanelHost& host, LogKind kind)
         const ProgressOnStatusLine progress(host, name);
         r = host.RunOperation(texts.operation, [&host, kind, &d](TComSGD& link, OperationContext& ctx) {
             const LinkResult result = InConnection(link, [&](TComSGD& l) {
-                return DownloadLog(l, ctx, kind, d, [&host](TComSGD& ll, DeviceInfo& info) {
-                    return host.IdentifyDevice(ll, kExpectedModel, info);
-                });
+                return DownloadLog(l, ctx, kind, d, WindowIdentify(host));
             });
             if (result == LR::Success) {
                 OperationRunner::onWindowThread([&] {

@@ -594,7 +594,9 @@ std::optional<LinkResult> TQORIRMainForm::RunOperation(int operationText, const 
         m_portResetPending = false;
         RememberedPort = 0;
     }
-    FinishOperation(*outcome, name);
+    if (style.report == OperationStyle::Report::All
+        || (style.report == OperationStyle::Report::FailuresOnly && outcome->result != LR::Success))
+        FinishOperation(*outcome, name);
     if (m_closePending) {
         m_closePending = false;
         QTimer::singleShot(0, this, &QWidget::close);

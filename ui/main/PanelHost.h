@@ -17,6 +17,7 @@
 #include "OperationRunner.h"
 #include "Prompts.h"
 #include "SGDComms.h"
+#include "Sequences.h"
 
 namespace Ui {
 class TQORIRMainForm;
@@ -29,6 +30,11 @@ struct OperationStyle {
     bool startStatus = true;     // Sensor Calibration reports failures only
     // Maps the result before it is reported (e.g. 177 to 193 for Turn Off).
     std::function<LinkResult(LinkResult)> mapResult;
+    // Which results the closing report shows: every one; failures only (a
+    // success leaves the status line as the operation set it); none (the
+    // output tests fail silently).
+    enum class Report { All, FailuresOnly, None };
+    Report report = Report::All;
 };
 
 class PanelHost {
@@ -114,3 +120,10 @@ protected:
 
 // Connect to the remembered port, run commands, disconnect with the result.
 LinkResult InConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands);
+
+// The window's identification as a step of a shared sequence (inside steps,
+// open connection): shows the identity and checks model 1.
+IdentifyStep WindowIdentify(PanelHost& host);
+
+// From inside steps: the pages just read become the window's and are shown.
+void TakeAndShowPages(PanelHost& host, const PageImage& pages);
