@@ -1,7 +1,8 @@
 // The gas reading logger's window against the simulated detector: a run
 // shows the readings and writes the CSV rows, the chart moves past 100 s,
 // Stop during a calibration, a CSV file that cannot be written, a port that
-// cannot be opened, and the opening from the main window in factory mode.
+// cannot be opened, failures that end a run, and the opening from the main
+// window in factory mode.
 // The runs use the virtual clock: the logger's seconds pass only in its
 // waits, so 100 seconds of readings take a moment.
 #include <map>
@@ -314,6 +315,53 @@ TEST_F(WindowGasLogTest, APortThatCannotBeOpenedReturnsToIdleWithTheError)
     EXPECT_GE(readings.size(), 2u);
     EXPECT_EQ(Boxes().size(), 1u);
     ExpectIdle();
+}
+
+// Answers the save dialog, then runs a hook before the run begins.
+class SaveHookPrompts : public ScriptedPrompts {
+public:
+    std::function<void()> afterSave;
+    QString saveFile(const QString& title, const QString& folder, const QString& proposedName, const QString& filter,
+                     const QString& defaultSuffix) override
+    {
+        const QString answer = ScriptedPrompts::saveFile(title, folder, proposedName, filter, defaultSuffix);
+        if (afterSave)
+            afterSave();
+        return answer;
+    }
+};
+
+TEST_F(WindowGasLogTest, AFailureThatEndsTheRunIsShownInOneBox)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> breakLink;  // between the start reads and the run
+        QString device;                   // named in the box; empty for none
+    };
+    const QString gone = path("gone-tty");
+    const Case cases[] = {
+        {"no bridge left", [] { ClearExtraBridgePorts(); }, QString()},
+        {"port cannot be opened", [gone] { UseOnlyPort(gone); }, gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseOnlyPort(sim.slavePath());
+        SaveHookPrompts hooked;
+        hooked.afterSave = c.breakLink;
+        dlg = std::make_unique<TGasLogDlg>(m_window->runner(), hooked, TextLookup(MessageText), m_window.get());
+        dlg->setClockFactory([] { return std::make_unique<VirtualLoggerClock>(); });
+        dlg->PrepareLogger();
+        dlg->show();
+        press("StartBtn");
+        ASSERT_EQ(hooked.asked.size(), 2u);
+        const ScriptedPrompts::Asked& box = hooked.asked[1];
+        EXPECT_EQ(box.caption, T(457));
+        EXPECT_EQ(box.icon, Prompts::Icon::Error);
+        EXPECT_TRUE(box.text.startsWith(T(457) + QStringLiteral("\r") + T(464) + QStringLiteral("\r") + T(490)));
+        if (!c.device.isEmpty())
+            EXPECT_TRUE(box.text.contains(c.device)) << box.text.toStdString();
+        ExpectIdle();
+    }
 }
 
 TEST_F(WindowGasLogTest, FactoryModeOpensTheLoggerFromTheFunctionMenu)
