@@ -254,6 +254,44 @@ TEST_F(WindowGasLogTest, StopDuringACalibrationEndsTheRunWithoutTheAbortStep)
     EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(WindowGasLogTest, APassedFullCalibrationIsBlueWithTheNewValues)
+{
+    // The detector's calibration takes a second of real time: the logger's
+    // clock runs four times faster, so that its readings come every 0.25 s.
+    sim.withState([](SimState& s) {
+        s.calibrationSeconds = 1;
+        s.calibrationWillPass = true;
+    });
+    dlg->setClockFactory([] { return std::make_unique<SystemLoggerClock>(4.0); });
+    prompts.files.push_back(QString());
+    const QString passed = T(24) + QStringLiteral(" ... ") + T(35);
+    bool buttonsBack = false;
+    QColor tone;
+    std::size_t passedAt = 0;
+    onReading = [&](const GasReading&) {
+        if (readings.size() == 1)
+            press("CalBtn");
+        if (label("CalLabel") == passed && passedAt == 0) {
+            passedAt = readings.size();
+            tone = child<QLabel>("CalLabel")->palette().color(QPalette::WindowText);
+        }
+        // The step buttons come back with the next pass of the loop.
+        if (passedAt != 0 && readings.size() == passedAt + 2) {
+            buttonsBack = enabled("CalBtn") && enabled("ZeroBtn") && enabled("SpanBtn");
+            press("StopBtn");
+        }
+    };
+    Run(200);
+    EXPECT_TRUE(buttonsBack);
+    EXPECT_EQ(tone, QColor(0, 0, 255));
+    const SensorPage page = SensorPageFromWire(sim.state().sensorWire);
+    EXPECT_EQ(sim.state().lastCalibrationStep, 0x42);
+    EXPECT_EQ(label("CalZeroLabel"), QString::number(page.ZeroCount));
+    EXPECT_EQ(label("CalSpanLabel"), QString::number(page.SpanCount));
+    EXPECT_EQ(label("CalGasLabel"), FormatScaled(page.SpanGas, 1));
+    EXPECT_LT(readings.size(), 200u);
+}
+
 TEST_F(WindowGasLogTest, ACsvFileThatCannotBeWrittenIsShownOnceAndTheRunGoesOn)
 {
     struct Case {
