@@ -21,15 +21,14 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#if defined(__linux__)
+#if defined(__unix__) || defined(__APPLE__)
 #include <sys/resource.h>
-#include <unistd.h>
 #endif
 
+#include "BenchSupport.h"
 #include "GasLogs.h"
 #include "Languages.h"
 #include "MessageTable.h"
@@ -43,48 +42,9 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// CPU seconds of the threads of this process whose name is `name` (the
-// link's worker is called "link"); the main thread when name is empty.
-double ThreadCpuSeconds(const QString& name)
-{
-#if defined(__linux__)
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    double total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly))
-            continue;
-        const QString threadName = QString::fromLocal8Bit(comm.readAll()).trimmed();
-        const bool wanted = name.isEmpty() ? tid.toLongLong() == getpid() : threadName == name;
-        if (!wanted)
-            continue;
-        // The time on the CPU in nanoseconds; the clock ticks of stat where
-        // the scheduler's statistics are missing.
-        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (schedstat.open(QIODevice::ReadOnly)) {
-            total += schedstat.readAll().split(' ').value(0).toDouble() * 1e-9;
-            continue;
-        }
-        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // Fields after the command in parentheses: utime is field 14, stime 15.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (f.size() > 12)
-            total += (f[11].toDouble() + f[12].toDouble()) / tick;
-    }
-    return total;
-#else
-    (void)name;
-    return 0;
-#endif
-}
-
 double ProcessCpuSeconds()
 {
-#if defined(__linux__)
+#if defined(__unix__) || defined(__APPLE__)
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
@@ -135,6 +95,14 @@ int main(int argc, char** argv)
     ScriptedPrompts prompts;
     prompts.files.push_back(dir.filePath(QStringLiteral("readings.csv")));
     OperationRunner runner;
+    // The CPU clocks of the link's thread (taken there by a step of no
+    // commands) and of the window's.
+    bench::ThreadCpuClock linkClock;
+    runner.run([&linkClock](TComSGD&) {
+        linkClock = bench::ThreadCpuClock::OfThisThread();
+        return LinkResult(0);
+    });
+    const bench::ThreadCpuClock windowClock = bench::ThreadCpuClock::OfThisThread();
     TGasLogDlg dlg(runner, prompts, MessageText);
     dlg.PrepareLogger();
     dlg.show();
@@ -153,16 +121,16 @@ int main(int argc, char** argv)
                 // Costs count from the first reading on: the start reads and
                 // the save dialog are not the run.
                 wallStart = now;
-                linkCpu0 = ThreadCpuSeconds(QStringLiteral("link"));
-                windowCpu0 = ThreadCpuSeconds(QString());
+                linkCpu0 = linkClock.seconds();
+                windowCpu0 = windowClock.seconds();
                 processCpu0 = ProcessCpuSeconds();
             }
             stamps.push_back(r.seconds);
             arrivals.push_back(std::chrono::duration<double>(now - wallStart).count());
             if (int(stamps.size()) > seconds) {
                 wall = std::chrono::duration<double>(now - wallStart).count();
-                linkCpu = ThreadCpuSeconds(QStringLiteral("link")) - linkCpu0;
-                windowCpu = ThreadCpuSeconds(QString()) - windowCpu0;
+                linkCpu = linkClock.seconds() - linkCpu0;
+                windowCpu = windowClock.seconds() - windowCpu0;
                 processCpu = ProcessCpuSeconds() - processCpu0;
                 dlg.StopBtnClick();
             }

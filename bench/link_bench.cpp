@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
 #include "FirmwareUpgrade.h"
 #include "ProfileFile.h"
 #include "SGDComms.h"
@@ -29,24 +30,9 @@
 
 namespace {
 
-constexpr double kByteSeconds = 10.0 / 115200.0;
-constexpr double kSettle = 0.001;
-
-double Exchange(int sent, int received)
-{
-    return (sent + received) * kByteSeconds + kSettle;
-}
-
-double ThreadCpuSeconds()
-{
-#if defined(CLOCK_THREAD_CPUTIME_ID)
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-#else
-    return double(std::clock()) / CLOCKS_PER_SEC;
-#endif
-}
+using bench::Exchange;
+using bench::kSettle;
+using bench::ThreadCpuSeconds;
 
 struct Totals {
     double wall = 0;
@@ -78,18 +64,7 @@ void Print(const char* name, const Totals& t)
     std::fflush(stdout);
 }
 
-QByteArray FirmwareImage()
-{
-    QByteArray img(32768, 0);
-    for (int i = 0; i < img.size(); ++i)
-        img[i] = char((i * 13 + 5) & 0xFF);
-    img[2] = 1;
-    img[3] = 30;
-    const std::uint16_t crc = Crc16Xmodem(reinterpret_cast<const std::uint8_t*>(img.constData()) + 128, 32768 - 128);
-    img[12] = char(crc >> 8);
-    img[13] = char(crc & 0xFF);
-    return img;
-}
+using bench::FirmwareImage;
 
 // A port without a far side that notes when each write happened: for the
 // spacing of the wake frames.
@@ -154,17 +129,10 @@ void MeasureWaits()
 // (wake-up, begin, 256 blocks, the closing command, sign-off).
 bool BenchFirmwareUpgrade(TComSGD& link, int runs)
 {
-    QByteArray image = FirmwareImage();
-    image[5] = 0;  // no minimum versions: the simulated detector accepts it
-    image[6] = 0;
+    const QByteArray image = FirmwareImage();
     int attempts = 0;
     const TraceObserver previous = link.OnTrace;
-    link.OnTrace = [&](TComSGD*, const QString& text, const QDateTime&) {
-        if (text.startsWith(QStringLiteral("[CHECK TIME] "))) {
-            const int open = text.lastIndexOf(QLatin1Char('('));
-            attempts += text.mid(open + 1, text.size() - open - 2).toInt();
-        }
-    };
+    link.OnTrace = [&](TComSGD*, const QString& text, const QDateTime&) { attempts += bench::WakeAttempts(text); };
     link.Disconnect(0);  // asleep before each run
     Totals upgrade;
     LinkResult r = 0;
@@ -176,10 +144,7 @@ bool BenchFirmwareUpgrade(TComSGD& link, int runs)
             r = CheckFirmwareCompatibility(link, ctx, image);
             if (r == 0)
                 r = RunFirmwareTransfer(link, ctx, image);
-            const double wakeUps = attempts * 0.00105 + 2 * (2 * kSettle + 0.005);
-            const double check = Exchange(3, 20) + Exchange(3, 2);
-            const double transfer = 3 * Exchange(3, 2) + 256 * (Exchange(3, 2) + Exchange(131, 2));
-            return r == 0 ? wakeUps + check + transfer : -1.0;
+            return r == 0 ? bench::UpgradeFloor(attempts) : -1.0;
         });
     }
     link.OnTrace = previous;
@@ -243,10 +208,8 @@ int main(int argc, char** argv)
     TComSGD link;
     int attempts = 0;
     link.OnTrace = [&](TComSGD*, const QString& text, const QDateTime&) {
-        if (text.startsWith(QStringLiteral("[CHECK TIME] "))) {
-            const int open = text.lastIndexOf(QLatin1Char('('));
-            attempts = text.mid(open + 1, text.size() - open - 2).toInt();
-        }
+        if (const int n = bench::WakeAttempts(text))
+            attempts = n;
     };
 
     // Wake-up plus identify, from a sleeping detector each time.

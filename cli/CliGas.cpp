@@ -9,6 +9,7 @@
 #include "CliOut.h"
 #include "DeviceUtils.h"
 #include "CliRun.h"
+#include "CliTexts.h"
 #include "GasLogger.h"
 #include "Languages.h"
 #include "MessageTable.h"
@@ -23,21 +24,6 @@ int Failed(QTextStream& out, QTextStream& err, const QString& line)
     err << "lumaro-cli: " << EscapeControlCharacters(line) << '\n';
     err.flush();
     return kExitFailed;
-}
-
-// The texts of the language chosen in the working folder's settings, as the
-// window uses them; the built-in English texts when that language cannot be
-// loaded.
-void LoadTexts()
-{
-    if (AppFolder.isEmpty())
-        AppFolder = GetAppFolder();
-    LoadSettings();
-    const LanguageLoadResult loaded = LoadMessageTable(LanguageIndex);
-    if (!loaded.fileFound && !loaded.builtIn) {
-        for (int n = 1; n <= kMessageCount; ++n)
-            SetMessageText(n, BuiltInEnglishText(n));
-    }
 }
 
 QString FlagsText(const SensorValue& sensor)
@@ -107,7 +93,7 @@ QString FatalLine(LinkResult r)
 // the detector could not be read.
 bool StartRun(TComSGD& link, LoggerStartData& start, QTextStream& out, QTextStream& err)
 {
-    LoadTexts();
+    LoadCliTexts();
     const LinkResult r = ReadLoggerStart(link, start);
     if (r == LR::Success)
         return true;

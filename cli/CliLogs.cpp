@@ -10,11 +10,13 @@
 
 #include "CliOut.h"
 #include "CliRun.h"
+#include "CliTexts.h"
 #include "ConnectionGuard.h"
 #include "DeviceUtils.h"
 #include "EventLog.h"
 #include "Languages.h"
 #include "LogDownloads.h"
+#include "MessageTable.h"
 #include "PlatformError.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
@@ -30,15 +32,6 @@ constexpr float kWakeSeconds = 5.0f;
 LinkResult RunConnected(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps)
 {
     return RunInConnection(link, RememberedPort, kWakeSeconds, steps);
-}
-
-// The texts of the files come from the language chosen in the working
-// folder's LUMARO.INI, as in the window; without one, the built-in English.
-void LoadFileTexts()
-{
-    AppFolder = GetAppFolder();
-    LoadSettings();
-    LoadMessageTable(LanguageIndex);
 }
 
 QString TargetPath(const CliArgs& args, const QString& proposedName)
@@ -90,14 +83,30 @@ int Failed(QTextStream& out, QTextStream& err, const QString& line)
     return kExitFailed;
 }
 
+// MessageTable texts of the operations, as the window names them.
+constexpr int kEventLogOperation = 410;
+constexpr int kStatusLogOperation = 417;
+constexpr int kEepromOperation = 257;
+
+// A file that cannot be written, as the window reports it, on one line: the
+// operation's name, the path, the system's reason and what to try.
+QString FileFailureLine(int operation, const FileError& e)
+{
+    QString line = MessageText(operation) + QStringLiteral(": cannot write ") + PlatformErrorLine(e);
+    const QString hint = PlatformErrorHint(e);
+    if (!hint.isEmpty())
+        line += QStringLiteral(". ") + hint;
+    return line;
+}
+
 // Writes the file, then prints its path, or with --json the path and the records.
-int WriteAndReport(const CliArgs& args, QTextStream& out, QTextStream& err, const QString& path,
+int WriteAndReport(const CliArgs& args, QTextStream& out, QTextStream& err, int operation, const QString& path,
                    const QByteArray& bytes, const QJsonObject& json)
 {
     try {
         WriteFileAtomically(path, bytes);
     } catch (const FileError& e) {
-        return Failed(out, err, QStringLiteral("Cannot write %1: %2").arg(e.where(), e.message()));
+        return Failed(out, err, FileFailureLine(operation, e));
     }
     const QString shown = QFileInfo(path).absoluteFilePath();
     if (args.json) {
@@ -124,7 +133,7 @@ int EmptyLog(const CliArgs& args, QTextStream& out, QTextStream& err, const QStr
 
 int RunLog(const CliArgs& args, QTextStream& out, QTextStream& err, LogKind kind)
 {
-    LoadFileTexts();
+    LoadCliTexts();
     TComSGD link;
     DirectOperationContext ctx;
     LogDownload d;
@@ -139,19 +148,20 @@ int RunLog(const CliArgs& args, QTextStream& out, QTextStream& err, LogKind kind
         if (records.empty())
             return EmptyLog(args, out, err, QStringLiteral("event log"));
         const QString path = TargetPath(args, ProposedLogFileName(d.info, QStringLiteral("EVENT"), now));
-        return WriteAndReport(args, out, err, path, EventLogCsv(records, d.info, d.settings, false, now, EncodeForFiles),
+        return WriteAndReport(args, out, err, kEventLogOperation, path, EventLogCsv(records, d.info, d.settings, false, now, EncodeForFiles),
                               {{QStringLiteral("Records"), EventRecordsJson(records, d.info.LifeCounter, now)}});
     }
     const auto records = SelectStatusRecords(d.image, limit);
     if (records.empty())
         return EmptyLog(args, out, err, QStringLiteral("status log"));
     const QString path = TargetPath(args, ProposedLogFileName(d.info, QStringLiteral("STATUS"), now));
-    return WriteAndReport(args, out, err, path, StatusLogCsv(records, d.info, d.settings, now, EncodeForFiles),
+    return WriteAndReport(args, out, err, kStatusLogOperation, path, StatusLogCsv(records, d.info, d.settings, now, EncodeForFiles),
                           {{QStringLiteral("Records"), StatusRecordsJson(records, d.info.LifeCounter, now)}});
 }
 
 int RunEeprom(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
+    LoadCliTexts();
     const QString path = TargetPath(args, ProposedEepromFileName(QDateTime::currentDateTime()));
     TComSGD link;
     DirectOperationContext ctx;
@@ -165,7 +175,7 @@ int RunEeprom(const CliArgs& args, QTextStream& out, QTextStream& err)
                         .arg(kEepromBlocks);
         return Failed(out, err, line);
     }
-    return WriteAndReport(args, out, err, path, EepromDumpCsv(e.image),
+    return WriteAndReport(args, out, err, kEepromOperation, path, EepromDumpCsv(e.image),
                           {{QStringLiteral("Blocks"), kEepromBlocks}});
 }
 

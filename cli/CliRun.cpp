@@ -7,6 +7,7 @@
 #include "CliLogs.h"
 #include "CliGas.h"
 #include "CliOut.h"
+#include "CliTexts.h"
 #include "CliFirmware.h"
 #include "CliService.h"
 #include "ConnectionGuard.h"
@@ -57,6 +58,7 @@ int RunPorts(const CliArgs& args, QTextStream& out, QTextStream& err)
 // identity.
 int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
+    LoadCliTexts();
     TComSGD link;
     DeviceInfo info{};
     SettingsPage settings{};
@@ -86,7 +88,7 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
     } else if (args.json) {
         PrintJson(out, QJsonDocument(ReadResultJson(info, settings, sensor)));
     } else {
-        CliOut::Write(out, DeviceInfoText(info) + SettingsPageText(settings) + SensorPageText(sensor));
+        CliOut::Write(out, ReadResultText(info, settings, sensor, QDateTime::currentDateTime()));
     }
     if (!complete)
         return Fail(out, err, LinkResultLine(r));

@@ -7,6 +7,7 @@
 #include "CliOut.h"
 #include "CliPlatform.h"
 #include "CliRun.h"
+#include "CliTexts.h"
 #include "ConfigFile.h"
 #include "DeviceUtils.h"
 #include "RecordJson.h"
@@ -113,6 +114,7 @@ int RunHibernate(const CliArgs& args, QTextStream& out, QTextStream& err)
 
 int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
+    LoadCliTexts();
     // A file that cannot be read ends the command before the link is opened.
     const PageImage file = ConfigFileImage(ReadConfigFile(args.operand));
     TComSGD link;
@@ -134,7 +136,7 @@ int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
         CliOut::Write(out, QString::fromUtf8(
                                QJsonDocument(ReadResultJson(info, now.Settings, now.Sensor)).toJson(QJsonDocument::Indented)));
     else
-        CliOut::Write(out, DeviceInfoText(info) + SettingsPageText(now.Settings) + SensorPageText(now.Sensor));
+        CliOut::Write(out, ReadResultText(info, now.Settings, now.Sensor, QDateTime::currentDateTime()));
     return kExitOk;
 }
 

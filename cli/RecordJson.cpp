@@ -4,16 +4,14 @@
 
 #include <QJsonValue>
 
-namespace {
+#include "DeviceUtils.h"
+#include "LogCsv.h"
+#include "MessageTable.h"
+#include "ProfileFile.h"
+#include "Settings.h"
+#include "SettingsView.h"
 
-// Windows-1252 characters of the bytes 0x80-0x9F; the five unassigned bytes
-// keep their own code point, as the system's conversion does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+namespace {
 
 const QStringList kDeviceInfoFields = {
     QStringLiteral("ModelCode"), QStringLiteral("HardwareVersion"), QStringLiteral("FirmwareVersion"),
@@ -62,28 +60,11 @@ QString QuotedText(const QString& text)
     return out;
 }
 
-QString ValueText(const QJsonValue& v)
-{
-    if (v.isString())
-        return QuotedText(v.toString());
-    return QString::number(static_cast<qint64>(v.toDouble()));
-}
-
 } // namespace
 
 QString RecordText(const char* bytes, int maxLength)
 {
-    QString text;
-    for (int i = 0; i < maxLength; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == 0)
-            break;
-        if (b >= 0x80 && b < 0xA0)
-            text += QChar(kCp1252High[b - 0x80]);
-        else
-            text += QChar(static_cast<char16_t>(b));
-    }
-    return text;
+    return DecodeWindows1252(DetectorText(bytes, maxLength));
 }
 
 const QStringList& DeviceInfoFields() { return kDeviceInfoFields; }
@@ -152,32 +133,126 @@ QJsonObject ReadResultJson(const DeviceInfo& info, const SettingsPage& settings,
     return o;
 }
 
-QString RecordTextBlock(const QString& recordName, const QJsonObject& fields, const QStringList& order)
+QString RecordTextBlock(const QString& recordName, const FieldTexts& fields)
 {
     int width = 0;
-    for (const QString& name : order)
-        width = std::max(width, static_cast<int>(name.size()));
+    for (const auto& field : fields)
+        width = std::max(width, static_cast<int>(field.first.size()));
     QString out = recordName + QStringLiteral(":\n");
-    for (const QString& name : order) {
-        out += QStringLiteral("  ") + (name + QLatin1Char(':')).leftJustified(width + 2)
-               + ValueText(fields.value(name)) + QLatin1Char('\n');
-    }
+    for (const auto& [name, value] : fields)
+        out += QStringLiteral("  ") + (name + QLatin1Char(':')).leftJustified(width + 2) + value + QLatin1Char('\n');
     return out;
 }
 
+namespace {
+
+QString Quoted(const char* bytes, int maxLength)
+{
+    return QuotedText(RecordText(bytes, maxLength));
+}
+
+QString WithUnit(const QString& number, const QString& unit)
+{
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+}
+
+// An amount in tenths, as the window's spin edits show it.
+QString Tenths(double value, const QString& unit)
+{
+    return WithUnit(QString::number(value, 'f', 1), unit);
+}
+
+// The window's elapsed text, and for a stamp that stands for a moment the
+// local date and time of that moment.
+QString StampText(std::uint32_t stamp, std::uint32_t deviceClock, std::uint32_t stampLimit, const QDateTime& now)
+{
+    const QString elapsed = ElapsedText(stamp, deviceClock, stampLimit).trimmed();
+    if (!StampShowsElapsedTime(stamp, deviceClock, stampLimit))
+        return elapsed;
+    return elapsed + QStringLiteral(" (") + StampTime(stamp, deviceClock, now).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+           + QLatin1Char(')');
+}
+
+QString OptionsText(const SettingsViewValues& v)
+{
+    // The display combo's items are texts 213 to 215 in item order.
+    QString text = MessageText(213 + v.displayIndex);
+    if (v.hideBumpLed)
+        text += QStringLiteral("; ") + MessageText(216);
+    if (v.manualSelfTest)
+        text += QStringLiteral("; ") + MessageText(290);
+    return text;
+}
+
+QString ModelFlagsText(std::uint8_t flags)
+{
+    QString text = (flags & kModelFlagOnOff) ? QStringLiteral("ON/OFF Model") : QStringLiteral("standard model");
+    if (flags & kModelFlagHibernation)
+        text += QStringLiteral(", hibernation supported");
+    return text;
+}
+
+} // namespace
+
 QString DeviceInfoText(const DeviceInfo& info)
 {
-    return RecordTextBlock(QStringLiteral("DeviceInfo"), DeviceInfoJson(info), kDeviceInfoFields);
+    return RecordTextBlock(QStringLiteral("DeviceInfo"),
+                           {
+                               {QStringLiteral("ModelCode"), QString::number(info.ModelCode)},
+                               {QStringLiteral("HardwareVersion"), FormatHardwareVersion(info.HardwareVersion)},
+                               {QStringLiteral("FirmwareVersion"), FormatFirmwareVersion(info.FirmwareVersion)},
+                               {QStringLiteral("LifeCounter"), WithUnit(QString::number(info.LifeCounter), MessageText(9))},
+                               {QStringLiteral("SerialNumber"), Quoted(info.SerialNumber, sizeof info.SerialNumber)},
+                           });
 }
 
-QString SettingsPageText(const SettingsPage& page)
+QString ReadResultText(const DeviceInfo& info, const SettingsPage& s, const SensorPage& p, const QDateTime& now)
 {
-    return RecordTextBlock(QStringLiteral("SettingsPage"), SettingsPageJson(page), kSettingsPageFields);
-}
+    const std::uint32_t clock = info.LifeCounter;
+    const SettingsViewValues v = ComposeSettingsView(PageImage{s, p}, clock);
+    const QString unit = v.sensorTypeIndex >= 0 ? SensorTypes[static_cast<std::size_t>(v.sensorTypeIndex)].Units : QString();
+    const QString days = MessageText(2);
+    const QString sensorType = v.sensorTypeIndex >= 0 ? v.gasType : QStringLiteral("no sensor type has this code");
 
-QString SensorPageText(const SensorPage& page)
-{
-    return RecordTextBlock(QStringLiteral("SensorPage"), SensorPageJson(page), kSensorPageFields);
+    const QString settings = RecordTextBlock(
+        QStringLiteral("SettingsPage"),
+        {
+            {QStringLiteral("Options"), OptionsText(v)},
+            {QStringLiteral("UserId"), QuotedText(v.userId)},
+            {QStringLiteral("SelfTestInterval"), WithUnit(QString::number(v.selfTestHours), MessageText(3))},
+            {QStringLiteral("ModelFlags"), ModelFlagsText(s.ModelFlags)},
+            {QStringLiteral("SerialNumber"), Quoted(s.SerialNumber, sizeof s.SerialNumber)},
+            {QStringLiteral("HardwareVersion"), FormatHardwareVersion(s.HardwareVersion)},
+            {QStringLiteral("LifeRemaining"), v.life},
+            {QStringLiteral("AlarmTime"), FormatDuration(static_cast<std::int32_t>(s.AlarmTime))},
+            {QStringLiteral("LastTestStamp"), StampText(s.LastTestStamp, clock, v.stampLimit, now)},
+            {QStringLiteral("TotalAlarmTime"), FormatDuration(static_cast<std::int32_t>(s.TotalAlarmTime))},
+            {QStringLiteral("AlarmCount"), v.alarmCount},
+            {QStringLiteral("SecondaryCount"), QString::number(s.SecondaryCount)},
+            {QStringLiteral("TotalAlarmCount"), v.totalAlarmCount},
+            {QStringLiteral("FirmwareVersion"), FormatFirmwareVersion(s.FirmwareVersion)},
+            {QStringLiteral("LogoText"), Quoted(s.LogoText, sizeof s.LogoText)},
+        });
+    const QString sensor = RecordTextBlock(
+        QStringLiteral("SensorPage"),
+        {
+            {QStringLiteral("HighAlarm"), Tenths(v.highAlarm, unit)},
+            {QStringLiteral("LowAlarm"), Tenths(v.lowAlarm, unit)},
+            {QStringLiteral("CalInterval"), WithUnit(QString::number(v.calIntervalDays), days)},
+            {QStringLiteral("BumpInterval"), WithUnit(QString::number(v.bumpIntervalDays), days)},
+            {QStringLiteral("SpanGas"), Tenths(v.spanGas, unit)},
+            {QStringLiteral("Base"), WithUnit(v.base, unit)},
+            {QStringLiteral("MaxReading"), WithUnit(v.maxReading, unit)},
+            {QStringLiteral("DeadZone"), WithUnit(v.deadZone, unit)},
+            {QStringLiteral("SensorCode"), QStringLiteral("%1 (%2)").arg(p.SensorCode).arg(sensorType)},
+            {QStringLiteral("ZeroCount"), v.zeroCount},
+            {QStringLiteral("SpanCount"), v.spanCount},
+            {QStringLiteral("MinSpanCount"), v.minSpanCount},
+            {QStringLiteral("LastCalStamp"), StampText(p.LastCalStamp, clock, v.stampLimit, now)},
+            {QStringLiteral("LastBumpStamp"), StampText(p.LastBumpStamp, clock, v.stampLimit, now)},
+            {QStringLiteral("Tau"), v.tau},
+        });
+    return DeviceInfoText(info) + settings + sensor;
 }
 
 QJsonArray BridgePortsJson(const std::vector<BridgePortEntry>& ports)

@@ -1,8 +1,11 @@
 #pragma once
-// The detector's three records as JSON objects and as readable text, keyed by
-// the records' field names. Texts are strings, numbers are numbers.
+// The detector's three records as JSON objects, keyed by the records' field
+// names with their raw values (texts are strings, numbers are numbers), and as
+// readable text under the same names.
+#include <utility>
 #include <vector>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -20,11 +23,20 @@ QJsonObject SensorPageJson(const SensorPage& page);
 QJsonObject ReadResultJson(const DeviceInfo& info, const SettingsPage& settings, const SensorPage& sensor);
 
 // One record as text: a heading line with the record's name, then one line
-// per field, "  Name: value", in the record's order; texts in double quotes.
-QString RecordTextBlock(const QString& recordName, const QJsonObject& fields, const QStringList& order);
+// per field, "  Name: value", in the given order, the values aligned.
+using FieldTexts = std::vector<std::pair<QString, QString>>;
+QString RecordTextBlock(const QString& recordName, const FieldTexts& fields);
+
+// The records as a technician reads them, field names as in the JSON form:
+// versions as the window writes them, amounts in the sensor's unit, intervals
+// in days and hours, life remaining in months and days, the sensor type's
+// name, stamps as the time elapsed since them and the date they stand for
+// (now less that time). Texts are quoted with control characters escaped.
+// The words come from the MessageTable and the units and names from
+// SensorTypes, so both are loaded first.
 QString DeviceInfoText(const DeviceInfo& info);
-QString SettingsPageText(const SettingsPage& page);
-QString SensorPageText(const SensorPage& page);
+QString ReadResultText(const DeviceInfo& info, const SettingsPage& settings, const SensorPage& sensor,
+                       const QDateTime& now);
 
 // Field names of each record in their layout order.
 const QStringList& DeviceInfoFields();

@@ -4,19 +4,6 @@
 #include "MessageTable.h"
 #include "ProfileFile.h"
 
-QByteArray EncodeWindows1252Lossy(const QString& text)
-{
-    if (std::optional<QByteArray> whole = EncodeWindows1252(text))
-        return *whole;
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const std::optional<QByteArray> one = EncodeWindows1252(QString(c));
-        out += one ? *one : QByteArray("?");
-    }
-    return out;
-}
-
 QByteArray DetectorText(const char* bytes, int maxLength)
 {
     int n = 0;

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "GlobalUtils.h"
+#include "ProfileFile.h"
 
 // Turns a text of the program (a MessageTable text, a fixed literal) into the
 // 8-bit bytes of the file: the window and lumaro-cli pass the code page of the
@@ -29,9 +30,6 @@ inline std::int16_t ReadBig16(const std::uint8_t* p)
 {
     return static_cast<std::int16_t>((p[0] << 8) | p[1]);
 }
-
-// Windows-1252; a character the code page lacks becomes "?".
-QByteArray EncodeWindows1252Lossy(const QString& text);
 
 // A text field of the detector: its bytes up to the first zero byte, at most
 // maxLength bytes, as they stand (the detector writes the same 8-bit code

@@ -115,6 +115,19 @@ std::optional<QByteArray> EncodeWindows1252(const QString& text)
     return out;
 }
 
+QByteArray EncodeWindows1252Lossy(const QString& text)
+{
+    if (std::optional<QByteArray> whole = EncodeWindows1252(text))
+        return *whole;
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const std::optional<QByteArray> one = EncodeWindows1252(QString(c));
+        out += one ? *one : QByteArray("?");
+    }
+    return out;
+}
+
 namespace {
 
 bool BreaksLine(const QByteArray& text) { return text.contains('\n') || text.contains('\r'); }

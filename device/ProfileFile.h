@@ -128,3 +128,5 @@ QString FindPathIgnoringCase(const QString& folder, const QString& name);
 QString DecodeWindows1252(const QByteArray& bytes);
 // Empty optional when the text holds a character Windows-1252 does not have.
 std::optional<QByteArray> EncodeWindows1252(const QString& text);
+// Windows-1252; a character the code page lacks becomes "?".
+QByteArray EncodeWindows1252Lossy(const QString& text);

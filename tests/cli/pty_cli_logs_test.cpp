@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,6 +83,35 @@ TEST(CliLogs, StatusLogJsonHoldsTheRecordsOldestFirst)
     }
 }
 
+// With German chosen in the working folder's settings, the files carry its
+// texts in its code page and read shows its words, as the window would.
+TEST(CliLogs, TheChosenLanguageGivesTheTextsAndItsCodePage)
+{
+    Bench b;
+    const QString languages = qEnvironmentVariable("LUMARO_SOURCE_DIR") + QStringLiteral("/lang/Language");
+    QDir().mkpath(QDir(b.dir.path()).filePath(QStringLiteral("Language")));
+    for (const QFileInfo& f : QDir(languages).entryInfoList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(f.filePath(), QDir(b.dir.path()).filePath(QStringLiteral("Language/") + f.fileName())));
+    QFile settings(QDir(b.dir.path()).filePath(QStringLiteral("LUMARO.INI")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[SET]\r\nLANGUAGE=1\r\n");
+    settings.close();
+
+    const QString path = QDir(b.dir.path()).filePath(QStringLiteral("status.csv"));
+    const CliResult r = b.run({"status-log", "-o", path});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QByteArray file = ReadAll(path);
+    EXPECT_TRUE(file.contains("\r\nProdukt,Halvex QOR Single Gas Detector\r\nInhalt,Statusprotokoll\r\n"))
+        << file.constData();
+    EXPECT_TRUE(file.contains(",GAS,Pr\xFC" "fgas\xE4nderung,")) << file.constData();  // Windows-1252, not UTF-8
+    EXPECT_FALSE(file.contains("\xC3"));
+
+    const CliResult read = b.run({"read"});
+    ASSERT_EQ(read.exitCode, 0) << read.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(read.out).contains(QRegularExpression("\n  LifeRemaining: +20 Monate 29 Tage\n")))
+        << read.out.constData();
+}
+
 TEST(CliLogs, AnEmptyLogIsANoteAndNoFile)
 {
     Bench b;
@@ -133,8 +163,10 @@ TEST(CliLogs, EepromDumpAndItsFailures)
     const QString blocked = QDir(b.dir.path()).filePath(QStringLiteral("missing/dump.csv"));
     const CliResult unwritable = b.run({"eeprom", "-o", blocked});
     EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_TRUE(unwritable.err.startsWith(("Cannot write " + blocked + ": ").toUtf8())) << unwritable.err.constData();
-    EXPECT_GT(unwritable.err.size(), blocked.size() + 16);
+    // Under the operation's name, as the window reports it.
+    EXPECT_TRUE(unwritable.err.startsWith(("EEPROM Read: cannot write " + blocked + ": ").toUtf8()))
+        << unwritable.err.constData();
+    EXPECT_TRUE(unwritable.err.contains("The folder does not exist")) << unwritable.err.constData();
     EXPECT_EQ(b.sim.counters().signOffs, 2);
 }
 

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "CliProcess.h"
 #include "RecordJson.h"
@@ -79,7 +80,8 @@ TEST(CliProcess, ReadTextShowsEveryField)
 {
     SimDetector sim;
     SetDistinctState(sim);
-    const CliResult r = RunCliProcess({"--port", sim.slavePath(), "read"});
+    QTemporaryDir dir;  // no settings: built-in sensor types and English words
+    const CliResult r = RunCliProcess({"--port", sim.slavePath(), "read"}, 30000, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QString text = QString::fromUtf8(r.out);
     for (const QString& record : {QStringLiteral("DeviceInfo:"), QStringLiteral("SettingsPage:"),
@@ -87,8 +89,10 @@ TEST(CliProcess, ReadTextShowsEveryField)
         EXPECT_TRUE(text.contains(record)) << record.toStdString();
     const int fieldLines = DeviceInfoFields().size() + SettingsPageFields().size() + SensorPageFields().size();
     EXPECT_EQ(text.count(QStringLiteral("\n  ")), fieldLines);
-    EXPECT_TRUE(text.contains(QRegularExpression("\n  SpanGas: +-123\n"))) << r.out.constData();
-    EXPECT_TRUE(text.contains(QRegularExpression("\n  UserId: +\"TECH 7\"\n"))) << r.out.constData();
+    for (const char* line : {"\n  SpanGas: +-12\\.3 ppm\n", "\n  UserId: +\"TECH 7\"\n", "\n  FirmwareVersion: +3\\.1\n",
+                             "\n  LifeRemaining: +15 Months 7 Days\n", "\n  CalInterval: +30 Days\n",
+                             "\n  TotalAlarmCount: +513\n", "\n  LastBumpStamp: +~ 8\\.07 Months \\("})
+        EXPECT_TRUE(text.contains(QRegularExpression(line))) << line << r.out.constData();
 }
 
 TEST(CliProcess, PageReadsAreTriedThreeTimes)
@@ -120,19 +124,35 @@ TEST(CliProcess, PageReadsAreTriedThreeTimes)
     }
 }
 
-TEST(CliProcess, SimulateInfo)
+TEST(CliProcess, SimulateInfoAndReadAsTextAndJson)
 {
-    const CliResult text = RunCliProcess({"--simulate", "info"});
+    // A folder without settings: built-in sensor types and English words.
+    QTemporaryDir dir;
+    const CliResult text = RunCliProcess({"--simulate", "info"}, 30000, dir.path());
     ASSERT_EQ(text.exitCode, 0) << text.err.constData();
     EXPECT_TRUE(text.out.startsWith("DeviceInfo:\n")) << text.out.constData();
-    EXPECT_TRUE(QString::fromUtf8(text.out).contains(QRegularExpression("\n  ModelCode: +1\n")));
+    EXPECT_TRUE(QString::fromUtf8(text.out).contains(QRegularExpression("\n  FirmwareVersion: +2\\.3\n")));
 
     const CliResult json = RunCliProcess({"--simulate", "--json", "info"});
     ASSERT_EQ(json.exitCode, 0) << json.err.constData();
     const QJsonObject info = ParseObject(json.out);
     EXPECT_EQ(info.keys().size(), DeviceInfoFields().size());
     EXPECT_EQ(info["ModelCode"], 1);
+    EXPECT_EQ(info["FirmwareVersion"], 23);
     EXPECT_TRUE(info["SerialNumber"].isString());
+
+    // read: the values a technician reads, the raw ones in the JSON form.
+    const CliResult read = RunCliProcess({"--simulate", "read"}, 30000, dir.path());
+    ASSERT_EQ(read.exitCode, 0) << read.err.constData();
+    for (const char* line : {"\n  LifeRemaining: +20 Months 29 Days\n", "\n  HighAlarm: +15\\.0 ppm\n",
+                             "\n  CalInterval: +180 Days\n", "\n  SensorCode: +1 \\(H2S\\)\n",
+                             "\n  LastCalStamp: +~ 13\\.08 Days \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)\n"})
+        EXPECT_TRUE(QString::fromUtf8(read.out).contains(QRegularExpression(line))) << line << read.out.constData();
+    const CliResult readJson = RunCliProcess({"--simulate", "--json", "read"}, 30000, dir.path());
+    ASSERT_EQ(readJson.exitCode, 0) << readJson.err.constData();
+    const QJsonObject sensor = ParseObject(readJson.out)["SensorPage"].toObject();
+    EXPECT_EQ(sensor["HighAlarm"], 150);
+    EXPECT_EQ(sensor["CalInterval"], 15552000);
 }
 
 TEST(CliProcess, AnotherModelShowsItsIdentityThenFails)

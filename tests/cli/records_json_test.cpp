@@ -7,7 +7,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "Languages.h"
+#include "MessageTable.h"
 #include "RecordJson.h"
+#include "Settings.h"
 
 namespace {
 
@@ -115,27 +118,137 @@ TEST(RecordJson, EachRecordHasExactlyItsNamedFields)
     }
 }
 
-TEST(RecordJson, TextFormListsFieldsInLayoutOrder)
-{
-    const KnownImage k;
-    const QString text = SensorPageText(k.sensor);
-    QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1 + SensorPageFields().size());
-    EXPECT_EQ(lines.takeFirst(), "SensorPage:");
-    for (int i = 0; i < lines.size(); ++i) {
-        const QStringList parts = lines[i].simplified().split(' ');
-        ASSERT_EQ(parts.size(), 2) << lines[i].toStdString();
-        EXPECT_EQ(parts[0], SensorPageFields()[i] + ':');
+// The readable text of the records with the shipped English words and the
+// built-in sensor types.
+class ReadableText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int n = 1; n <= kMessageCount; ++n)
+            SetMessageText(n, BuiltInEnglishText(n));
+        SensorTypes = BuiltInSensorTypes();
     }
-    EXPECT_TRUE(text.contains(QRegularExpression("\n  SpanGas: +-100\n")));
+    void TearDown() override
+    {
+        ClearMessageTable();
+        SensorTypes.clear();
+    }
+    const QDateTime now{QDate(2024, 3, 5), QTime(14, 7, 9)};
 
-    // Texts are quoted; control bytes and quotes cannot reach the terminal raw.
-    SettingsPage s = k.settings;
-    std::memcpy(s.LogoText, "a\"b\x1b[2Jc\0", 9);
-    const QString settingsText = SettingsPageText(s);
-    EXPECT_TRUE(settingsText.contains(QRegularExpression("\n  LogoText: +\"a\\\\\"b\\\\x1b\\[2Jc\"\n")))
-        << settingsText.toStdString();
-    EXPECT_TRUE(settingsText.contains(QRegularExpression("\n  UserId: +\"AB\"\n")));
+    // "Name" -> value of one record's block of the text.
+    static std::vector<std::pair<QString, QString>> Block(const QString& text, const QString& record)
+    {
+        std::vector<std::pair<QString, QString>> fields;
+        bool in = false;
+        for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+            if (!line.startsWith(' ')) {
+                in = line == record + ':';
+                continue;
+            }
+            if (in) {
+                const qsizetype colon = line.indexOf(':');
+                fields.emplace_back(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+            }
+        }
+        return fields;
+    }
+    static QString Value(const std::vector<std::pair<QString, QString>>& block, const QString& name)
+    {
+        for (const auto& [n, v] : block)
+            if (n == name)
+                return v;
+        return QStringLiteral("<missing>");
+    }
+};
+
+TEST_F(ReadableText, FieldsInLayoutOrderWithTheirValuesAsTheWindowShowsThem)
+{
+    KnownImage k;
+    k.info.LifeCounter = 50000000;
+    k.settings.LastTestStamp = 50000000;       // not above the clock
+    k.sensor.LastCalStamp = 50000000 + 7200;   // two hours ago
+    k.sensor.LastBumpStamp = 50000000 + 86401 * 3;
+    k.sensor.CalInterval = 129600;             // 1.5 days: the window rounds halves to even
+    k.settings.Options = 0x0F;
+    const QString text = ReadResultText(k.info, k.settings, k.sensor, now);
+
+    const struct {
+        const char* record;
+        const QStringList& fields;
+    } records[] = {{"DeviceInfo", DeviceInfoFields()},
+                   {"SettingsPage", SettingsPageFields()},
+                   {"SensorPage", SensorPageFields()}};
+    for (const auto& r : records) {
+        QStringList names;
+        for (const auto& field : Block(text, r.record))
+            names << field.first;
+        EXPECT_EQ(names, r.fields) << r.record;
+    }
+
+    struct Case {
+        const char* record;
+        const char* field;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"DeviceInfo", "HardwareVersion", "023"},
+        {"DeviceInfo", "FirmwareVersion", "2.3"},
+        {"DeviceInfo", "LifeCounter", "50000000 sec"},
+        {"DeviceInfo", "SerialNumber", "\"Q12345\""},
+        {"SettingsPage", "Options", "Sensor Reading; Hide bump due LED flashing; Enable manual self-test"},
+        {"SettingsPage", "UserId", "\"AB\""},
+        {"SettingsPage", "SelfTestInterval", "20 hours"},
+        {"SettingsPage", "ModelFlags", "standard model"},
+        {"SettingsPage", "LifeRemaining", "24 Months 0 Days"},
+        {"SettingsPage", "AlarmTime", "24:00:00"},
+        {"SettingsPage", "LastTestStamp", "???"},
+        {"SettingsPage", "AlarmCount", "258"},
+        {"SettingsPage", "FirmwareVersion", "2.3"},
+        {"SettingsPage", "LogoText", "\"Acme \u20AC Gas\""},
+        {"SensorPage", "HighAlarm", "15.0 ppm"},
+        {"SensorPage", "LowAlarm", "10.0 ppm"},
+        {"SensorPage", "CalInterval", "2 Days"},
+        {"SensorPage", "SpanGas", "-10.0 ppm"},
+        {"SensorPage", "MaxReading", "-3276.8 ppm"},
+        {"SensorPage", "DeadZone", "1.5 ppm"},
+        {"SensorPage", "SensorCode", "1 (H2S)"},
+        {"SensorPage", "LastCalStamp", "~ 2.00 hours (2024-03-05 12:07)"},
+        {"SensorPage", "LastBumpStamp", "~ 3.00 Days (2024-03-02 14:07)"},
+        {"SensorPage", "Tau", "255"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Value(Block(text, c.record), c.field), QString::fromUtf8(c.expected)) << c.record << '.' << c.field;
+}
+
+TEST_F(ReadableText, UnitsAndNamesFollowTheSensorTypeAndTheModel)
+{
+    KnownImage k;
+    k.sensor.SensorCode = 4;  // O2
+    k.sensor.HighAlarm = 235;
+    k.settings.ModelFlags = kModelFlagOnOff | kModelFlagHibernation;
+    QString text = ReadResultText(k.info, k.settings, k.sensor, now);
+    EXPECT_EQ(Value(Block(text, "SensorPage"), "HighAlarm"), "23.5 %");
+    EXPECT_EQ(Value(Block(text, "SensorPage"), "SensorCode"), "4 (O2)");
+    EXPECT_EQ(Value(Block(text, "SettingsPage"), "ModelFlags"), "ON/OFF Model, hibernation supported");
+    EXPECT_EQ(Value(Block(text, "SettingsPage"), "LifeRemaining"), "ON/OFF Model");
+    // Stamps above the limit never happened.
+    EXPECT_EQ(Value(Block(text, "SensorPage"), "LastBumpStamp"), "---");
+
+    k.sensor.SensorCode = 9;  // no sensor type: no unit
+    text = ReadResultText(k.info, k.settings, k.sensor, now);
+    EXPECT_EQ(Value(Block(text, "SensorPage"), "HighAlarm"), "23.5");
+    EXPECT_EQ(Value(Block(text, "SensorPage"), "SensorCode"), "9 (no sensor type has this code)");
+}
+
+TEST_F(ReadableText, TextsOfTheDetectorCannotReachTheTerminalRaw)
+{
+    KnownImage k;
+    std::memcpy(k.settings.LogoText, "a\"b\x1b[2Jc\0", 9);
+    std::memcpy(k.info.SerialNumber, "X\nY\0", 4);
+    const QString text = ReadResultText(k.info, k.settings, k.sensor, now);
+    EXPECT_EQ(Value(Block(text, "SettingsPage"), "LogoText"), "\"a\\\"b\\x1b[2Jc\"");
+    EXPECT_EQ(Value(Block(text, "DeviceInfo"), "SerialNumber"), "\"X\\x0aY\"");
+    EXPECT_FALSE(text.contains(QChar(0x1b)));
 }
 
 TEST(RecordJson, TextsStopAtZeroAndUseTheDetectorCodePage)

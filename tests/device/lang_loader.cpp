@@ -5,6 +5,10 @@
 #include <functional>
 
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +42,44 @@ TEST(ExpandMacros, Rules)
     };
     for (const auto& c : cases) EXPECT_EQ(ExpandMacros(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
+
+#ifdef __linux__
+// Counts the openings of one file between its making and count(). Closings
+// are watched too, since the system merges like events that follow each other.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString& path)
+    {
+        m_fd = inotify_init1(IN_NONBLOCK);
+        if (m_fd >= 0)
+            m_ok = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE) >= 0;
+    }
+    ~OpenCounter()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool ok() const { return m_ok; }
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        int opens = 0;
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->mask & IN_OPEN)
+                    ++opens;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return opens;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+#endif
 
 class LanguageTest : public ::testing::Test {
 protected:
@@ -187,7 +229,7 @@ TEST_F(LanguageTest, SettingsFilesThatAreNotRegularOrTooLargeAreRefusedAndNamed)
     EXPECT_TRUE(LanguageList.empty());
 }
 
-TEST_F(LanguageTest, AFileNearTheSizeLimitReadsInFull)
+TEST_F(LanguageTest, AFileNearTheSizeLimitReadsInFullInOnePass)
 {
     // Just under the limit: filler comments and sections around the texts.
     QByteArray bytes = "[LANGUAGE]\r\nL1=English\r\n";
@@ -200,7 +242,15 @@ TEST_F(LanguageTest, AFileNearTheSizeLimitReadsInFull)
     write("Language/Language.INI", "[LANGUAGE]\r\n1=English,1,Tahoma,9\r\n");
     write("Language/English.INI", bytes);
     LoadSettings();
+#ifdef __linux__
+    // The file is read in one pass, not once for each of its 600 texts.
+    OpenCounter opens(AppFolder + "Language/English.INI");
+    ASSERT_TRUE(opens.ok());
+#endif
     const LanguageLoadResult r = LoadMessageTable(0);
+#ifdef __linux__
+    EXPECT_EQ(opens.count(), 1);
+#endif
     ASSERT_TRUE(r.fileFound) << r.error.toStdString();
     EXPECT_EQ(MessageText(1), "Text 1");
     EXPECT_EQ(MessageText(600), "Text 600");

@@ -4,6 +4,7 @@
 // answering part way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "BridgeFake.h"
@@ -162,47 +163,87 @@ TEST(FirmwareUpgrade, SendsTheImageItStartedWith)
 TEST(FirmwareUpgrade, NeverASuccessForAnImageTheDetectorRejected)
 {
     // The detector checks the image it received and refuses the closing
-    // command for a bad one: that is 135, whatever the link's code was.
-    Bench b;
-    TestImage bad;
-    bad.wrongCrc = true;
-    EXPECT_EQ(RunFirmwareTransfer(b.link, b.ctx, bad.bytes()), 135);
-    EXPECT_FALSE(b.sim.state().lastUpgradeOk);
-    EXPECT_EQ(b.sim.state().info.FirmwareVersion, 23);
-    // A closing command that goes unanswered is 135 as well.
-    b.faults([](SimFaults& f) { f.silentCommands = {Cmd::EndFirmwareUpgrade}; });
-    EXPECT_EQ(RunFirmwareTransfer(b.link, b.ctx, TestImage{}.bytes()), 135);
+    // command for a bad one; a closing command that fails in any way is 135,
+    // whatever the link's code was. A refused or unanswered begin stops with
+    // the link's code before any block. The detector keeps its firmware.
+    const QByteArray good = TestImage{}.bytes();
+    TestImage badCrc;
+    badCrc.wrongCrc = true;
+    TestImage noMark;
+    noMark.formatMark = 0;  // CRC right, format mark wrong
+    struct Case {
+        const char* what;
+        QByteArray image;
+        std::function<void(SimFaults&)> fault;
+        LinkResult code;
+        int blocks;  // data frames sent
+    };
+    const Case cases[] = {
+        {"wrong CRC", badCrc.bytes(), {}, 135, 256},
+        {"format mark 0", noMark.bytes(), {}, 135, 256},
+        {"closing command unanswered", good, [](SimFaults& f) { f.silentCommands = {Cmd::EndFirmwareUpgrade}; }, 135, 256},
+        {"closing command refused", good, [](SimFaults& f) { f.nakCommands = {Cmd::EndFirmwareUpgrade}; }, 135, 256},
+        {"closing command answered with another code", good,
+         [](SimFaults& f) { f.errorCommands = {Cmd::EndFirmwareUpgrade}; }, 135, 256},
+        {"begin refused", good, [](SimFaults& f) { f.nakCommands = {Cmd::BeginFirmwareUpgrade}; }, 176, 0},
+        {"begin unanswered", good, [](SimFaults& f) { f.silentCommands = {Cmd::BeginFirmwareUpgrade}; }, 162, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        if (c.fault)
+            b.faults(c.fault);
+        EXPECT_EQ(RunFirmwareTransfer(b.link, b.ctx, c.image), c.code);
+        EXPECT_EQ(int(b.blockFrames().size()), c.blocks);
+        EXPECT_EQ(b.commands(Cmd::EndFirmwareUpgrade), c.blocks == 256 ? 1 : 0);
+        EXPECT_FALSE(b.sim.state().lastUpgradeOk);
+        EXPECT_EQ(b.sim.state().info.FirmwareVersion, 23);
+    }
 }
 
 TEST(FirmwareUpgrade, RefusedBlocksAreRetriedThenStopTheTransfer)
 {
-    Bench b;
+    // A burst of refusals (NAK) from block `at` on: up to two are retried
+    // away and the image arrives whole; a third stops the transfer at that
+    // block with the refusal's code, before the next block and without the
+    // closing command, and a new run then completes.
+    struct Case {
+        int at, burst;
+    };
+    const Case cases[] = {{0, 1}, {0, 2}, {0, 3}, {40, 2}, {127, 3}, {200, 3}, {255, 2}, {255, 3}};
     const QByteArray img = TestImage{}.bytes();
-    // Two refusals of one block: its third try passes.
-    b.ctx.onProgress = [&](std::int64_t done, std::int64_t, const QString&) {
-        if (done == 40 * 128)
-            b.faults([](SimFaults& f) { f.failNextFirmwareBlocks = 2; });
-    };
-    ASSERT_EQ(RunFirmwareTransfer(b.link, b.ctx, img), 0);
-    EXPECT_EQ(b.sim.state().firmware, img);
-    ExpectInOrder(b.blockFrames());
-    EXPECT_EQ(b.blockFrames().size(), 258u);
-
-    // Three refusals: the transfer stops at that block with the NAK.
-    Bench c;
-    c.ctx.onProgress = [&](std::int64_t done, std::int64_t, const QString&) {
-        if (done == 200 * 128)
-            c.faults([](SimFaults& f) { f.failNextFirmwareBlocks = 3; });
-    };
-    EXPECT_EQ(RunFirmwareTransfer(c.link, c.ctx, img), 176);
-    const std::vector<int> blocks = c.blockFrames();
-    EXPECT_EQ(blocks.back(), 200);
-    EXPECT_EQ(blocks.size(), 203u);
-    EXPECT_EQ(c.commands(Cmd::EndFirmwareUpgrade), 0);
-    // Run again, it completes.
-    c.ctx.onProgress = nullptr;
-    ASSERT_EQ(RunFirmwareTransfer(c.link, c.ctx, img), 0);
-    EXPECT_EQ(c.sim.state().firmware, img);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "block " << c.at << ", " << c.burst << " refusals");
+        Bench b;
+        b.ctx.onProgress = [&](std::int64_t done, std::int64_t, const QString&) {
+            b.progress.push_back(done);
+            if (done == std::int64_t(c.at) * 128)
+                b.faults([&](SimFaults& f) { f.failNextFirmwareBlocks = c.burst; });
+        };
+        const LinkResult r = RunFirmwareTransfer(b.link, b.ctx, img);
+        const std::vector<int> blocks = b.blockFrames();
+        ExpectInOrder(blocks);
+        EXPECT_EQ(std::count(blocks.begin(), blocks.end(), c.at), std::min(c.burst + 1, 3));
+        if (c.burst < 3) {
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(blocks.size(), std::size_t(256 + c.burst));
+            EXPECT_EQ(b.sim.state().firmware, img);
+            EXPECT_TRUE(b.sim.state().lastUpgradeOk);
+            continue;
+        }
+        EXPECT_EQ(r, 176);
+        EXPECT_EQ(blocks.back(), c.at);
+        EXPECT_EQ(blocks.size(), std::size_t(c.at + 3));
+        EXPECT_EQ(b.commands(Cmd::EndFirmwareUpgrade), 0);
+        EXPECT_FALSE(b.sim.state().lastUpgradeOk);
+        EXPECT_EQ(b.progress.back(), std::int64_t(c.at) * 128);
+        // The detector was answering: signed off, and a new run completes.
+        EXPECT_EQ(b.commands(Cmd::SignOff), 1);
+        b.ctx.onProgress = nullptr;
+        ASSERT_EQ(RunFirmwareTransfer(b.link, b.ctx, img), 0);
+        EXPECT_EQ(b.sim.state().firmware, img);
+        EXPECT_TRUE(b.sim.state().lastUpgradeOk);
+    }
 }
 
 TEST(FirmwareUpgrade, DetectorThatStopsAnsweringCanBeUpgradedAgain)

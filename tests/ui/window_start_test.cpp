@@ -2,6 +2,7 @@
 // edit rules of the settings view and the single-instance guard.
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
@@ -198,6 +199,11 @@ TEST_F(WindowStartTest, LanguageSwitchUpdatesTheCaptionsAndSurvivesARestart)
     EXPECT_EQ(find<QPushButton>("UserOptTurnOffBtn")->text(), QStringLiteral("L1 242"));
     EXPECT_EQ(find<QComboBox>("UserOptDispCombo")->itemText(2), QStringLiteral("L1 215"));
     EXPECT_EQ(find<QWidget>("UserOptHighAlarmSpin")->accessibleName(), QStringLiteral("L1 207"));
+    // A value label is read under its caption in the new language.
+    QAccessibleInterface* serial = QAccessible::queryAccessibleInterface(find<QLabel>("UserOptSerialLabel"));
+    ASSERT_NE(serial, nullptr);
+    EXPECT_TRUE(serial->text(QAccessible::Name).startsWith(text("UserOptLabel3").trimmed()));
+    EXPECT_TRUE(text("UserOptLabel3").trimmed().startsWith(QStringLiteral("L1 ")));
     EXPECT_EQ(w.font().pointSize(), 10);
     EXPECT_EQ(settingsValue("SET", "LANGUAGE"), QStringLiteral("1"));
 
@@ -274,7 +280,9 @@ TEST_F(WindowStartTest, EveryControlIsNamedForScreenReadersAndReachableByTab)
             qobject_cast<QLineEdit*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
             continue;  // inner parts of composite widgets
         if (valueLabel || input) {
-            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(iface, nullptr) << w->objectName().toStdString();
+            EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
         }
         if (w->focusPolicy() & Qt::TabFocus) {
             EXPECT_TRUE(inChain.contains(w) || w == start) << w->objectName().toStdString();

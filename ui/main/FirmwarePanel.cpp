@@ -1,20 +1,152 @@
 #include "FirmwarePanel.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
+#include <QPointer>
 
+#include "DeviceUtils.h"
+#include "Firmware.h"
+#include "FirmwareUpgrade.h"
+#include "ProfileFile.h"
+#include "Settings.h"
 #include "ui_Mains.h"
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QString kCR = QStringLiteral("\r");
+
+}  // namespace
 
 FirmwarePanel::FirmwarePanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
 {
     connect(ui->UserOptFMOpenBtn, &QAbstractButton::clicked, this, &FirmwarePanel::UserOptFMOpenBtnClick);
     connect(ui->UserOptFMUpgradeBtn, &QAbstractButton::clicked, this, &FirmwarePanel::UserOptFMUpgradeBtnClick);
     connect(ui->UserOptFMCancelBtn, &QAbstractButton::clicked, this, &FirmwarePanel::UserOptFMCancelBtnClick);
+    ui->UserOptFMGuage->setRange(0, kFirmwareImageSize);
+    ui->UserOptFMUpgradeBtn->setEnabled(false);
+    ui->UserOptFMCancelBtn->setEnabled(false);
 }
 
-void FirmwarePanel::LoadLastImage(const QString&) {}
+void FirmwarePanel::LoadLastImage(const QString& path)
+{
+    LoadFirmwareFile(path, true);
+}
 
-void FirmwarePanel::UserOptFMOpenBtnClick() {}
+void FirmwarePanel::ShowImageState(const QString& path, const QByteArray& image)
+{
+    ui->UserOptFMFileLabel->setText(path);
+    if (image.isEmpty()) {
+        ui->UserOptFMDescLabel->setText(m_host.Text(223) + QStringLiteral(" ... ") + m_host.Text(224));
+    } else {
+        const FirmwareHeader header = ReadFirmwareHeader(image);
+        ui->UserOptFMDescLabel->setText(m_host.Text(223) + QStringLiteral(" ... ") + m_host.Text(203) +
+                                        FormatFirmwareVersion(header.version));
+    }
+    // A running transfer keeps the button off until it ends.
+    ui->UserOptFMUpgradeBtn->setEnabled(!image.isEmpty() && !m_host.upgradeRunning());
+}
 
-void FirmwarePanel::UserOptFMUpgradeBtnClick() {}
+void FirmwarePanel::LoadFirmwareFile(const QString& path, bool quiet)
+{
+    if (!quiet)
+        m_host.ShowStatus(kWhite, kBlack, m_host.Text(422) + QStringLiteral(" ..."));
+    const FirmwareFile file = ::LoadFirmwareFile(path);
+    // A transfer that runs keeps its own copy; the loaded image changes here.
+    m_host.firmwareImage().clear();
+    if (file.result == LR::Success) {
+        SetFolder(QStringLiteral("Upgrade"), QFileInfo(path).absolutePath());
+        WriteProfileString(SettingsFilePath(), QStringLiteral("Folder"), QStringLiteral("UpgradeFile"), path);
+        m_host.setLastFirmwarePath(path);
+        m_host.firmwareImage() = file.image;
+        ShowImageState(path, file.image);
+    } else {
+        ShowImageState(QString(), QByteArray());
+    }
+    if (!quiet)
+        m_host.FinishOperation(file.result, m_host.Text(422));
+}
 
-void FirmwarePanel::UserOptFMCancelBtnClick() {}
+void FirmwarePanel::UserOptFMOpenBtnClick()
+{
+    const QString file = m_host.prompts().openFile(m_host.Text(421), GetFolder(QStringLiteral("Upgrade")),
+                                                   QStringLiteral("Image File|*.img"), QStringLiteral("img"));
+    if (!file.isEmpty())
+        LoadFirmwareFile(file, false);
+}
+
+LinkResult FirmwarePanel::CheckFirmwareCompatibility(const QByteArray& image)
+{
+    const std::optional<LinkResult> r = m_host.RunOperation(423, [this, image](TComSGD& link, OperationContext& ctx) {
+        FirmwareCheckHooks hooks;
+        hooks.identify = WindowIdentify(m_host);
+        hooks.confirmDowngrade = [this](const FirmwareHeader&, const DeviceInfo&) {
+            // ctx.Ask runs this on the window's thread.
+            return m_host.prompts().message(m_host.Text(102), m_host.Text(482) + kCR + m_host.Text(101),
+                                            Prompts::Icon::Question, Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
+        };
+        return ::CheckFirmwareCompatibility(link, ctx, image, hooks);
+    });
+    return r ? *r : LR::Error;
+}
+
+LinkResult FirmwarePanel::TransferImage(const QByteArray& image)
+{
+    const std::optional<LinkResult> r = m_host.RunOperation(
+        338,
+        [this, image](TComSGD& link, OperationContext& ctx) {
+            // A Cancel made during the check already cleared the flag: the
+            // transfer then ends with 134 before it connects.
+            if (!m_host.upgradeRunning())
+                ctx.RequestCancel();
+            return RunFirmwareTransfer(link, ctx, image);
+        },
+        OperationStyle{false, true, {}});
+    return r ? *r : LR::Error;
+}
+
+void FirmwarePanel::UserOptFMUpgradeBtnClick()
+{
+    if (m_host.busy() || m_host.upgradeRunning()) {
+        m_host.RefuseWhileBusy();
+        return;
+    }
+    const QByteArray image = m_host.firmwareImage();  // the transfer's own copy
+    if (image.size() != kFirmwareImageSize)
+        return;
+    const QPointer<FirmwarePanel> self(this);
+    m_host.setHibernateConfirmed(false);
+    m_host.setUpgradeRunning(true);
+    ui->UserOptFMUpgradeBtn->setEnabled(false);
+    ui->UserOptFMCancelBtn->setEnabled(true);
+
+    const LinkResult checked = CheckFirmwareCompatibility(image);
+    if (!self)
+        return;  // the window went away meanwhile
+    if (checked == LR::Success) {
+        ui->UserOptFMGuage->setValue(0);
+        m_transferring = true;
+        const QMetaObject::Connection gauge =
+            connect(&m_host.runner(), &OperationRunner::progress, this, [this](qint64 done, qint64 total) {
+                if (m_transferring && total == kFirmwareImageSize)
+                    ui->UserOptFMGuage->setValue(int(done));
+            });
+        TransferImage(image);
+        if (!self)
+            return;
+        disconnect(gauge);
+        m_transferring = false;
+    }
+
+    m_host.setUpgradeRunning(false);
+    ui->UserOptFMUpgradeBtn->setEnabled(!m_host.firmwareImage().isEmpty());
+    ui->UserOptFMCancelBtn->setEnabled(false);
+}
+
+void FirmwarePanel::UserOptFMCancelBtnClick()
+{
+    m_host.setUpgradeRunning(false);
+    if (m_host.busy())
+        m_host.CancelOperation();
+}

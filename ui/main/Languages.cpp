@@ -217,15 +217,7 @@ int CurrentCodePage() { return g_codePage; }
 
 QByteArray EncodeForFiles(const QString& text)
 {
-    if (g_codePage == kDefaultCodePage) {
-        if (auto bytes = EncodeWindows1252(text)) return *bytes;
-        QByteArray out;
-        for (QChar c : text) {
-            auto one = EncodeWindows1252(QString(c));
-            out += one ? *one : QByteArray("?");
-        }
-        return out;
-    }
+    if (g_codePage == kDefaultCodePage) return EncodeWindows1252Lossy(text);
     QStringEncoder encoder(CodecName(g_codePage).constData());
     if (!encoder.isValid()) return EncodeWindows1252(text).value_or(text.toLatin1());
     return encoder(text);

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "AccessibleLabels.h"
 #include "Captions.h"
 #include "ConfigFilePanel.h"
 #include "EventLogPanel.h"
@@ -450,16 +451,20 @@ void TQORIRMainForm::UpdateAccessibleNames()
         } else if (auto* b = qobject_cast<QAbstractButton*>(caption)) {
             text = b->text();
         }
-        control->setAccessibleName(text.trimmed());
+        // A label that shows a value is read as its caption and the value.
+        if (auto* value = qobject_cast<QLabel*>(control))
+            ExposeValueLabel(value, text.trimmed());
+        else
+            control->setAccessibleName(text.trimmed());
     }
     // The alarm statistics are named by their row and column.
     const auto cell = [](QLabel* row, QLabel* column) {
         return row->text().trimmed() + QStringLiteral(", ") + column->text().trimmed();
     };
-    ui->FactoryOptUnitAlarmTimeLabel->setAccessibleName(cell(ui->FactoryOptUnitLabel2_3, ui->FactoryOptUnitLabel2_1));
-    ui->FactoryOptUnitTotalAlarmTimeLabel->setAccessibleName(cell(ui->FactoryOptUnitLabel2_3, ui->FactoryOptUnitLabel2_2));
-    ui->FactoryOptUnitAlarmCountLabel->setAccessibleName(cell(ui->FactoryOptUnitLabel2_4, ui->FactoryOptUnitLabel2_1));
-    ui->FactoryOptUnitTotalAlarmCountLabel->setAccessibleName(cell(ui->FactoryOptUnitLabel2_4, ui->FactoryOptUnitLabel2_2));
+    ExposeValueLabel(ui->FactoryOptUnitAlarmTimeLabel, cell(ui->FactoryOptUnitLabel2_3, ui->FactoryOptUnitLabel2_1));
+    ExposeValueLabel(ui->FactoryOptUnitTotalAlarmTimeLabel, cell(ui->FactoryOptUnitLabel2_3, ui->FactoryOptUnitLabel2_2));
+    ExposeValueLabel(ui->FactoryOptUnitAlarmCountLabel, cell(ui->FactoryOptUnitLabel2_4, ui->FactoryOptUnitLabel2_1));
+    ExposeValueLabel(ui->FactoryOptUnitTotalAlarmCountLabel, cell(ui->FactoryOptUnitLabel2_4, ui->FactoryOptUnitLabel2_2));
 }
 
 void TQORIRMainForm::ChooseLanguage(int index)

@@ -81,6 +81,11 @@ QString CleanUserId(const char (&id)[6])
     return text.trimmed();
 }
 
+bool StampShowsElapsedTime(std::uint32_t stamp, std::uint32_t deviceClock, std::uint32_t stampLimit)
+{
+    return stamp <= stampLimit && stamp > deviceClock;
+}
+
 QString ElapsedText(std::uint32_t stamp, std::uint32_t deviceClock, std::uint32_t stampLimit)
 {
     if (stamp > stampLimit)

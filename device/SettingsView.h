@@ -45,8 +45,12 @@ struct SettingsInput {
 
 PageImage CollectSettings(const SettingsInput& input);
 
-// Elapsed text of a stamp against the device clock.
+// Elapsed text of a stamp against the device clock: "---" above stampLimit
+// (never happened), "???" not above the clock, else " ~ " and the time since
+// the stamp in months, days or hours.
 QString ElapsedText(std::uint32_t stamp, std::uint32_t deviceClock, std::uint32_t stampLimit);
+// Whether ElapsedText shows the stamp as a time since it.
+bool StampShowsElapsedTime(std::uint32_t stamp, std::uint32_t deviceClock, std::uint32_t stampLimit);
 // The stored user ID as the edit shows it.
 QString CleanUserId(const char (&id)[6]);
 // Nearest integer, halves to even.
