@@ -402,7 +402,7 @@ TEST_F(WindowGasLogTest, AFailureThatEndsTheRunIsShownInOneBox)
     }
 }
 
-TEST_F(WindowGasLogTest, FactoryModeOpensTheLoggerFromTheFunctionMenu)
+TEST_F(WindowGasLogTest, FactoryModeOpensTheLoggerFromTheFunctionMenuUnlessTheLinkIsBusy)
 {
     dlg.reset();
     m_window->setHibernateConfirmed(true);
@@ -419,6 +419,23 @@ TEST_F(WindowGasLogTest, FactoryModeOpensTheLoggerFromTheFunctionMenu)
     EXPECT_EQ(caption, T(270));
     EXPECT_FALSE(m_window->hibernateConfirmed());
     EXPECT_EQ(m_window->findChildren<TGasLogDlg*>().size(), 0) << "freed when closed";
+
+    // While another operation holds the link the logger does not open.
+    bool opened = false;
+    m_window->runner().run([&](TComSGD&) {
+        OperationRunner::onWindowThread([&] {
+            QTimer::singleShot(0, m_window.get(), [&] {
+                if (auto* d = qobject_cast<TGasLogDlg*>(QApplication::activeModalWidget())) {
+                    opened = true;
+                    d->close();
+                }
+            });
+            m_window->findChild<QAction*>(QStringLiteral("MainMenuGasReadingMenu"))->trigger();
+        });
+        return LinkResult(0);
+    });
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(text("StatusLabel").endsWith(QStringLiteral("[busy]"))) << text("StatusLabel").toStdString();
 }
 
 }  // namespace
