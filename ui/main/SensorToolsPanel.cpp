@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "ChangeGass.h"
+#include "GasLogs.h"
 #include "SensorCals.h"
 #include "Settings.h"
 #include "ui_Mains.h"
@@ -16,9 +17,9 @@ SensorToolsPanel::SensorToolsPanel(PanelHost& host, Ui::TQORIRMainForm* form, QO
     connect(ui->MainMenuChangeSpangasMenu, &QAction::triggered, this, &SensorToolsPanel::MainMenuChangeSpangasMenuClick);
 }
 
-void SensorToolsPanel::MainMenuGasReadingMenuClick() {}
+void SensorToolsPanel::MainMenuGasReadingMenuClick() { FatoryOptLogSensorBtnClick(); }
 
-void SensorToolsPanel::FatoryOptLogSensorBtnClick() {}
+void SensorToolsPanel::FatoryOptLogSensorBtnClick() { OpenGasLogger(m_host); }
 
 namespace {
 
