@@ -25,24 +25,16 @@ namespace {
 
 QString T(int n) { return MessageText(n); }
 
-class WindowGasLogTest : public WindowFixture {
+class WindowGasLogTest : public WindowWithDetector {
 protected:
-    SimDetector sim{Unpaced()};
     std::unique_ptr<TGasLogDlg> dlg;
     std::vector<GasReading> readings;
     // Called after the window showed a reading; may press buttons.
     std::function<void(const GasReading&)> onReading;
 
-    static SimDetector::Options Unpaced()
-    {
-        SimDetector::Options o;
-        o.pacing = false;
-        return o;
-    }
-
     void SetUp() override
     {
-        WindowFixture::SetUp();
+        WindowWithDetector::SetUp();
         // A sensor with one decimal, a battery with two and a temperature
         // with one, no flag set.
         sim.withState([](SimState& s) {
@@ -51,8 +43,6 @@ protected:
             s.channels[1] = SensorValue{215, 0, 0x01, 0};
             s.calibrationSeconds = 1000;
         });
-        UseOnlyPort(sim.slavePath());
-        OpenWindow();
         dlg = std::make_unique<TGasLogDlg>(m_window->runner(), prompts, TextLookup(MessageText), m_window.get());
         dlg->setClockFactory([] { return std::make_unique<VirtualLoggerClock>(); });
         dlg->PrepareLogger();
