@@ -69,8 +69,7 @@ void SensorCalWatch::Begin(Clock::time_point now)
     m_view.gaugeMax = gaugeMax;
     SetState(CalState::Watching);
     m_running = true;
-    m_progressSeen = false;
-    m_lostSinceProgress = false;
+    m_bits.Reset();
     m_failed = false;
     m_closeRequested = false;
     m_start = now;
@@ -103,10 +102,10 @@ void SensorCalWatch::StartChecked(const SensorValue& reading)
         StartRefused();
         return;
     }
-    // Watched as if the step had been accepted, with the progress lines empty.
+    // Watched as if the step had been accepted, with the progress lines empty;
+    // a progress bit in this reading counts as seen.
     m_view.watching = true;
-    if (CalibrationInProgress(reading.Status))
-        m_progressSeen = true;
+    m_bits.Reading(reading.Status);
 }
 
 void SensorCalWatch::RequestCancel()
@@ -136,7 +135,7 @@ SensorCalWatch::Next SensorCalWatch::Advance(Clock::time_point now)
     const std::uint8_t s = state();
     if (s < CalState::Ended) {
         const bool overTime = now - m_start > m_setup.calTime;
-        const bool neverStarted = s == CalState::Watching && !m_progressSeen &&
+        const bool neverStarted = s == CalState::Watching && !m_bits.progressSeen() &&
                                   now - m_start > m_setup.timings.progressSeenWithin;
         if (overTime || neverStarted)
             SetState(CalState::TimeLimit);
@@ -147,7 +146,7 @@ SensorCalWatch::Next SensorCalWatch::Advance(Clock::time_point now)
         if (now >= m_nextPoll)
             return {Action::Poll, now};
         Clock::time_point until = std::min(m_nextPoll, m_start + m_setup.calTime + std::chrono::milliseconds(1));
-        if (!m_progressSeen)
+        if (!m_bits.progressSeen())
             until = std::min(until, m_start + m_setup.timings.progressSeenWithin + std::chrono::milliseconds(1));
         // The gauge moves once a second.
         const auto nextSecond = m_start + std::chrono::milliseconds(std::int64_t(std::floor(elapsed) + 1) * 1000);
@@ -183,12 +182,6 @@ SensorCalWatch::Next SensorCalWatch::Advance(Clock::time_point now)
     }
 }
 
-bool SensorCalWatch::NeedsConfirmation(const SensorValue& reading) const
-{
-    return state() == CalState::Watching && m_progressSeen && !m_lostSinceProgress &&
-           !CalibrationInProgress(reading.Status) && !CalibrationFailed(reading.Status);
-}
-
 void SensorCalWatch::Ended(bool failed, int resultText)
 {
     m_failed = failed;
@@ -197,7 +190,7 @@ void SensorCalWatch::Ended(bool failed, int resultText)
     SetState(CalState::Ended);
 }
 
-void SensorCalWatch::PollDone(Clock::time_point now, bool readOk, const SensorValue& reading, const SensorPage* page)
+void SensorCalWatch::PollDone(Clock::time_point now, bool readOk, const SensorValue& reading)
 {
     const SensorCalTimings& t = m_setup.timings;
     if (state() == CalState::GasRemoval) {
@@ -211,38 +204,21 @@ void SensorCalWatch::PollDone(Clock::time_point now, bool readOk, const SensorVa
     if (state() != CalState::Watching)
         return;
     if (!readOk) {
-        // The detector may end (or reset) unseen while it does not answer.
-        m_lostSinceProgress = m_progressSeen;
+        m_bits.Lost();
         m_nextPoll = now + t.pollAfterFailure;
         return;
     }
     m_nextPoll = now + t.pollAfterRead;
-    if (CalibrationInProgress(reading.Status)) {
-        m_progressSeen = true;
-        m_lostSinceProgress = false;
-        return;
-    }
-    // An end with the fail bit, or an end that came while the detector did
-    // not answer after it was last seen calibrating: its outcome is unknown.
-    if (CalibrationFailed(reading.Status) || m_lostSinceProgress) {
+    switch (m_bits.Reading(reading.Status)) {
+    case CalibrationBits::Verdict::Running:
+        break;
+    case CalibrationBits::Verdict::Failed:
         Ended(true, 36);
-        return;
-    }
-    // Progress and fail bit clear. Before the progress bit was ever seen the
-    // detector has not begun (or not yet shown) its calibration: keep watching
-    // until the progress limit. After it, the end counts as passed only when
-    // the detector stored a new calibration stamp; a detector that reset or
-    // dropped its calibration stores none.
-    if (!m_progressSeen)
-        return;
-    if (!page) {
-        m_nextPoll = now + t.pollAfterFailure;
-        return;
-    }
-    if (page->LastCalStamp == m_setup.lastCalStamp)
-        Ended(true, 36);
-    else
+        break;
+    case CalibrationBits::Verdict::Passed:
         Ended(false, 35);
+        break;
+    }
 }
 
 void SensorCalWatch::AbortDone() { m_running = false; }

@@ -11,6 +11,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include "CalibrationBits.h"
 #include "GlobalUtils.h"
 
 // Gas channel status bits that a calibration sets.
@@ -88,9 +89,6 @@ struct SensorCalSetup {
     QString units;  // sensor type unit
     std::chrono::milliseconds calTime{0};  // the sensor type's CalTime
     std::int16_t spanGasSetting = 0;       // tenths
-    // LastCalStamp of the sensor page before the start: a calibration that
-    // passed has stored a new one.
-    std::uint32_t lastCalStamp = 0;
     SensorCalTimings timings;
 };
 
@@ -123,13 +121,8 @@ public:
     // One pass of the loop: time limit, then what the state asks for.
     Next Advance(Clock::time_point now);
 
-    // Whether the poll that read this reading must also read the sensor page:
-    // an end without the fail bit is confirmed by a new calibration stamp.
-    bool NeedsConfirmation(const SensorValue& reading) const;
-    // The outcome of a poll Advance asked for; page is the sensor page read in
-    // the same connection when NeedsConfirmation asked for it (null when it
-    // was not asked for or its read failed).
-    void PollDone(Clock::time_point now, bool readOk, const SensorValue& reading, const SensorPage* page);
+    // The outcome of a poll Advance asked for (reading only counts when readOk).
+    void PollDone(Clock::time_point now, bool readOk, const SensorValue& reading);
     // The abort step Advance asked for has been sent (whatever its result).
     void AbortDone();
 
@@ -139,7 +132,7 @@ public:
     // The watch ended because the dialog is to be closed.
     bool closeRequested() const { return m_closeRequested; }
     // A poll has seen the progress bit set since the start.
-    bool progressSeen() const { return m_progressSeen; }
+    bool progressSeen() const { return m_bits.progressSeen(); }
 
 private:
     double ElapsedSeconds(Clock::time_point now) const;
@@ -152,8 +145,7 @@ private:
     Clock::time_point m_nextPoll{};
     Clock::time_point m_gasDeadline{};
     bool m_running = false;
-    bool m_progressSeen = false;
-    bool m_lostSinceProgress = false;  // a poll failed since the progress bit was last seen
+    CalibrationBits m_bits;  // the verdict of the watching polls
     bool m_failed = false;
     bool m_closeRequested = false;
 };

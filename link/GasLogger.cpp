@@ -142,17 +142,12 @@ void LoggerCalibration::Reset(const SensorPage& page)
 {
     m_view = CalibrationView{};
     m_state = 0;
-    m_readings = 0;
-    m_lastStatus = 0;
-    m_acceptedAt = 0;
-    m_clearAt = 0;
-    m_lostWhileWatching = false;
+    m_bits.Reset();
     ShowValues(page);
 }
 
 void LoggerCalibration::ShowValues(const SensorPage& page)
 {
-    m_knownStamp = page.LastCalStamp;
     m_view.spanGas = FormatScaled(page.SpanGas, 1);
     m_view.zeroCount = QString::number(page.ZeroCount);
     m_view.spanCount = QString::number(page.SpanCount);
@@ -207,10 +202,7 @@ void LoggerCalibration::SendCalibrationStep(TComSGD& link, std::uint8_t code, Ti
         m_view.reason = QStringLiteral("waiting for the detector to start");
         m_state = 1;
         m_start = now;
-        m_acceptedAt = m_readings;
-        m_stampAtStart = m_knownStamp;
-        m_clearAt = 0;
-        m_lostWhileWatching = false;
+        m_bits.Reset();
         return;
     }
 
@@ -222,10 +214,8 @@ void LoggerCalibration::SendCalibrationStep(TComSGD& link, std::uint8_t code, Ti
                                          : QStringLiteral("the detector accepted the abort");
     if (code == kCalStepZero) {
         SensorPage page{};
-        if (link.ReadSensorPage(page) == LR::Success) {
+        if (link.ReadSensorPage(page) == LR::Success)
             m_view.zeroCount = QString::number(page.ZeroCount);
-            m_knownStamp = page.LastCalStamp;
-        }
     }
 }
 
@@ -237,14 +227,13 @@ bool LoggerCalibration::AdvanceCalibration(TComSGD& link, TimePoint now)
         m_state = 2;
         return true;
     case 2:
-        // Only a reading taken after the step was accepted tells that the
-        // detector started; an older one may still show an earlier run.
-        if (m_readings > m_acceptedAt && (m_lastStatus & kStatusCalibrationProgress)) {
+        if (m_bits.verdict() == CalibrationBits::Verdict::Failed) {
+            FinishByBits();
+        } else if (m_bits.progressSeen()) {
             m_view.label = m_text(318) + QStringLiteral("....");
             m_view.reason = QStringLiteral("calibrating");
             m_start = now;
             m_state = 3;
-            m_lostWhileWatching = false;
         } else if (Elapsed(now) > kStartLimitSeconds) {
             SendCalibrationStep(link, kCalStepAbort, now);
             Finish(CalOutcome::TimedOut, m_text(320) + sep + m_text(46), CalibrationView::Tone::Bad,
@@ -255,30 +244,10 @@ bool LoggerCalibration::AdvanceCalibration(TComSGD& link, TimePoint now)
         const double elapsed = Elapsed(now);
         m_view.gauge = int(std::lround(std::min(elapsed, double(m_view.gaugeMax))));
         m_view.progress = QStringLiteral("(%1)").arg(std::lround(elapsed));
-        const bool inProgress = m_lastStatus & kStatusCalibrationProgress;
-        const QString ng = m_text(24) + sep + m_text(36);
-        SensorPage endPage{};
-        if (!inProgress && m_clearAt != 0 && m_lostWhileWatching) {
-            Finish(CalOutcome::Failed, ng, CalibrationView::Tone::Bad,
-                   QStringLiteral("the detector stopped answering while it calibrated; the outcome is unknown"));
-            m_view.gauge = 100;
-        } else if (!inProgress && (m_lastStatus & kStatusCalibrationFail)) {
-            Finish(CalOutcome::Failed, ng, CalibrationView::Tone::Bad, QStringLiteral("the detector reported the calibration as failed"));
-            m_view.gauge = 100;
-        } else if (!inProgress && m_clearAt != 0 && m_readings > m_clearAt && ReadPage(link, endPage)) {
-            // Two readings in a row with both bits clear: the detector is
-            // done. Its sensor page tells whether it stored the calibration:
-            // bits that clear after contradictory ones (a fail bit, then the
-            // progress bit again) may end a calibration that never passed.
-            if (endPage.LastCalStamp != m_stampAtStart) {
-                Finish(CalOutcome::Passed, m_text(24) + sep + m_text(35), CalibrationView::Tone::Good,
-                       QStringLiteral("the detector reported the calibration as passed"));
-                ShowValues(endPage);
-            } else {
-                Finish(CalOutcome::Failed, ng, CalibrationView::Tone::Bad,
-                       QStringLiteral("the detector's bits cleared, but it stored no new calibration"));
-            }
-            m_view.gauge = 100;
+        if (m_bits.verdict() != CalibrationBits::Verdict::Running) {
+            const bool passed = FinishByBits();
+            if (passed)
+                ShowCalibrationValues(link);
         } else if (elapsed > kRunLimitSeconds) {
             SendCalibrationStep(link, kCalStepAbort, now);
             Finish(CalOutcome::TimedOut, m_text(321) + sep + m_text(46), CalibrationView::Tone::Bad,
@@ -294,26 +263,34 @@ bool LoggerCalibration::AdvanceCalibration(TComSGD& link, TimePoint now)
     }
 }
 
+bool LoggerCalibration::FinishByBits()
+{
+    const QString sep = QStringLiteral(" ... ");
+    if (m_bits.verdict() == CalibrationBits::Verdict::Passed) {
+        Finish(CalOutcome::Passed, m_text(24) + sep + m_text(35), CalibrationView::Tone::Good,
+               QStringLiteral("the detector reported the calibration as passed"));
+    } else {
+        Finish(CalOutcome::Failed, m_text(24) + sep + m_text(36), CalibrationView::Tone::Bad,
+               m_bits.failBitSeen()
+                   ? QStringLiteral("the detector reported the calibration as failed")
+                   : QStringLiteral("the detector stopped answering while it calibrated; the outcome is unknown"));
+    }
+    m_view.gauge = 100;
+    return m_view.outcome == CalOutcome::Passed;
+}
+
+bool LoggerCalibration::Watching() const { return m_state >= 1 && m_state <= 3; }
+
 void LoggerCalibration::OnReading(const SensorValue& sensor)
 {
-    ++m_readings;
-    m_lastStatus = sensor.Status;
-    if (m_state != 3)
-        return;
-    if (sensor.Status & kStatusCalibrationProgress) {
-        // Still calibrating: a clear seen before was not the end, and the
-        // detector is answering again after a gap.
-        m_clearAt = 0;
-        m_lostWhileWatching = false;
-    } else if (m_clearAt == 0) {
-        m_clearAt = m_readings;
-    }
+    if (Watching())
+        m_bits.Reading(sensor.Status);
 }
 
 void LoggerCalibration::OnReadFailed()
 {
-    if (m_state == 3)
-        m_lostWhileWatching = true;
+    if (Watching())
+        m_bits.Lost();
 }
 
 void LoggerCalibration::ShowCalibrationValues(TComSGD& link)

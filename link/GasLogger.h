@@ -14,6 +14,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include "CalibrationBits.h"
 #include "CommandCodes.h"
 #include "GasLog.h"
 #include "OperationContext.h"
@@ -88,7 +89,7 @@ enum class CalOutcome {
     Started,     // a span or full step was accepted and is being watched
     Passed,      // a zero step accepted, or the progress bit cleared with the fail bit clear
     Aborted,     // the abort step was accepted
-    Failed,      // the fail bit was set, or the watch lost the detector
+    Failed,      // a reading showed the fail bit, or the end may have come unseen
     TimedOut,    // the progress bit came too late or stayed too long
     NotDone,     // the step did not reach the detector or was refused
 };
@@ -109,11 +110,11 @@ struct CalibrationView {
 };
 
 // The calibration steps and the watch of a span or full calibration, one
-// pass of the loop at a time. A calibration is passed only when, after the
-// progress bit was seen set in a reading taken after the step was accepted,
-// two consecutive readings show it clear with the fail bit clear, the
-// detector answered throughout, and its sensor page then holds a new
-// calibration stamp; anything else ends failed or timed out.
+// pass of the loop at a time. The readings taken after the step was accepted
+// decide by the rule of CalibrationBits: passed only when the progress bit
+// was seen set and then clear with the fail bit clear, no reading showed the
+// fail bit, and no read cycle failed since the progress bit was last seen;
+// anything else ends failed or timed out.
 class LoggerCalibration {
 public:
     using TimePoint = LoggerClock::TimePoint;
@@ -142,19 +143,16 @@ public:
 private:
     void ShowValues(const SensorPage& page);
     void Finish(CalOutcome outcome, const QString& label, CalibrationView::Tone tone, const QString& reason);
+    // Ends the watch with the verdict of the bits; true when passed.
+    bool FinishByBits();
+    bool Watching() const;  // a span or full step was accepted and has not ended
     double Elapsed(TimePoint now) const;
 
     std::function<QString(int)> m_text;
     CalibrationView m_view;
     int m_state = 0;
     TimePoint m_start{};
-    std::uint64_t m_readings = 0;       // successful read cycles of the run
-    std::uint8_t m_lastStatus = 0;      // sensor Status of the newest of them
-    std::uint64_t m_acceptedAt = 0;     // m_readings when the step was accepted
-    std::uint64_t m_clearAt = 0;        // reading that first showed the bit clear, 0 none
-    bool m_lostWhileWatching = false;   // a read cycle failed since the bit was last seen set
-    std::uint32_t m_knownStamp = 0;     // LastCalStamp of the sensor page last read
-    std::uint32_t m_stampAtStart = 0;   // the same when the step was accepted
+    CalibrationBits m_bits;  // readings since the span or full step was accepted
 };
 
 // The start reads of a run over one connection: identity, model check, both

@@ -162,21 +162,13 @@ SensorCalOutcome RunSensorCalibration(TComSGD& link, OperationContext& ctx, cons
             break;
         case SensorCalWatch::Action::Poll: {
             SensorValue reading{};
-            SensorPage page{};
             bool readOk = false;
-            bool pageOk = false;
             InOwnConnection(link, [&](TComSGD& l) {
-                LinkResult pr = l.ReadSensorValue(reading, 0);
-                if (pr != LR::Success)
-                    return pr;
-                readOk = true;
-                if (watch.NeedsConfirmation(reading)) {
-                    pr = l.ReadSensorPage(page);
-                    pageOk = pr == LR::Success;
-                }
+                const LinkResult pr = l.ReadSensorValue(reading, 0);
+                readOk = pr == LR::Success;
                 return pr;
             });
-            watch.PollDone(Clock::now(), readOk, reading, pageOk ? &page : nullptr);
+            watch.PollDone(Clock::now(), readOk, reading);
             publish();
             break;
         }

@@ -44,15 +44,13 @@ struct SimCounters {
                                       // (at most 4096; the raw logo frame without a command byte)
 };
 
-// One reading of the gas channel during a scripted calibration.
+// One reading of the gas channel during a scripted calibration. The first
+// reading with the progress bit clear ends the calibration; with the fail bit
+// clear it is stored as the detector does (a new stamp and counts).
 struct SimCalibrationScriptStep {
     std::uint8_t statusBits = 0x80;  // the reading's Status bits 3 (fail) and 7 (in progress)
     bool silent = false;             // the reading gets no reply (its bits still apply)
     bool reset = false;              // the detector resets instead: asleep, the calibration gone
-    // The first reading with the progress bit clear ends the calibration.
-    // With the fail bit clear it is stored as the detector does (a new stamp
-    // and counts) unless this is false: the bits clear and nothing is stored.
-    bool stores = true;
 };
 struct SimState {
     DeviceInfo info{};                  // identity block (ModelCode 1 unless changed)

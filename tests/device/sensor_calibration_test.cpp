@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "CalibrationOracle.h"
 #include "MessageTable.h"
 #include "ProfileFile.h"
 #include "SensorCalibration.h"
@@ -55,18 +56,15 @@ TEST(SpanGas, SensorCalKeyCreatedOnceThenRead)
     AppFolder.clear();
 }
 
-// A detector seen through polls: scripted readings, optionally failing reads,
-// and the truth of whether its calibration was stored.
+// A detector seen through polls: scripted readings, optionally failing reads;
+// after the script the last status stays.
 struct VirtualDetector {
     struct Reading {
         std::uint8_t status;
-        bool completes = true;  // with bit 7 clear: the calibration really ended
         bool readFails = false;
     };
     std::deque<Reading> script;
     std::uint8_t status = 0x81;
-    bool stored = false;  // a passed calibration was stored (new stamp)
-    bool running = true;
     std::int16_t value = 0;
 };
 
@@ -74,7 +72,7 @@ struct CalRun {
     SensorCalWatch watch;
     VirtualDetector det;
     Clock::time_point now = Clock::time_point{} + 1000s;
-    std::vector<std::uint8_t> seenStatus;  // readings delivered to the watch, in order
+    std::vector<int> seenStatus;  // the watch's readings in order, caloracle::kLostReading for a failed one
     int aborts = 0;
     int polls = 0;
     std::function<void(CalRun&)> onPass;  // a user's request at a pass
@@ -88,7 +86,6 @@ struct CalRun {
         s.units = "ppm";
         s.calTime = std::chrono::seconds(calSeconds);
         s.spanGasSetting = span;
-        s.lastCalStamp = 1000;
         return s;
     }
 
@@ -110,7 +107,6 @@ struct CalRun {
                 break;
             case SensorCalWatch::Action::Abort:
                 ++aborts;
-                det.running = false;
                 watch.AbortDone();
                 now += 30ms;
                 break;
@@ -131,22 +127,15 @@ struct CalRun {
             const auto r = det.script.front();
             det.script.pop_front();
             ok = !r.readFails;
-            if (det.running && !(r.status & 0x80)) {
-                det.running = false;
-                det.stored = r.completes && !(r.status & 0x08);
-            }
             det.status = r.status;
         }
-        SensorValue v{det.value, 0, det.status, 0};
         if (!ok) {
-            watch.PollDone(now, false, SensorValue{}, nullptr);
+            seenStatus.push_back(caloracle::kLostReading);
+            watch.PollDone(now, false, SensorValue{});
             return;
         }
         seenStatus.push_back(det.status);
-        SensorPage page{};
-        page.LastCalStamp = det.stored ? 500 : 1000;
-        const bool confirm = watch.NeedsConfirmation(v);
-        watch.PollDone(now, true, v, confirm ? &page : nullptr);
+        watch.PollDone(now, true, SensorValue{det.value, 0, det.status, 0});
     }
 };
 
@@ -173,18 +162,20 @@ TEST_F(WatchTest, ScriptedEndings)
     };
     const Case cases[] = {
         {"passes", {{0x81}, {0x81}, {0x01}}, CalVerdict::OK, "t24 ... t35", 0},
-        {"passes with a stale fail bit while running", {{0x89}, {0x01}}, CalVerdict::OK, "t24 ... t35", 0},
-        {"passes after failed reads while it calibrates", {{0x81, true, true}, {0x81}, {0x81, true, true}, {0x81}, {0x01}},
+        {"passes after failed reads while it calibrates", {{0x81, true}, {0x81}, {0x81, true}, {0x81}, {0x01}},
          CalVerdict::OK, "t24 ... t35", 0},
         // The end fell into a gap of failed reads: unknown, not a pass.
-        {"ends while not answering", {{0x81}, {0x01, true, true}, {0x01}}, CalVerdict::NG, "t24 ... t36", 0},
+        {"ends while not answering", {{0x81}, {0x01, true}, {0x01}}, CalVerdict::NG, "t24 ... t36", 0},
         {"fails", {{0x81}, {0x09}}, CalVerdict::NG, "t24 ... t36", 0},
-        {"resets: bits clear, nothing stored", {{0x81}, {0x01, false}}, CalVerdict::NG, "t24 ... t36", 0},
+        // Contradictory bits: a fail bit with the progress bit is the
+        // outcome too, and a later clear reading does not undo it.
+        {"fail bit while running, then clear", {{0x89}, {0x01}}, CalVerdict::NG, "t24 ... t36", 0},
+        {"fail bit, then running again and clear", {{0x81}, {0x09}, {0x81}, {0x01}}, CalVerdict::NG, "t24 ... t36", 0},
         {"fail bit without progress ever seen", {{0x09}}, CalVerdict::NG, "t24 ... t36", 0},
         // Never showing the progress bit: not calibrating. Ends at the progress limit.
         {"never in progress", {{0x01}, {0x01}, {0x01}, {0x01}, {0x01}, {0x01}, {0x01}, {0x01}}, CalVerdict::NG,
          "t24 ... t46", 1},
-        {"stops answering", std::vector<R>(200, R{0x81, true, true}), CalVerdict::NG, "t24 ... t46", 1},
+        {"stops answering", std::vector<R>(200, R{0x81, true}), CalVerdict::NG, "t24 ... t46", 1},
         {"never ends", std::vector<R>(200, R{0x81}), CalVerdict::NG, "t24 ... t46", 1},
     };
     for (const Case& c : cases) {
@@ -332,41 +323,46 @@ TEST_F(WatchTest, StartOutcomes)
     EXPECT_EQ(unclear.watch.view().calLabel2, "t24 ... t46");
 }
 
-// Random status sequences with random read failures: never OK unless the
-// detector stored a calibration after the progress bit was seen, and every
+// Random status sequences with random read failures: OK only for a clean
+// pass of the readings the watch took, a clean pass never NG by the fail
+// rule (only by the time limit when the progress bit comes late), and every
 // run ends within the calibration time plus the gas wait.
-TEST_F(WatchTest, RandomSequencesNeverGiveAFalseOk)
+TEST_F(WatchTest, RandomSequencesOkOnlyForACleanPass)
 {
     std::mt19937 rng(20261230);
     const std::uint8_t statuses[] = {0x81, 0x89, 0x01, 0x09, 0x81, 0x01};
-    int oks = 0, ngs = 0;
+    int oks = 0, failed = 0, timedOut = 0;
     for (int run = 0; run < 3000; ++run) {
         CalRun r(CalRun::Setup(60, 500));
         const int length = int(rng() % 12);
         for (int i = 0; i < length; ++i)
-            r.det.script.push_back({statuses[rng() % 6], rng() % 3 != 0, rng() % 5 == 0});
+            r.det.script.push_back({statuses[rng() % 6], rng() % 5 == 0});
         r.det.value = std::int16_t(rng() % 2 ? 10 : 900);
         const Clock::time_point start = r.now;
         ASSERT_TRUE(r.Go()) << run;
         EXPECT_LE(r.now - start, 60s + 30s + 5s) << run;
-        const CalVerdict verdict = r.watch.view().verdict;
-        if (verdict == CalVerdict::OK) {
+        const bool clean = caloracle::CleanPass(r.seenStatus);
+        const SensorCalView& v = r.watch.view();
+        if (v.verdict == CalVerdict::OK) {
             ++oks;
-            EXPECT_TRUE(r.det.stored) << run;
-            // The progress bit was delivered, and after it a reading with
-            // both bits clear.
-            const auto& seen = r.seenStatus;
-            const auto set = std::find_if(seen.begin(), seen.end(), [](std::uint8_t s) { return s & 0x80; });
-            ASSERT_NE(set, seen.end()) << run;
-            EXPECT_NE(std::find_if(set, seen.end(), [](std::uint8_t s) { return !(s & 0x88); }), seen.end()) << run;
+            EXPECT_TRUE(clean) << run;
+        } else if (v.calLabel2 == "t24 ... t46") {
+            ++timedOut;
+            EXPECT_EQ(v.verdict, CalVerdict::NG) << run;
         } else {
-            ++ngs;
-            EXPECT_EQ(verdict, CalVerdict::NG) << run;
+            ++failed;
+            EXPECT_EQ(v.verdict, CalVerdict::NG) << run;
+            EXPECT_EQ(v.calLabel2, "t24 ... t36") << run;
+            EXPECT_FALSE(clean) << run;
         }
     }
-    // Both outcomes occur, so the property is not met vacuously.
+    // Every outcome occurs, so the property is not met vacuously.
     EXPECT_GT(oks, 100);
-    EXPECT_GT(ngs, 100);
+    EXPECT_GT(failed, 100);
+    EXPECT_GT(timedOut, 100);
+    RecordProperty("ok", oks);
+    RecordProperty("ng_failed", failed);
+    RecordProperty("ng_time_limit", timedOut);
 }
 
 }  // namespace

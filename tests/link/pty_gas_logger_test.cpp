@@ -166,7 +166,7 @@ const Step kOn{0x80}, kOnFail{0x88}, kOff{0x00}, kFail{0x08}, kSilent{0x80, true
 TEST(GasLoggerCalibration, FullCalibrationPasses)
 {
     LoggerSession s;
-    s.script({kOn, kOn, kOn, kOff, kOff});
+    s.script({kOn, kOn, kOn, kOff});
     const SensorPage before = SensorPageFromWire(s.sim.state().sensorWire);
     s.requestAtFirstReading(CalRequestFull);
     s.run();
@@ -205,16 +205,17 @@ TEST(GasLoggerCalibration, EndsThatAreNotPassed)
     };
     const std::vector<Case> cases = {
         {"fail bit", {kOn, kOn, kFail}, CalOutcome::Failed, "T24 ... T36", 0},
-        {"fail bit on the second clear", {kOn, kOff, kFail}, CalOutcome::Failed, "T24 ... T36", 0},
         {"never starts", {kOff}, CalOutcome::TimedOut, "T320 ... T46", 1},
         {"never ends", {kOn}, CalOutcome::TimedOut, "T321 ... T46", 1},
         {"silent, then clear", {kOn, kSilent, kOff, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
         {"silent from the start", {kSilent}, CalOutcome::TimedOut, "T320 ... T46", 1},
-        {"clear, set again, then the fail bit", {kOn, kOff, kOn, kFail}, CalOutcome::Failed, "T24 ... T36", 0},
         {"resets mid-run", {kOn, kOn, kReset}, CalOutcome::Failed, "T24 ... T36", 0},
-        // Failed at once, then the progress bit again and clear: the bits
-        // contradict each other and no calibration was stored.
-        {"fail bit, then progress and clear", {kFail, kOn, kOff, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
+        // Contradictory bits: a fail bit at any point after the step was
+        // accepted is the outcome, with the progress bit or without, and a
+        // later clear reading does not turn it into a pass.
+        {"progress and fail bit together, then clear", {kOn, kOnFail, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
+        {"progress and fail bit together first", {kOnFail, kOn, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
+        {"fail bit before the progress bit, then clear", {kFail, kOn, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,68 +298,50 @@ TEST(GasLoggerCalibration, StopWhileCalibratingSendsNoAbort)
     EXPECT_TRUE(s.sim.state().calibrationScriptActive) << "the detector is left to finish";
 }
 
-// Whatever the detector sends, Passed comes only after a reading with the
-// progress bit set was followed, without a gap, by two readings with both
-// bits clear, all before any reset.
-bool ScriptAllowsPass(const std::vector<Step>& script, int played)
-{
-    std::vector<Step> seen(script.begin(), script.begin() + std::min<int>(played, int(script.size())));
-    while (int(seen.size()) < played)
-        seen.push_back(script.back());
-    for (std::size_t i = 0; i + 2 < seen.size(); ++i) {
-        if (seen[i].reset)
-            return false;
-        if (seen[i].silent || !(seen[i].statusBits & 0x80))
-            continue;
-        std::size_t j = i + 1;
-        while (j < seen.size() && !seen[j].silent && !seen[j].reset && (seen[j].statusBits & 0x80))
-            ++j;
-        if (j + 1 < seen.size() && !seen[j].silent && !seen[j].reset && !seen[j + 1].silent && !seen[j + 1].reset &&
-            seen[j].statusBits == 0 && seen[j + 1].statusBits == 0)
-            return true;
-    }
-    return false;
-}
-
 // Random status sequences (stops answering, resets, contradictory bits), the
-// same generator as the sensor calibration dialog's watch: Passed only when
-// the logger's own rule above allows it, the detector's bits allow it, and the
-// detector really stored a passed calibration. Four shards of 50 sequences,
-// each reproducible from its seed.
+// same generator as the sensor calibration dialog's watch: Passed only for a
+// clean pass of the readings the logger took, and a clean pass is never
+// reported as failed (it may run out of time when the progress bit comes
+// late). Four shards of 50 sequences, each reproducible from its seed.
 class GasLoggerRandom : public ::testing::TestWithParam<int> {};
 
-TEST_P(GasLoggerRandom, NeverAFalsePass)
+TEST_P(GasLoggerRandom, PassedOnlyForACleanPass)
 {
     std::mt19937 rng(20261230u + unsigned(GetParam()));
-    int passed = 0, notPassed = 0;
+    int passed = 0, failed = 0, timedOut = 0;
     for (int round = 0; round < 50; ++round) {
-        const std::vector<Step> script = calscript::RandomScript(rng, false);
+        const std::vector<Step> script = calscript::RandomScript(rng);
         LoggerSession s;
         s.script(script);
-        const SensorPage before = SensorPageFromWire(s.sim.state().sensorWire);
         s.requestAtFirstReading(rng() % 2 ? CalRequestSpan : CalRequestFull);
         s.run();
         ASSERT_FALSE(s.views.empty());
         const CalOutcome outcome = s.views.back().outcome;
-        const SimState after = s.sim.state();
-        const int played = after.calibrationScriptReadings;
+        const auto played = calscript::Played(script, s.sim.state().calibrationScriptReadings);
+        const bool clean = calscript::CleanPass(played);
         SCOPED_TRACE(round);
-        SCOPED_TRACE(calscript::Describe(calscript::Played(script, played)));
-        EXPECT_TRUE(outcome == CalOutcome::Passed || outcome == CalOutcome::Failed || outcome == CalOutcome::TimedOut);
-        if (outcome == CalOutcome::Passed) {
+        SCOPED_TRACE(calscript::Describe(played));
+        switch (outcome) {
+        case CalOutcome::Passed:
             ++passed;
-            EXPECT_TRUE(ScriptAllowsPass(script, played));
-            EXPECT_TRUE(calscript::PassAllowed(calscript::Played(script, played)));
-            EXPECT_NE(SensorPageFromWire(after.sensorWire).LastCalStamp, before.LastCalStamp)
-                << "passed, but the detector stored no calibration";
-        } else {
-            ++notPassed;
+            EXPECT_TRUE(clean);
+            break;
+        case CalOutcome::Failed:
+            ++failed;
+            EXPECT_FALSE(clean);
+            break;
+        case CalOutcome::TimedOut:
+            ++timedOut;
+            break;
+        default:
+            ADD_FAILURE() << "outcome " << int(outcome);
         }
     }
     RecordProperty("passed", passed);
-    RecordProperty("not_passed", notPassed);
+    RecordProperty("failed", failed);
+    RecordProperty("timed_out", timedOut);
     EXPECT_GT(passed, 0) << "the sequences should include some good calibrations";
-    EXPECT_GT(notPassed, 0);
+    EXPECT_GT(failed + timedOut, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GasLoggerRandom, ::testing::Range(0, 4));

@@ -43,7 +43,6 @@ SensorCalSetup FastSetup(const SensorPage& page, std::chrono::milliseconds calTi
     s.units = "ppm";
     s.calTime = calTime;
     s.spanGasSetting = page.SpanGas;
-    s.lastCalStamp = page.LastCalStamp;
     s.timings.firstPoll = 40ms;
     s.timings.pollAfterRead = 40ms;
     s.timings.pollAfterFailure = 30ms;
@@ -234,7 +233,11 @@ TEST_F(SensorCalLink, ScriptedEndsThatAreNotPassed)
     const Case cases[] = {
         {"fail bit", {kOn, kOn, kFail}, "t24 ... t36"},
         {"resets mid-run, then answers with both bits clear", {kOn, kReset}, "t24 ... t36"},
-        {"bits clear without a stored calibration", {kOn, kDropped}, "t24 ... t36"},
+        {"stops answering, then both bits clear", {kOn, kSilent, kOff}, "t24 ... t36"},
+        // Contradictory bits: the fail bit decides, also with the progress
+        // bit, and a later clear reading does not undo it.
+        {"progress and fail bit together, then clear", {kOn, kOnFail, kOff}, "t24 ... t36"},
+        {"fail bit, then progress again and clear", {kFail, kOn, kOff}, "t24 ... t36"},
         {"never shows the progress bit", {kOff}, "t24 ... t46"},
         {"never ends", {kOn}, "t24 ... t46"},
         {"silent for good", {kOn, kSilent}, "t24 ... t46"},
@@ -250,45 +253,48 @@ TEST_F(SensorCalLink, ScriptedEndsThatAreNotPassed)
 }
 
 // Random status sequences from the detector (stops answering, resets,
-// contradictory bits, bits that clear without a stored calibration): the
-// watch reports OK only after it saw the progress bit clear with the fail bit
-// clear and the detector really stored a passed calibration. Four shards of
+// contradictory bits): the watch reports OK only for a clean pass of the
+// readings its polls took, and never reports a clean pass as failed (it may
+// run into the time limit when the progress bit comes late). Four shards of
 // 50 sequences, each reproducible from its seed.
 class SensorCalRandom : public SensorCalLink, public ::testing::WithParamInterface<int> {};
 
-TEST_P(SensorCalRandom, NeverAFalseOk)
+TEST_P(SensorCalRandom, OkOnlyForACleanPass)
 {
     std::mt19937 rng(20261230u + unsigned(GetParam()));
-    int oks = 0, ngs = 0;
+    int oks = 0, failed = 0, timedOut = 0;
     for (int run = 0; run < 50; ++run) {
-        const std::vector<calscript::Step> script = calscript::RandomScript(rng, true);
+        const std::vector<calscript::Step> script = calscript::RandomScript(rng);
         Detector d;
         d.sim.withState([&](SimState& s) { s.calibrationScript = script; });
-        const SensorPage before = d.page();
-        SensorCalSetup setup = FastSetup(before, 800ms);
+        SensorCalSetup setup = FastSetup(d.page(), 800ms);
         setup.timings.firstPoll = setup.timings.pollAfterRead = setup.timings.pollAfterFailure = 10ms;
         setup.timings.gasPollAfterRead = 10ms;
         setup.timings.gasWait = 30ms;
         setup.timings.progressSeenWithin = 400ms;
         views.clear();
         const SensorCalOutcome out = Calibrate(d, setup);
-        const SimState after = d.sim.state();
-        const bool stored = SensorPageFromWire(after.sensorWire).LastCalStamp != before.LastCalStamp;
-        const auto played = calscript::Played(script, after.calibrationScriptReadings);
+        const auto played = calscript::Played(script, d.sim.state().calibrationScriptReadings);
+        const bool clean = calscript::CleanPass(played);
         SCOPED_TRACE(run);
+        SCOPED_TRACE(calscript::Describe(played));
         ASSERT_NE(out.verdict, CalVerdict::None);
         if (out.verdict == CalVerdict::OK) {
             ++oks;
-            EXPECT_TRUE(calscript::PassAllowed(played)) << calscript::Describe(played);
-            EXPECT_TRUE(stored) << calscript::Describe(played);
+            EXPECT_TRUE(clean);
+        } else if (views.back().calLabel2 == "t24 ... t46") {
+            ++timedOut;
         } else {
-            ++ngs;
+            ++failed;
+            EXPECT_EQ(views.back().calLabel2, "t24 ... t36");
+            EXPECT_FALSE(clean);
         }
     }
     RecordProperty("ok", oks);
-    RecordProperty("ng", ngs);
+    RecordProperty("ng_failed", failed);
+    RecordProperty("ng_time_limit", timedOut);
     EXPECT_GT(oks, 0) << "the sequences should include good calibrations";
-    EXPECT_GT(ngs, 0);
+    EXPECT_GT(failed + timedOut, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SensorCalRandom, ::testing::Range(0, 4));

@@ -1,13 +1,16 @@
 #pragma once
 // Random status sequences of a detector during a calibration, played by the
-// simulated detector's calibration script, and what such a sequence allows a
-// calibration flow to report. Shared by the tests of both calibration flows
-// (the sensor calibration dialog's watch and the gas logger's).
+// simulated detector's calibration script, and whether the readings a
+// calibration flow saw form a clean pass. Shared by the tests of both
+// calibration flows (the sensor calibration dialog's watch and the gas
+// logger's). Every gas reading of the tool plays one entry, so the played
+// entries are the tool's readings, a silent or reset entry a lost one.
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "CalibrationOracle.h"
 #include "SimState.h"
 
 namespace calscript {
@@ -20,16 +23,12 @@ inline const Step kOff{0x00};                        // ended, passed (the detec
 inline const Step kFail{0x08};                       // ended, failed
 inline const Step kSilent{0x80, true};               // no reply
 inline const Step kReset{0x00, false, true};         // the detector resets: asleep, calibration gone
-inline const Step kDropped{0x00, false, false, false};  // bits clear, nothing stored
 
 // 1 to 12 readings. A script never ends silent: a detector silent for good
-// only ends by the time limits, which the fixed cases cover. dropped adds
-// readings that clear the bits without storing anything.
-inline std::vector<Step> RandomScript(std::mt19937& rng, bool dropped)
+// only ends by the time limits, which the fixed cases cover.
+inline std::vector<Step> RandomScript(std::mt19937& rng)
 {
-    std::vector<Step> choices = {kOn, kOn, kOn, kOnFail, kOff, kOff, kFail, kSilent, kReset};
-    if (dropped)
-        choices.push_back(kDropped);
+    const std::vector<Step> choices = {kOn, kOn, kOn, kOnFail, kOff, kOff, kFail, kSilent, kReset};
     std::vector<Step> script;
     const int n = 1 + int(rng() % 12);
     for (int i = 0; i < n; ++i)
@@ -60,35 +59,19 @@ inline std::string Describe(const std::vector<Step>& steps)
             out += "reset";
         else if (s.silent)
             out += "silent";
-        else if (!s.stores && !(s.statusBits & 0x88))
-            out += "dropped";
         else
             out += (s.statusBits & 0x80) ? ((s.statusBits & 0x08) ? "on+fail" : "on") : ((s.statusBits & 0x08) ? "fail" : "off");
     }
     return out;
 }
 
-// What the detector said allows a pass: before any reset, an answered reading
-// with the progress bit set is followed by an answered reading with both bits
-// clear, with no answered reading between them that showed the fail bit
-// without the progress bit. Whether the detector stored a passed calibration
-// is the detector's own state, which the tests read besides.
-inline bool PassAllowed(const std::vector<Step>& played)
+// Whether the played readings form a clean pass (caloracle::CleanPass).
+inline bool CleanPass(const std::vector<Step>& played)
 {
-    bool progressSeen = false;
-    for (const Step& s : played) {
-        if (s.reset)
-            return false;
-        if (s.silent)
-            continue;
-        if (s.statusBits & 0x80)
-            progressSeen = true;
-        else if (progressSeen && !(s.statusBits & 0x08))
-            return true;
-        else
-            progressSeen = false;
-    }
-    return false;
+    std::vector<int> readings;
+    for (const Step& s : played)
+        readings.push_back(s.silent || s.reset ? caloracle::kLostReading : int(s.statusBits));
+    return caloracle::CleanPass(readings);
 }
 
 }  // namespace calscript

@@ -122,7 +122,6 @@ bool TSensorCalDlg::PrepareCalibration()
         m_prompts.message(message->caption, message->text, Prompts::Icon::Error);
         return false;
     }
-    m_lastCalStamp = check.page.LastCalStamp;
     return true;
 }
 
@@ -146,7 +145,6 @@ void TSensorCalDlg::CalBtnClick()
     setup.units = m_sensorType.Units;
     setup.calTime = std::chrono::seconds(m_sensorType.CalTime);
     setup.spanGasSetting = m_spanGasSetting;
-    setup.lastCalStamp = m_lastCalStamp;
     setup.timings = m_timings;
     m_requests.cancel = false;
     m_requests.close = false;

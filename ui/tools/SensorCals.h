@@ -62,6 +62,5 @@ private:
     std::uint8_t m_openedSensorCode = 0;
     RSensorType m_sensorType;
     std::int16_t m_spanGasSetting = 0;
-    std::uint32_t m_lastCalStamp = 0;
     bool m_linkBusy = false;  // a link step of this dialog runs
 };
