@@ -14,7 +14,9 @@ case $rundir in
   *) rundir=$top/$rundir ;;
 esac
 mkdir -p "$rundir/Language"
-cp -n "$top"/lang/Language/*.INI "$rundir/Language/" 2>/dev/null || true
+# A shipped language file replaces an older copy (one from before an update);
+# a copy changed in the run folder since is kept.
+cp -u "$top"/lang/Language/*.INI "$rundir/Language/" 2>/dev/null || true
 cd "$rundir"
 
 sim=()

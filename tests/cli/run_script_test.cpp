@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -80,6 +81,29 @@ TEST_F(RunScriptTest, TheWindowGetsOnlyItsOwnArgumentsInTheRunFolder)
         EXPECT_EQ(ReadAll(dir.filePath("cwd")).trimmed(), QDir(dir.filePath("run")).canonicalPath().toUtf8());
         EXPECT_TRUE(QFile::exists(dir.filePath("run/Language/Language.INI")));
     }
+}
+
+// The run folder's language files follow the shipped ones after an update,
+// and a file changed in the run folder later is kept.
+TEST_F(RunScriptTest, AnOlderLanguageCopyIsReplacedAndANewerOneKept)
+{
+    Bridge(false);
+    const QString english = dir.filePath("run/Language/English.INI");
+    const QString german = dir.filePath("run/Language/German.INI");
+    for (const QString& f : {english, german}) {
+        QDir().mkpath(QFileInfo(f).absolutePath());
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[LANGUAGE]\r\nlocal copy\r\n");
+    }
+    {
+        QFile old(english);
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(ReadAll(english), ReadAll(QStringLiteral(LUMARO_SOURCE_DIR "/lang/Language/English.INI")));
+    EXPECT_EQ(ReadAll(german), QByteArray("[LANGUAGE]\r\nlocal copy\r\n"));
 }
 
 } // namespace
