@@ -6,6 +6,8 @@
 
 #include <QSerialPortInfo>
 
+#include "LinkPlatform.h"
+
 BridgePortList BridgePorts;
 
 namespace {
@@ -226,14 +228,7 @@ public:
         return false;
     }
 
-    QString DeviceName(int portNumber) override
-    {
-#if defined(_WIN32)
-        return ComDeviceName(portNumber);
-#else
-        return QStringLiteral("/dev/ttyUSB%1").arg(portNumber - 1);
-#endif
-    }
+    QString DeviceName(int portNumber) override { return LinkPlatform::BridgeDeviceName(portNumber); }
 
 private:
     static constexpr std::uint32_t kInvalidHandle = 0x01;
@@ -242,18 +237,8 @@ private:
     // The port number a node name stands for; 0 when it has none.
     static int PortNumberOfName(const QString& name)
     {
-#if defined(_WIN32)
-        const QString prefix = QStringLiteral("COM");
-        const int offset = 0;
-#else
-        const QString prefix = QStringLiteral("ttyUSB");
-        const int offset = 1;
-#endif
-        if (!name.startsWith(prefix, Qt::CaseInsensitive))
-            return 0;
-        bool ok = false;
-        const int n = name.mid(prefix.size()).toInt(&ok) + offset;
-        return ok && n >= 1 && n <= kLastPort ? n : 0;
+        const int n = LinkPlatform::BridgePortNumberOfNode(name);
+        return n >= 1 && n <= kLastPort ? n : 0;
     }
 
     const QSerialPortInfo* ByHandle(Handle handle) const
