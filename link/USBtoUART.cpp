@@ -171,20 +171,12 @@ public:
 
     std::uint32_t GetDeviceVid(Handle handle, std::uint16_t& vid) override
     {
-        const QSerialPortInfo* info = ByHandle(handle);
-        if (!info)
-            return kInvalidHandle;
-        vid = info->vendorIdentifier();
-        return 0;
+        return UsbId(handle, &QSerialPortInfo::vendorIdentifier, vid);
     }
 
     std::uint32_t GetDevicePid(Handle handle, std::uint16_t& pid) override
     {
-        const QSerialPortInfo* info = ByHandle(handle);
-        if (!info)
-            return kInvalidHandle;
-        pid = info->productIdentifier();
-        return 0;
+        return UsbId(handle, &QSerialPortInfo::productIdentifier, pid);
     }
 
     std::uint32_t GetProductString(std::uint32_t index, char* buffer256, int) override
@@ -244,6 +236,16 @@ private:
     const QSerialPortInfo* ByHandle(Handle handle) const
     {
         return handle >= 1 && handle <= m_ports.size() ? &m_ports[handle - 1] : nullptr;
+    }
+
+    // One of the USB ids of the port an open handle stands for.
+    std::uint32_t UsbId(Handle handle, quint16 (QSerialPortInfo::*id)() const, std::uint16_t& value) const
+    {
+        const QSerialPortInfo* info = ByHandle(handle);
+        if (!info)
+            return kInvalidHandle;
+        value = (info->*id)();
+        return 0;
     }
 
     std::vector<QSerialPortInfo> m_ports;
