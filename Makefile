@@ -26,6 +26,7 @@ run: build
 
 bench: build
 	@$(BUILD_DIR)/bench/link-bench
+	@$(BUILD_DIR)/bench/gas-logger-bench
 	@$(BUILD_DIR)/bench/window-bench
 
 clean:

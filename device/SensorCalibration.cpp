@@ -70,6 +70,7 @@ void SensorCalWatch::Begin(Clock::time_point now)
     SetState(CalState::Watching);
     m_running = true;
     m_progressSeen = false;
+    m_lostSinceProgress = false;
     m_failed = false;
     m_closeRequested = false;
     m_start = now;
@@ -83,6 +84,7 @@ void SensorCalWatch::StartAccepted()
                        OneOptionalDecimal(m_setup.spanGasSetting / 10.0) + QLatin1Char(' ') + m_setup.units;
     m_view.calLabel2 = T(318) + QStringLiteral(" ... ");
     m_view.calTone = m_view.calTone1 = m_view.calTone2 = CalTone::Blue;
+    m_view.watching = true;
 }
 
 void SensorCalWatch::StartRefused()
@@ -102,6 +104,7 @@ void SensorCalWatch::StartChecked(const SensorValue& reading)
         return;
     }
     // Watched as if the step had been accepted, with the progress lines empty.
+    m_view.watching = true;
     if (CalibrationInProgress(reading.Status))
         m_progressSeen = true;
 }
@@ -182,8 +185,8 @@ SensorCalWatch::Next SensorCalWatch::Advance(Clock::time_point now)
 
 bool SensorCalWatch::NeedsConfirmation(const SensorValue& reading) const
 {
-    return state() == CalState::Watching && m_progressSeen && !CalibrationInProgress(reading.Status) &&
-           !CalibrationFailed(reading.Status);
+    return state() == CalState::Watching && m_progressSeen && !m_lostSinceProgress &&
+           !CalibrationInProgress(reading.Status) && !CalibrationFailed(reading.Status);
 }
 
 void SensorCalWatch::Ended(bool failed, int resultText)
@@ -208,15 +211,20 @@ void SensorCalWatch::PollDone(Clock::time_point now, bool readOk, const SensorVa
     if (state() != CalState::Watching)
         return;
     if (!readOk) {
+        // The detector may end (or reset) unseen while it does not answer.
+        m_lostSinceProgress = m_progressSeen;
         m_nextPoll = now + t.pollAfterFailure;
         return;
     }
     m_nextPoll = now + t.pollAfterRead;
     if (CalibrationInProgress(reading.Status)) {
         m_progressSeen = true;
+        m_lostSinceProgress = false;
         return;
     }
-    if (CalibrationFailed(reading.Status)) {
+    // An end with the fail bit, or an end that came while the detector did
+    // not answer after it was last seen calibrating: its outcome is unknown.
+    if (CalibrationFailed(reading.Status) || m_lostSinceProgress) {
         Ended(true, 36);
         return;
     }

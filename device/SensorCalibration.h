@@ -65,6 +65,7 @@ struct SensorCalView {
     int elapsedSeconds = 0;  // gauge progress, never above gaugeMax
     int gaugeMax = 0;
     std::uint8_t state = CalState::Idle;
+    bool watching = false;  // the start step was taken: Close now aborts and closes
 
     bool operator==(const SensorCalView&) const = default;
 };
@@ -152,6 +153,7 @@ private:
     Clock::time_point m_gasDeadline{};
     bool m_running = false;
     bool m_progressSeen = false;
+    bool m_lostSinceProgress = false;  // a poll failed since the progress bit was last seen
     bool m_failed = false;
     bool m_closeRequested = false;
 };

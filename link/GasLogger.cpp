@@ -48,6 +48,15 @@ auto EndingConnectionOnError(TComSGD& link, F&& f) -> decltype(f())
     }
 }
 
+// Ping (or wake-up), then the sensor page.
+bool ReadPage(TComSGD& link, SensorPage& page)
+{
+    LinkResult r = Reach(link);
+    if (r == LR::Success)
+        r = link.ReadSensorPage(page);
+    return r == LR::Success;
+}
+
 }  // namespace
 
 std::uint8_t CalStepForRequest(std::uint8_t request)
@@ -143,6 +152,7 @@ void LoggerCalibration::Reset(const SensorPage& page)
 
 void LoggerCalibration::ShowValues(const SensorPage& page)
 {
+    m_knownStamp = page.LastCalStamp;
     m_view.spanGas = FormatScaled(page.SpanGas, 1);
     m_view.zeroCount = QString::number(page.ZeroCount);
     m_view.spanCount = QString::number(page.SpanCount);
@@ -198,6 +208,7 @@ void LoggerCalibration::SendCalibrationStep(TComSGD& link, std::uint8_t code, Ti
         m_state = 1;
         m_start = now;
         m_acceptedAt = m_readings;
+        m_stampAtStart = m_knownStamp;
         m_clearAt = 0;
         m_lostWhileWatching = false;
         return;
@@ -211,8 +222,10 @@ void LoggerCalibration::SendCalibrationStep(TComSGD& link, std::uint8_t code, Ti
                                          : QStringLiteral("the detector accepted the abort");
     if (code == kCalStepZero) {
         SensorPage page{};
-        if (link.ReadSensorPage(page) == LR::Success)
+        if (link.ReadSensorPage(page) == LR::Success) {
             m_view.zeroCount = QString::number(page.ZeroCount);
+            m_knownStamp = page.LastCalStamp;
+        }
     }
 }
 
@@ -244,6 +257,7 @@ bool LoggerCalibration::AdvanceCalibration(TComSGD& link, TimePoint now)
         m_view.progress = QStringLiteral("(%1)").arg(std::lround(elapsed));
         const bool inProgress = m_lastStatus & kStatusCalibrationProgress;
         const QString ng = m_text(24) + sep + m_text(36);
+        SensorPage endPage{};
         if (!inProgress && m_clearAt != 0 && m_lostWhileWatching) {
             Finish(CalOutcome::Failed, ng, CalibrationView::Tone::Bad,
                    QStringLiteral("the detector stopped answering while it calibrated; the outcome is unknown"));
@@ -251,12 +265,20 @@ bool LoggerCalibration::AdvanceCalibration(TComSGD& link, TimePoint now)
         } else if (!inProgress && (m_lastStatus & kStatusCalibrationFail)) {
             Finish(CalOutcome::Failed, ng, CalibrationView::Tone::Bad, QStringLiteral("the detector reported the calibration as failed"));
             m_view.gauge = 100;
-        } else if (!inProgress && m_clearAt != 0 && m_readings > m_clearAt) {
-            // Two readings in a row with both bits clear: the detector is done.
-            Finish(CalOutcome::Passed, m_text(24) + sep + m_text(35), CalibrationView::Tone::Good,
-                   QStringLiteral("the detector reported the calibration as passed"));
+        } else if (!inProgress && m_clearAt != 0 && m_readings > m_clearAt && ReadPage(link, endPage)) {
+            // Two readings in a row with both bits clear: the detector is
+            // done. Its sensor page tells whether it stored the calibration:
+            // bits that clear after contradictory ones (a fail bit, then the
+            // progress bit again) may end a calibration that never passed.
+            if (endPage.LastCalStamp != m_stampAtStart) {
+                Finish(CalOutcome::Passed, m_text(24) + sep + m_text(35), CalibrationView::Tone::Good,
+                       QStringLiteral("the detector reported the calibration as passed"));
+                ShowValues(endPage);
+            } else {
+                Finish(CalOutcome::Failed, ng, CalibrationView::Tone::Bad,
+                       QStringLiteral("the detector's bits cleared, but it stored no new calibration"));
+            }
             m_view.gauge = 100;
-            ShowCalibrationValues(link);
         } else if (elapsed > kRunLimitSeconds) {
             SendCalibrationStep(link, kCalStepAbort, now);
             Finish(CalOutcome::TimedOut, m_text(321) + sep + m_text(46), CalibrationView::Tone::Bad,
@@ -296,11 +318,8 @@ void LoggerCalibration::OnReadFailed()
 
 void LoggerCalibration::ShowCalibrationValues(TComSGD& link)
 {
-    LinkResult r = Reach(link);
     SensorPage page{};
-    if (r == LR::Success)
-        r = link.ReadSensorPage(page);
-    if (r == LR::Success)
+    if (ReadPage(link, page))
         ShowValues(page);
 }
 

@@ -111,8 +111,9 @@ struct CalibrationView {
 // The calibration steps and the watch of a span or full calibration, one
 // pass of the loop at a time. A calibration is passed only when, after the
 // progress bit was seen set in a reading taken after the step was accepted,
-// two consecutive readings show it clear with the fail bit clear and the
-// detector answered throughout; anything else ends failed or timed out.
+// two consecutive readings show it clear with the fail bit clear, the
+// detector answered throughout, and its sensor page then holds a new
+// calibration stamp; anything else ends failed or timed out.
 class LoggerCalibration {
 public:
     using TimePoint = LoggerClock::TimePoint;
@@ -152,6 +153,8 @@ private:
     std::uint64_t m_acceptedAt = 0;     // m_readings when the step was accepted
     std::uint64_t m_clearAt = 0;        // reading that first showed the bit clear, 0 none
     bool m_lostWhileWatching = false;   // a read cycle failed since the bit was last seen set
+    std::uint32_t m_knownStamp = 0;     // LastCalStamp of the sensor page last read
+    std::uint32_t m_stampAtStart = 0;   // the same when the step was accepted
 };
 
 // The start reads of a run over one connection: identity, model check, both

@@ -241,15 +241,16 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
     {
         if (s.calibrationRunning || s.calibrationScriptActive)
             return Nak();
+        s.calibrationRunning = true;
+        SensorValue& gas = s.channels[0];
         if (!s.calibrationScript.empty()) {
+            // The script's readings set the bits and end the calibration.
             s.calibrationScriptActive = true;
             s.calibrationScriptReadings = 0;
-            break;
+        } else {
+            m.calibrationEnd = now + std::chrono::seconds(s.calibrationSeconds);
+            gas.Status = std::uint8_t(gas.Status | 0x80);
         }
-        s.calibrationRunning = true;
-        m.calibrationEnd = now + std::chrono::seconds(s.calibrationSeconds);
-        SensorValue& gas = s.channels[0];
-        gas.Status = std::uint8_t(gas.Status | 0x80);
         // Span gas is on the sensor while the step runs.
         m.gasBeforeCalibration = gas.Value;
         int value = page.SpanGas;
@@ -263,10 +264,10 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
         break;
     }
     case Cmd::CalibrateAbort:
-        if (s.calibrationRunning)
-            m.finishCalibration(false);
         if (s.calibrationScriptActive)
             m.endCalibrationScript();
+        else if (s.calibrationRunning)
+            m.finishCalibration(false);
         break;
     default:
         return Nak();
@@ -277,47 +278,10 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
 
 // --- live values ---------------------------------------------------------------
 
-// The next scripted calibration reading of the gas channel, applied to the
-// model; false when the read is to go unanswered.
-bool TakeCalibrationReading(SimModel& m)
-{
-    SimState& s = m.state;
-    const SimCalReading next = s.calibrationReadings.front();
-    s.calibrationReadings.pop_front();
-    SensorValue& gas = s.channels[0];
-    if (!(next.status & 0x80) && s.calibrationRunning) {
-        if (next.completes) {
-            m.finishCalibration(!(next.status & 0x08));
-        } else {
-            s.calibrationRunning = false;
-            gas.Value = m.gasBeforeCalibration;
-        }
-    }
-    gas.Status = next.status;
-    return !next.unanswered;
-}
-
 SimReply ChannelValue(SimModel& m, const SimFrame& f, SimClock::time_point)
 {
     const int c = f.command() - Cmd::ChannelValue;
-    SimState& s = m.state;
-    if (c == 0 && s.calibrationScriptActive) {
-        const std::size_t at = std::min(std::size_t(s.calibrationScriptReadings), s.calibrationScript.size() - 1);
-        const SimCalibrationScriptStep step = s.calibrationScript[at];
-        ++s.calibrationScriptReadings;
-        if (step.reset) {
-            m.endCalibrationScript();
-            m.goToSleep();
-            return SimReply::none();
-        }
-        SensorValue& gas = s.channels[0];
-        gas.Status = std::uint8_t((gas.Status & ~0x88) | (step.statusBits & 0x88));
-        if (step.silent)
-            return SimReply::none();
-    }
-    const std::uint8_t step = m.state.lastCalibrationStep;
-    if (c == 0 && !m.state.calibrationReadings.empty() &&
-        (step == Cmd::CalibrateSpan || step == Cmd::CalibrateFull) && !TakeCalibrationReading(m))
+    if (c == 0 && m.state.calibrationScriptActive && !m.playCalibrationScript())
         return SimReply::none();
     return SimReply::data(f.command(), Bytes(&m.state.channels[std::size_t(c)], sizeof(SensorValue)));
 }

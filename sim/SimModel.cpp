@@ -76,7 +76,7 @@ void SimModel::advance(SimClock::time_point now)
         if (options.liveValues)
             driftReadings();
     }
-    if (state.calibrationRunning && now >= calibrationEnd)
+    if (state.calibrationRunning && !state.calibrationScriptActive && now >= calibrationEnd)
         finishCalibration(state.calibrationWillPass);
     if (state.awake && now - lastFrame > std::chrono::seconds(options.idleSeconds))
         goToSleep();
@@ -109,10 +109,43 @@ void SimModel::mirrorToEeprom()
     std::memcpy(s.eeprom.data() + 640, s.statusLog.constData(), std::size_t(std::min<qsizetype>(s.statusLog.size(), 896)));
 }
 
+void SimModel::dropCalibration()
+{
+    if (!state.calibrationRunning)
+        return;
+    state.calibrationRunning = false;
+    state.channels[0].Value = gasBeforeCalibration;
+}
+
 void SimModel::endCalibrationScript()
 {
+    dropCalibration();
     state.calibrationScriptActive = false;
     state.channels[0].Status = std::uint8_t(state.channels[0].Status & ~0x88);
+}
+
+bool SimModel::playCalibrationScript()
+{
+    SimState& s = state;
+    const std::size_t at = std::min(std::size_t(s.calibrationScriptReadings), s.calibrationScript.size() - 1);
+    const SimCalibrationScriptStep step = s.calibrationScript[at];
+    ++s.calibrationScriptReadings;
+    if (step.reset) {
+        endCalibrationScript();
+        goToSleep();
+        return false;
+    }
+    const bool inProgress = step.statusBits & 0x80;
+    const bool failed = step.statusBits & 0x08;
+    if (!inProgress && s.calibrationRunning) {
+        if (failed || step.stores)
+            finishCalibration(!failed);
+        else
+            dropCalibration();
+    }
+    SensorValue& gas = s.channels[0];
+    gas.Status = std::uint8_t((gas.Status & ~0x88) | (step.statusBits & 0x88));
+    return !step.silent;
 }
 
 void SimModel::finishCalibration(bool passed)

@@ -54,7 +54,13 @@ public:
     std::mt19937 rng;
 
     void finishCalibration(bool passed);
+    // A calibration that ends without storing anything (abort of a script, a
+    // reset): the span gas leaves the sensor.
+    void dropCalibration();
     void endCalibrationScript();
+    // The next scripted reading of the gas channel, applied to the state;
+    // false when the read is to go unanswered.
+    bool playCalibrationScript();
     void driftReadings();
     // The EEPROM holds the pages and logs; the detector's own writes keep it so.
     void mirrorToEeprom();

@@ -6,7 +6,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include <QByteArray>
@@ -45,23 +44,16 @@ struct SimCounters {
                                       // (at most 4096; the raw logo frame without a command byte)
 };
 
-// One scripted reading of the gas channel during a calibration.
-struct SimCalReading {
-    std::uint8_t status = 0x81;  // the Status byte reported
-    // With the progress bit clear: true ends the calibration as the detector
-    // does (passed when the fail bit is clear: new stamp and counts); false
-    // drops it without storing anything, as a reset does.
-    bool completes = true;
-    bool unanswered = false;     // this read gets no reply at all
-};
-
 // One reading of the gas channel during a scripted calibration.
 struct SimCalibrationScriptStep {
     std::uint8_t statusBits = 0x80;  // the reading's Status bits 3 (fail) and 7 (in progress)
-    bool silent = false;             // the reading gets no reply
+    bool silent = false;             // the reading gets no reply (its bits still apply)
     bool reset = false;              // the detector resets instead: asleep, the calibration gone
+    // The first reading with the progress bit clear ends the calibration.
+    // With the fail bit clear it is stored as the detector does (a new stamp
+    // and counts) unless this is false: the bits clear and nothing is stored.
+    bool stores = true;
 };
-
 struct SimState {
     DeviceInfo info{};                  // identity block (ModelCode 1 unless changed)
     WirePage settingsWire{};            // settings page in wire form
@@ -85,13 +77,11 @@ struct SimState {
     int logResets = 0;
     std::uint8_t lastCalibrationStep = 0;  // 0x40..0x43 of the last accepted step
     // When not empty, an accepted span or full step plays these readings of
-    // the gas channel, one entry a reading, instead of the calibration timer;
-    // the last entry's bits stay after the script ends. An abort or a reset
-    // ends the script (bits 3 and 7 clear).
+    // the gas channel, one entry a reading, instead of the calibration timer
+    // (the span gas is on the sensor until the calibration ends); after the
+    // last entry its bits and silence stay. An abort or a reset ends the
+    // script (bits 3 and 7 clear, nothing stored).
     std::vector<SimCalibrationScriptStep> calibrationScript;
     bool calibrationScriptActive = false;
     int calibrationScriptReadings = 0;     // gas readings played from the script
-    // After a span or full step, each read of channel 0 takes the next of
-    // these instead of the calibration timer's view; empty: the timer alone.
-    std::deque<SimCalReading> calibrationReadings;
 };

@@ -174,8 +174,10 @@ TEST_F(WatchTest, ScriptedEndings)
     const Case cases[] = {
         {"passes", {{0x81}, {0x81}, {0x01}}, CalVerdict::OK, "t24 ... t35", 0},
         {"passes with a stale fail bit while running", {{0x89}, {0x01}}, CalVerdict::OK, "t24 ... t35", 0},
-        {"passes after failed reads", {{0x81, true, true}, {0x81}, {0x01, true, true}, {0x01}}, CalVerdict::OK,
-         "t24 ... t35", 0},
+        {"passes after failed reads while it calibrates", {{0x81, true, true}, {0x81}, {0x81, true, true}, {0x81}, {0x01}},
+         CalVerdict::OK, "t24 ... t35", 0},
+        // The end fell into a gap of failed reads: unknown, not a pass.
+        {"ends while not answering", {{0x81}, {0x01, true, true}, {0x01}}, CalVerdict::NG, "t24 ... t36", 0},
         {"fails", {{0x81}, {0x09}}, CalVerdict::NG, "t24 ... t36", 0},
         {"resets: bits clear, nothing stored", {{0x81}, {0x01, false}}, CalVerdict::NG, "t24 ... t36", 0},
         {"fail bit without progress ever seen", {{0x09}}, CalVerdict::NG, "t24 ... t36", 0},

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "BridgeFake.h"
+#include "CalibrationScripts.h"
 #include "GasLogger.h"
 #include "SimDetector.h"
 
@@ -166,11 +167,7 @@ TEST(GasLoggerCalibration, FullCalibrationPasses)
 {
     LoggerSession s;
     s.script({kOn, kOn, kOn, kOff, kOff});
-    s.sim.withState([](SimState& st) {
-        SensorPage p = SensorPageFromWire(st.sensorWire);
-        p.SpanCount = 5432;
-        st.sensorWire = EncodeSensorPage(p);
-    });
+    const SensorPage before = SensorPageFromWire(s.sim.state().sensorWire);
     s.requestAtFirstReading(CalRequestFull);
     s.run();
     ASSERT_FALSE(s.views.empty());
@@ -179,7 +176,11 @@ TEST(GasLoggerCalibration, FullCalibrationPasses)
     EXPECT_EQ(v.label, QStringLiteral("T24 ... T35"));
     EXPECT_EQ(v.tone, CalibrationView::Tone::Good);
     EXPECT_EQ(v.gauge, 100);
-    EXPECT_EQ(v.spanCount, QStringLiteral("5432"));
+    // The values shown are the ones the detector stored with this calibration.
+    const SensorPage after = SensorPageFromWire(s.sim.state().sensorWire);
+    EXPECT_NE(after.LastCalStamp, before.LastCalStamp);
+    EXPECT_EQ(v.spanCount, QString::number(after.SpanCount));
+    EXPECT_EQ(v.zeroCount, QString::number(after.ZeroCount));
     EXPECT_EQ(s.sim.counters().commands[0x42], 1);
     EXPECT_EQ(s.sim.counters().commands[0x43], 0);
     // On the way: started (buttons off), then the span name while it runs.
@@ -211,6 +212,9 @@ TEST(GasLoggerCalibration, EndsThatAreNotPassed)
         {"silent from the start", {kSilent}, CalOutcome::TimedOut, "T320 ... T46", 1},
         {"clear, set again, then the fail bit", {kOn, kOff, kOn, kFail}, CalOutcome::Failed, "T24 ... T36", 0},
         {"resets mid-run", {kOn, kOn, kReset}, CalOutcome::Failed, "T24 ... T36", 0},
+        // Failed at once, then the progress bit again and clear: the bits
+        // contradict each other and no calibration was stored.
+        {"fail bit, then progress and clear", {kFail, kOn, kOff, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,35 +320,47 @@ bool ScriptAllowsPass(const std::vector<Step>& script, int played)
     return false;
 }
 
-TEST(GasLoggerCalibration, RandomStatusSequencesNeverGiveAFalsePass)
+// Random status sequences (stops answering, resets, contradictory bits), the
+// same generator as the sensor calibration dialog's watch: Passed only when
+// the logger's own rule above allows it, the detector's bits allow it, and the
+// detector really stored a passed calibration. Four shards of 50 sequences,
+// each reproducible from its seed.
+class GasLoggerRandom : public ::testing::TestWithParam<int> {};
+
+TEST_P(GasLoggerRandom, NeverAFalsePass)
 {
-    std::mt19937 rng(20261230);
-    const Step choices[] = {kOn, kOn, kOn, kOnFail, kOff, kOff, kFail, kSilent, kReset};
-    int passed = 0;
-    for (int round = 0; round < 40; ++round) {
-        std::vector<Step> script;
-        const int n = 1 + int(rng() % 12);
-        for (int i = 0; i < n; ++i)
-            script.push_back(choices[rng() % std::size(choices)]);
-        // The last entry repeats until the watch ends: a detector silent for
-        // good is the stale-bits time-out of the table above, and slow here.
-        if (script.back().silent)
-            script.back() = kOff;
+    std::mt19937 rng(20261230u + unsigned(GetParam()));
+    int passed = 0, notPassed = 0;
+    for (int round = 0; round < 50; ++round) {
+        const std::vector<Step> script = calscript::RandomScript(rng, false);
         LoggerSession s;
         s.script(script);
+        const SensorPage before = SensorPageFromWire(s.sim.state().sensorWire);
         s.requestAtFirstReading(rng() % 2 ? CalRequestSpan : CalRequestFull);
         s.run();
         ASSERT_FALSE(s.views.empty());
         const CalOutcome outcome = s.views.back().outcome;
-        const int played = s.sim.state().calibrationScriptReadings;
+        const SimState after = s.sim.state();
+        const int played = after.calibrationScriptReadings;
         SCOPED_TRACE(round);
+        SCOPED_TRACE(calscript::Describe(calscript::Played(script, played)));
         EXPECT_TRUE(outcome == CalOutcome::Passed || outcome == CalOutcome::Failed || outcome == CalOutcome::TimedOut);
         if (outcome == CalOutcome::Passed) {
             ++passed;
             EXPECT_TRUE(ScriptAllowsPass(script, played));
+            EXPECT_TRUE(calscript::PassAllowed(calscript::Played(script, played)));
+            EXPECT_NE(SensorPageFromWire(after.sensorWire).LastCalStamp, before.LastCalStamp)
+                << "passed, but the detector stored no calibration";
+        } else {
+            ++notPassed;
         }
     }
+    RecordProperty("passed", passed);
+    RecordProperty("not_passed", notPassed);
     EXPECT_GT(passed, 0) << "the sequences should include some good calibrations";
+    EXPECT_GT(notPassed, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GasLoggerRandom, ::testing::Range(0, 4));
 
 }  // namespace

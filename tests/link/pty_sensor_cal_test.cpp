@@ -7,6 +7,7 @@
 #include <random>
 
 #include "BridgeFake.h"
+#include "CalibrationScripts.h"
 #include "MessageTable.h"
 #include "SensorCalSequences.h"
 #include "Settings.h"
@@ -220,51 +221,77 @@ TEST_F(SensorCalLink, CancelSendsTheAbortOnce)
     }
 }
 
-// Random scripted status sequences from the detector, with lost replies:
-// the watch reports OK only when the detector really stored a passed
-// calibration, and ends every run with a verdict.
-TEST_F(SensorCalLink, RandomStatusSequencesNeverGiveAFalseOk)
+// Fixed scripts of the detector's gas readings during the watch: the ends
+// that are not a pass.
+TEST_F(SensorCalLink, ScriptedEndsThatAreNotPassed)
 {
-    std::mt19937 rng(1230);
-    const std::uint8_t statuses[] = {0x81, 0x81, 0x89, 0x01, 0x09};
-    int oks = 0;
-    for (int run = 0; run < 24; ++run) {
+    using namespace calscript;
+    struct Case {
+        const char* name;
+        std::vector<Step> script;
+        const char* label2;
+    };
+    const Case cases[] = {
+        {"fail bit", {kOn, kOn, kFail}, "t24 ... t36"},
+        {"resets mid-run, then answers with both bits clear", {kOn, kReset}, "t24 ... t36"},
+        {"bits clear without a stored calibration", {kOn, kDropped}, "t24 ... t36"},
+        {"never shows the progress bit", {kOff}, "t24 ... t46"},
+        {"never ends", {kOn}, "t24 ... t46"},
+        {"silent for good", {kOn, kSilent}, "t24 ... t46"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Detector d;
-        std::deque<SimCalReading> script;
-        const int length = 1 + int(rng() % 6);
-        for (int i = 0; i < length; ++i)
-            script.push_back({statuses[rng() % 5], rng() % 3 != 0, rng() % 6 == 0});
-        d.sim.withState([&](SimState& s) {
-            s.calibrationSeconds = 1000;  // only the script ends it
-            s.calibrationReadings = script;
-        });
-        const SensorPage before = d.page();
+        d.sim.withState([&](SimState& s) { s.calibrationScript = c.script; });
         views.clear();
-        const SensorCalOutcome out = Calibrate(d, FastSetup(before, 1500ms));
+        EXPECT_EQ(Calibrate(d, FastSetup(d.page(), 1500ms)).verdict, CalVerdict::NG);
+        EXPECT_EQ(views.back().calLabel2, c.label2);
+    }
+}
+
+// Random status sequences from the detector (stops answering, resets,
+// contradictory bits, bits that clear without a stored calibration): the
+// watch reports OK only after it saw the progress bit clear with the fail bit
+// clear and the detector really stored a passed calibration. Four shards of
+// 50 sequences, each reproducible from its seed.
+class SensorCalRandom : public SensorCalLink, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SensorCalRandom, NeverAFalseOk)
+{
+    std::mt19937 rng(20261230u + unsigned(GetParam()));
+    int oks = 0, ngs = 0;
+    for (int run = 0; run < 50; ++run) {
+        const std::vector<calscript::Step> script = calscript::RandomScript(rng, true);
+        Detector d;
+        d.sim.withState([&](SimState& s) { s.calibrationScript = script; });
+        const SensorPage before = d.page();
+        SensorCalSetup setup = FastSetup(before, 800ms);
+        setup.timings.firstPoll = setup.timings.pollAfterRead = setup.timings.pollAfterFailure = 10ms;
+        setup.timings.gasPollAfterRead = 10ms;
+        setup.timings.gasWait = 30ms;
+        setup.timings.progressSeenWithin = 400ms;
+        views.clear();
+        const SensorCalOutcome out = Calibrate(d, setup);
         const SimState after = d.sim.state();
         const bool stored = SensorPageFromWire(after.sensorWire).LastCalStamp != before.LastCalStamp;
-        ASSERT_NE(out.verdict, CalVerdict::None) << run;
+        const auto played = calscript::Played(script, after.calibrationScriptReadings);
+        SCOPED_TRACE(run);
+        ASSERT_NE(out.verdict, CalVerdict::None);
         if (out.verdict == CalVerdict::OK) {
             ++oks;
-            EXPECT_TRUE(stored) << run;
-            EXPECT_FALSE(after.channels[0].Status & 0x08) << run;
-        }
-        // A stored pass after a progress reading that was answered must be found.
-        bool progressAnswered = false, expectOk = false;
-        for (const SimCalReading& r : script) {
-            if (r.status & 0x80) {
-                progressAnswered = progressAnswered || !r.unanswered;
-                continue;
-            }
-            expectOk = progressAnswered && r.completes && !(r.status & 0x08);
-            break;
-        }
-        if (expectOk) {
-            EXPECT_EQ(out.verdict, CalVerdict::OK) << run;
+            EXPECT_TRUE(calscript::PassAllowed(played)) << calscript::Describe(played);
+            EXPECT_TRUE(stored) << calscript::Describe(played);
+        } else {
+            ++ngs;
         }
     }
-    EXPECT_GT(oks, 0);
+    RecordProperty("ok", oks);
+    RecordProperty("ng", ngs);
+    EXPECT_GT(oks, 0) << "the sequences should include good calibrations";
+    EXPECT_GT(ngs, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SensorCalRandom, ::testing::Range(0, 4));
 
 TEST_F(SensorCalLink, SpanGasChangeReadsBack)
 {

@@ -21,6 +21,7 @@
 #include "Prompts.h"
 #include "SGDComms.h"
 #include "Settings.h"
+#include "SimDetector.h"
 #include "USBtoUART.h"
 
 // Answers like ScriptedPrompts and lets a test look at the window at the
@@ -150,4 +151,24 @@ protected:
 private:
     QTemporaryDir m_dir;
     QString m_oldCurrent;
+};
+
+// The window opened with a simulated detector, unpaced, as its one bridge port.
+class WindowWithDetector : public WindowFixture {
+protected:
+    static SimDetector::Options Unpaced()
+    {
+        SimDetector::Options o;
+        o.pacing = false;
+        return o;
+    }
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        UseOnlyPort(sim.slavePath());
+        OpenWindow();
+    }
+
+    SimDetector sim{Unpaced()};
 };

@@ -14,23 +14,8 @@ namespace {
 
 QString T(int n) { return MessageText(n); }
 
-SimDetector::Options Unpaced()
-{
-    SimDetector::Options o;
-    o.pacing = false;
-    return o;
-}
-
-class WindowLogsTest : public WindowFixture {
+class WindowLogsTest : public WindowWithDetector {
 protected:
-    SimDetector sim{Unpaced()};
-
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        UseOnlyPort(sim.slavePath());
-        OpenWindow();
-    }
     // The factory panel's buttons are clicked as a program would: the panel
     // is never shown.
     void Click(const char* name) { find<QPushButton>(name)->click(); }

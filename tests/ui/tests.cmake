@@ -1,0 +1,7 @@
+# Programs that take the documentation's pictures of the windows (not tests).
+if(TARGET ui)
+  add_executable(gas-log-screenshot ${CMAKE_CURRENT_SOURCE_DIR}/ui/tools/gas_log_screenshot.cpp)
+  target_link_libraries(gas-log-screenshot PRIVATE ui)
+  add_executable(sensor-cal-screenshot ${CMAKE_CURRENT_SOURCE_DIR}/ui/tools/sensor_cal_screenshot.cpp)
+  target_link_libraries(sensor-cal-screenshot PRIVATE ui)
+endif()

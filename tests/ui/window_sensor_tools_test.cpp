@@ -1,0 +1,326 @@
+// The sensor calibration dialog and the span gas change, opened from the main
+// window and driven through their own widgets against the simulated detector
+// over a pseudo-terminal, with the settings file in the test's folder.
+#include <atomic>
+#include <thread>
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include "ChangeGass.h"
+#include "ProfileFile.h"
+#include "SensorCals.h"
+#include "SensorToolsPanel.h"
+#include "SimDetector.h"
+#include "WindowFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString T(int n) { return MessageText(n); }
+
+// The controls of a dialog, by their names.
+struct Controls {
+    QWidget& dlg;
+    template <typename W>
+    W* get(const char* name) const
+    {
+        W* w = dlg.findChild<W*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QPushButton* button(const char* name) const { return get<QPushButton>(name); }
+    QLabel* label(const char* name) const { return get<QLabel>(name); }
+    QDoubleSpinBox* spin() const { return get<QDoubleSpinBox>("SpanGasSpin"); }
+};
+
+// Polls far apart enough to be real, close enough for a quick test.
+SensorCalTimings QuickTimings()
+{
+    SensorCalTimings t;
+    t.firstPoll = t.pollAfterRead = t.pollAfterFailure = 100ms;
+    t.gasPollAfterRead = 100ms;
+    t.gasWait = 1000ms;
+    return t;
+}
+
+class WindowSensorToolsTest : public WindowWithDetector {
+protected:
+    void SetUp() override
+    {
+        WindowWithDetector::SetUp();
+        m_window->sensorToolsPanel().setCalibrationTimings(QuickTimings());
+    }
+
+    SensorPage DetectorPage() const { return SensorPageFromWire(sim.state().sensorWire); }
+    void EditDetectorPage(const std::function<void(SensorPage&)>& edit)
+    {
+        sim.withState([&](SimState& s) {
+            SensorPage p = SensorPageFromWire(s.sensorWire);
+            edit(p);
+            s.sensorWire = EncodeSensorPage(p);
+        });
+    }
+    QString SensorCalKey(const QString& name) const
+    {
+        ProfileFile f(SettingsFilePath());
+        f.load();
+        return f.contains(QStringLiteral("SENSORCAL"), name) ? f.value(QStringLiteral("SENSORCAL"), name) : QString();
+    }
+
+    // Opens a sensor tool's dialog by open() and runs drive inside its modal
+    // loop; the dialog is then closed (by Close when it has one) and the
+    // call returns once it has gone.
+    template <typename Dlg>
+    void WithDialog(void (SensorToolsPanel::*opened)(Dlg*), const std::function<void()>& open,
+                    const std::function<void(Dlg&)>& drive)
+    {
+        bool shown = false;
+        const auto c = QObject::connect(&m_window->sensorToolsPanel(), opened, [&](Dlg* dlg) {
+            shown = true;
+            QTimer::singleShot(0, dlg, [&drive, dlg] {
+                drive(*dlg);
+                if (auto* close = dlg->template findChild<QPushButton*>(QStringLiteral("CloseBtn")))
+                    close->click();
+                else
+                    dlg->close();
+            });
+        });
+        open();
+        QObject::disconnect(c);
+        ASSERT_TRUE(shown);
+    }
+    void WithSensorCal(const std::function<void(TSensorCalDlg&)>& drive)
+    {
+        WithDialog<TSensorCalDlg>(&SensorToolsPanel::sensorCalOpened,
+                                  [this] { find<QPushButton>("UserOptCalBtn")->click(); }, drive);
+    }
+    // The menu item of factory mode.
+    void WithChangeGas(const std::function<void(TChangeGasDlg&)>& drive)
+    {
+        WithDialog<TChangeGasDlg>(&SensorToolsPanel::changeGasOpened,
+                                  [this] { find<QAction>("MainMenuChangeSpangasMenu")->trigger(); }, drive);
+    }
+
+    static QColor Background(QWidget* w) { return w->palette().color(QPalette::Window); }
+};
+
+TEST_F(WindowSensorToolsTest, OpeningCreatesTheSensorCalKeyWithTheDetectorsSpanGas)
+{
+    ASSERT_TRUE(SensorCalKey("H2S").isEmpty());
+    WithSensorCal([&](TSensorCalDlg& dlg) {
+        const Controls f{dlg};
+        EXPECT_EQ(dlg.windowTitle(), T(24) + " (H2S)");
+        EXPECT_DOUBLE_EQ(f.spin()->value(), 25.0);
+        EXPECT_DOUBLE_EQ(f.spin()->maximum(), 100.0);  // MaxReading 1000 tenths
+        EXPECT_EQ(f.label("SpanGasLabel")->text(), "H2S");
+        EXPECT_EQ(f.label("CalUnitLabel")->text(), "ppm");
+        EXPECT_EQ(f.button("CalBtn")->text(), T(24));
+        EXPECT_FALSE(f.button("CalAbortBtn")->isEnabled());
+        EXPECT_FALSE(f.get<QProgressBar>("CalGuage")->isVisible());
+    });
+    EXPECT_EQ(SensorCalKey("H2S"), "250");
+
+    // The key wins over the detector on the next opening.
+    WriteProfileInt(SettingsFilePath(), "SENSORCAL", "H2S", 505);
+    WithSensorCal([&](TSensorCalDlg& dlg) { EXPECT_DOUBLE_EQ(Controls{dlg}.spin()->value(), 50.5); });
+}
+
+TEST_F(WindowSensorToolsTest, CalibrationToOkAndToNg)
+{
+    for (const bool pass : {true, false}) {
+        SCOPED_TRACE(pass);
+        sim.withState([&](SimState& s) {
+            s.calibrationSeconds = 1;
+            s.calibrationWillPass = pass;
+        });
+        const SensorPage before = DetectorPage();
+        const int startSteps = sim.counters().commands[0x42];
+        WithSensorCal([&](TSensorCalDlg& dlg) {
+            const Controls f{dlg};
+            f.spin()->setValue(50.0);
+            f.button("CalBtn")->click();  // returns when the calibration has ended
+            EXPECT_EQ(dlg.calState(), CalState::Idle);
+            EXPECT_EQ(f.label("CalResLabel")->text(), pass ? "OK" : "NG");
+            EXPECT_EQ(Background(f.label("CalResLabel")), pass ? QColor(0, 255, 0) : QColor(Qt::red));
+            EXPECT_EQ(f.label("CalLabel")->text(), T(317) + " ... " + T(35));
+            EXPECT_EQ(f.label("CalLabel2")->text(), T(24) + " ... " + T(pass ? 35 : 36));
+            EXPECT_EQ(f.label("CalLabel2")->palette().color(QPalette::WindowText), pass ? QColor(Qt::blue) : QColor(Qt::red));
+            // The gas left the sensor when the calibration ended.
+            EXPECT_EQ(f.label("CalLabel1")->text(), T(339) + " (H2S)... " + T(35));
+            EXPECT_TRUE(f.button("CalBtn")->isEnabled());
+            EXPECT_FALSE(f.button("CalAbortBtn")->isEnabled());
+            EXPECT_EQ(f.get<QProgressBar>("CalGuage")->maximum(), 180);
+        });
+        EXPECT_EQ(sim.counters().commands[0x42], startSteps + 1);
+        EXPECT_EQ(sim.counters().commands[0x43], 0);
+        EXPECT_EQ(SensorCalKey("H2S"), "500");
+        EXPECT_EQ(DetectorPage().SpanGas, 500);  // written before the start
+        EXPECT_EQ(DetectorPage().LastCalStamp != before.LastCalStamp, pass);
+        EXPECT_TRUE(prompts.asked.empty());
+    }
+}
+
+// Cancel and Close while the detector calibrates: the abort step once; Cancel
+// shows NG and keeps the dialog, Close closes it without a result. The
+// window's close box is refused meanwhile.
+TEST_F(WindowSensorToolsTest, CancelAndCloseDuringACalibration)
+{
+    sim.withState([](SimState& s) { s.calibrationSeconds = 100; });
+    for (const char* button : {"CalAbortBtn", "CloseBtn"}) {
+        SCOPED_TRACE(button);
+        const bool close = QByteArray(button) == "CloseBtn";
+        const int aborts = sim.counters().commands[0x43];
+        bool closeBoxRefused = false;
+        WithSensorCal([&](TSensorCalDlg& dlg) {
+            const Controls f{dlg};
+            // Once the start step was taken, Close is enabled again.
+            const auto c = QObject::connect(&m_window->runner(), &OperationRunner::sample, &dlg, [&](const QVariant& v) {
+                if (!v.value<SensorCalView>().watching || dlg.calState() != CalState::Watching ||
+                    !f.button("CloseBtn")->isEnabled())
+                    return;
+                dlg.close();
+                closeBoxRefused = dlg.isVisible();
+                f.button(button)->click();
+            });
+            f.button("CalBtn")->click();
+            QObject::disconnect(c);
+            EXPECT_EQ(dlg.isVisible(), !close);
+            EXPECT_EQ(f.label("CalResLabel")->text(), close ? "" : "NG");
+            if (!close) {
+                EXPECT_EQ(f.label("CalLabel2")->text(), T(24) + " ... " + T(483));
+            }
+            EXPECT_EQ(dlg.calState(), CalState::Idle);
+        });
+        EXPECT_TRUE(closeBoxRefused);
+        EXPECT_EQ(sim.counters().commands[0x43], aborts + 1);
+        EXPECT_FALSE(sim.state().calibrationRunning);
+    }
+}
+
+TEST_F(WindowSensorToolsTest, O2SpanGasOfAmbientAirBecomes18)
+{
+    struct Case {
+        double entered;
+        double used;
+    };
+    EditDetectorPage([](SensorPage& p) {
+        p.SensorCode = kO2SensorCode;
+        p.SpanGas = 209;
+        p.MaxReading = 300;
+    });
+    // The detector refuses the start: nothing is watched, the span gas is
+    // stored and written all the same.
+    SimFaults refuse;
+    refuse.errorCommands = {0x42};
+    sim.setFaults(refuse);
+    for (const Case c : {Case{20.9, 18.0}, Case{19.0, 19.0}, Case{23.5, 23.5}, Case{19.1, 18.0}}) {
+        SCOPED_TRACE(c.entered);
+        WithSensorCal([&](TSensorCalDlg& dlg) {
+            Controls{dlg}.spin()->setValue(c.entered);
+            Controls{dlg}.button("CalBtn")->click();
+            EXPECT_DOUBLE_EQ(Controls{dlg}.spin()->value(), c.used);
+            EXPECT_EQ(Controls{dlg}.label("CalResLabel")->text(), "NG");
+        });
+        EXPECT_EQ(SensorCalKey("O2"), QString::number(int(std::lround(c.used * 10))));
+        EXPECT_EQ(DetectorPage().SpanGas, std::lround(c.used * 10));
+    }
+}
+
+TEST_F(WindowSensorToolsTest, DetectorWithAnotherSensorIsNotCalibrated)
+{
+    WithSensorCal([&](TSensorCalDlg& dlg) {
+        EditDetectorPage([](SensorPage& p) { p.SensorCode = 8; });  // swapped meanwhile
+        Controls{dlg}.spin()->setValue(40.0);
+        Controls{dlg}.button("CalBtn")->click();
+        EXPECT_TRUE(Controls{dlg}.label("CalResLabel")->text().isEmpty());
+    });
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].caption, T(403));
+    EXPECT_EQ(prompts.asked[0].text, T(496));
+    EXPECT_EQ(sim.counters().commands[0x42], 0);
+    EXPECT_EQ(SensorCalKey("H2S"), "400");  // stored before the detector was reached
+    EXPECT_EQ(DetectorPage().SpanGas, 250);
+}
+
+// While another operation has the link, neither tool opens: the click is
+// refused with a note on the status line, as for every device button.
+TEST_F(WindowSensorToolsTest, ToolsRefuseToOpenWhileAnotherOperationRuns)
+{
+    m_window->EnterFactoryMode();
+    int opened = 0;
+    QObject::connect(&m_window->sensorToolsPanel(), &SensorToolsPanel::sensorCalOpened, [&] { ++opened; });
+    QObject::connect(&m_window->sensorToolsPanel(), &SensorToolsPanel::changeGasOpened, [&] { ++opened; });
+    std::atomic<bool> release{false};
+    QString statusDuring;
+    QTimer::singleShot(0, [&] {
+        find<QPushButton>("UserOptCalBtn")->click();
+        find<QAction>("MainMenuChangeSpangasMenu")->trigger();
+        statusDuring = text("StatusLabel");
+        release = true;
+    });
+    m_window->runner().run([&](TComSGD&) {
+        while (!release)
+            std::this_thread::sleep_for(5ms);
+        return LinkResult(0);
+    });
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(statusDuring.endsWith("[busy]")) << statusDuring.toStdString();
+    EXPECT_EQ(sim.counters().wakeFrames, 0);
+}
+
+using WindowChangeGasTest = WindowSensorToolsTest;
+
+TEST_F(WindowChangeGasTest, ShowsTheOldAndTheReadBackValue)
+{
+    EXPECT_FALSE(m_window->findChild<QMenu*>("MainMenuFunctionMenu")->menuAction()->isVisible());
+    m_window->EnterFactoryMode();
+    EXPECT_TRUE(m_window->findChild<QMenu*>("MainMenuFunctionMenu")->menuAction()->isVisible());
+
+    WithChangeGas([&](TChangeGasDlg& dlg) {
+        const Controls f{dlg};
+        EXPECT_EQ(dlg.windowTitle(), "Sensor Calibration");
+        EXPECT_EQ(f.button("ChangeBtn")->text(), T(64));
+        EXPECT_EQ(f.label("SpanGasLabel")->text(), T(232));
+        EXPECT_DOUBLE_EQ(f.spin()->value(), 18.0);
+        EXPECT_DOUBLE_EQ(f.spin()->maximum(), 100.0);
+        f.spin()->setValue(100.0);
+        f.button("ChangeBtn")->click();
+        EXPECT_EQ(f.label("ResLabel")->text(), "[H2S] 25.0 => 100.0");
+        EXPECT_EQ(Background(f.label("ResLabel")), QColor(0, 255, 0));
+        EXPECT_TRUE(f.button("ChangeBtn")->isEnabled());
+
+        // The name comes from the page read back: "???" for an unknown sensor code.
+        EditDetectorPage([](SensorPage& p) { p.SensorCode = 77; });
+        f.spin()->setValue(0.0);
+        f.button("ChangeBtn")->click();
+        EXPECT_EQ(f.label("ResLabel")->text(), "[???] 100.0 => 0.0");
+    });
+    EXPECT_EQ(DetectorPage().SpanGas, 0);
+    EXPECT_FALSE(m_window->hibernateConfirmed());
+}
+
+TEST_F(WindowChangeGasTest, AFailedStepShowsTheErrorText)
+{
+    m_window->EnterFactoryMode();
+    SimFaults f;
+    f.nakCommands = {0x91};  // the write is refused
+    sim.setFaults(f);
+    WithChangeGas([&](TChangeGasDlg& dlg) {
+        Controls{dlg}.spin()->setValue(30.0);
+        Controls{dlg}.button("ChangeBtn")->click();
+        EXPECT_EQ(Controls{dlg}.label("ResLabel")->text(), T(486));
+        EXPECT_EQ(Background(Controls{dlg}.label("ResLabel")), QColor(Qt::red));
+        EXPECT_TRUE(Controls{dlg}.button("ChangeBtn")->isEnabled());
+    });
+    EXPECT_EQ(DetectorPage().SpanGas, 250);
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+}  // namespace

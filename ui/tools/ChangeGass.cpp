@@ -1,0 +1,95 @@
+#include "ChangeGass.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+#include "MessageTable.h"
+#include "OperationRunner.h"
+#include "SensorCalSequences.h"
+#include "SensorCalibration.h"
+#include "ui_ChangeGass.h"
+
+namespace {
+
+void SetColors(QWidget* w, const QColor& background, const QColor& text)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::WindowText, text);
+    w->setPalette(p);
+}
+
+}  // namespace
+
+TChangeGasDlg::TChangeGasDlg(OperationRunner& runner, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TChangeGasDlg>()), m_runner(runner)
+{
+    ui->setupUi(this);
+    ui->SpanGasSpin->setRange(0, 100);
+    ui->SpanGasSpin->setValue(18);
+    SetColors(ui->ResLabel, Qt::white, Qt::black);
+    connect(ui->ChangeBtn, &QAbstractButton::clicked, this, &TChangeGasDlg::ChangeBtnClick);
+}
+
+TChangeGasDlg::~TChangeGasDlg() = default;
+
+void TChangeGasDlg::PrepareTexts()
+{
+    ui->ChangeBtn->setText(MessageText(64));
+    ui->SpanGasLabel->setText(MessageText(232));
+    ui->SpanGasSpin->setFont(font());
+    ui->ResLabel->setFont(font());
+}
+
+int TChangeGasDlg::ShowChangeGas()
+{
+    PrepareTexts();
+    return exec();
+}
+
+void TChangeGasDlg::ChangeBtnClick()
+{
+    if (m_changing)
+        return;
+    ui->ResLabel->clear();
+    SetColors(ui->ResLabel, Qt::white, Qt::black);
+    ui->ResLabel->repaint();
+    ui->ChangeBtn->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    // Text typed but not yet confirmed counts.
+    ui->SpanGasSpin->interpretText();
+    const std::int16_t tenths = SpanGasTenths(ui->SpanGasSpin->value());
+    SpanGasChange change;
+    m_changing = true;
+    const auto outcome = m_runner.run([&change, tenths](TComSGD& link, OperationContext& ctx) {
+        change = ChangeSpanGas(link, ctx, tenths);
+        return change.result;
+    });
+    m_changing = false;
+
+    if (!outcome || change.result != LR::Success) {
+        SetColors(ui->ResLabel, Qt::red, Qt::white);
+        ui->ResLabel->setText(MessageText(486));
+    } else {
+        SetColors(ui->ResLabel, QColor(0, 255, 0), Qt::black);
+        ui->ResLabel->setText(SpanGasChangeText(change));
+    }
+    ui->ChangeBtn->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+void TChangeGasDlg::closeEvent(QCloseEvent* e)
+{
+    // The change runs to its end: the link's steps hold this dialog's values.
+    if (m_changing)
+        e->ignore();
+    else
+        QDialog::closeEvent(e);
+}
+
+void TChangeGasDlg::reject()
+{
+    if (!m_changing)
+        QDialog::reject();
+}

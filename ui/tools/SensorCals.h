@@ -1,0 +1,67 @@
+#pragma once
+// The sensor calibration dialog: the span gas per sensor type, the check of
+// the detector, the detector's full calibration watched to its end with OK or
+// NG, and the wait for the span gas to be taken away. The watch runs on the
+// link's thread (SensorCalWatch, RunSensorCalibration); the dialog shows what
+// it posts and passes Cancel and Close on.
+#include <cstdint>
+#include <memory>
+
+#include <QDialog>
+
+#include "GlobalUtils.h"
+#include "SensorCalSequences.h"
+#include "SensorCalibration.h"
+
+namespace Ui {
+class TSensorCalDlg;
+}
+class OperationRunner;
+class Prompts;
+class QLabel;
+
+class TSensorCalDlg : public QDialog {
+    Q_OBJECT
+public:
+    TSensorCalDlg(OperationRunner& runner, Prompts& prompts, QWidget* parent = nullptr);
+    ~TSensorCalDlg() override;
+
+    // Prepares the dialog for the detector's pages and the sensor type at
+    // typeIndex of SensorTypes, then shows it modally.
+    int ShowSensorCal(const PageImage& pages, int typeIndex);
+    // The preparation alone (the dialog is then shown by the caller).
+    void Prepare(const PageImage& pages, int typeIndex);
+
+    // Handlers.
+    void CalBtnClick();
+    void CalAbortBtnClick();
+    void CloseBtnClick();
+    // Stores the span gas and checks the detector; true when the calibration may start.
+    bool PrepareCalibration();
+
+    std::uint8_t calState() const { return m_calState; }
+    std::int16_t spanGasSetting() const { return m_spanGasSetting; }
+    // Poll spacing of the watch (tests shorten it).
+    void setTimings(const SensorCalTimings& timings) { m_timings = timings; }
+    Ui::TSensorCalDlg* form() const { return ui.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    void ShowView(const SensorCalView& view);
+    void ShowResult(CalVerdict verdict);
+
+    std::unique_ptr<Ui::TSensorCalDlg> ui;
+    OperationRunner& m_runner;
+    Prompts& m_prompts;
+    SensorCalRequests m_requests;
+    SensorCalTimings m_timings;
+    std::uint8_t m_calState = CalState::Idle;
+    std::uint8_t m_openedSensorCode = 0;
+    RSensorType m_sensorType;
+    std::int16_t m_spanGasSetting = 0;
+    std::uint32_t m_lastCalStamp = 0;
+    bool m_linkBusy = false;  // a link step of this dialog runs
+};
