@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CliArgs.h"
+#include "DeviceUtils.h"
+
 namespace CliOut {
 
 bool Write(QTextStream& out, const QString& text)
@@ -21,6 +24,19 @@ bool PrintLine(QTextStream& out, const QString& line) { return Write(out, line +
 QString FailureLine(const QString& reason)
 {
     return QStringLiteral("the output could not be written: %1").arg(reason);
+}
+
+bool PrintJson(QTextStream& out, const QJsonDocument& doc)
+{
+    return Write(out, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+}
+
+int Failed(QTextStream& out, QTextStream& err, const QString& line)
+{
+    out.flush();
+    err << EscapeControlCharacters(line) << '\n';
+    err.flush();
+    return kExitFailed;
 }
 
 }  // namespace CliOut
