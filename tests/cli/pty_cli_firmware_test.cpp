@@ -17,6 +17,7 @@
 #include "CommandCodes.h"
 #include "FirmwareFixture.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ CliText RunCli(const QStringList& args)
     EXPECT_TRUE(p.waitForStarted());
     p.closeWriteChannel();  // standard input is no terminal and ends at once
     return Finish(p);
-}
-
-SimDetector::Options Fast()
-{
-    SimDetector::Options o;
-    o.pacing = false;
-    return o;
 }
 
 struct Files {
@@ -105,7 +99,7 @@ TEST(CliFirmware, UpgradeShowsBothVersionsThenSendsWithProgressLines)
     TestImage t;
     t.version = 31;
     const QByteArray img = t.bytes();
-    SimDetector sim(Fast());
+    SimDetector sim(UnpacedSim());
     const CliText r = RunCli({"--port", sim.slavePath(), "upgrade", f.write("new.img", img)});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
     EXPECT_EQ(sim.state().firmware, img);
@@ -141,7 +135,7 @@ TEST(CliFirmware, DowngradeNeedsYesWithoutATerminal)
     TestImage older;
     older.version = 22;  // the detector runs 2.3
     const QString path = f.write("old.img", older.bytes());
-    SimDetector sim(Fast());
+    SimDetector sim(UnpacedSim());
     const CliText refused = RunCli({"--port", sim.slavePath(), "upgrade", path});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.startsWith(QLatin1String("LinkResult 132:"))) << refused.err.toStdString();
@@ -166,7 +160,7 @@ TEST(CliFirmware, CtrlCCancelsAfterTheBlockInFlight)
     Files f;
     const QByteArray img = TestImage{}.bytes();
     const QString path = f.write("new.img", img);
-    SimDetector sim(Fast());
+    SimDetector sim(UnpacedSim());
     SimFaults slow;
     slow.commandDelayMs[Cmd::WriteData] = 4;  // about a second for the whole image
     sim.setFaults(slow);

@@ -8,14 +8,7 @@
 #include "BridgeFake.h"
 #include "SGDComms.h"
 #include "SimDetector.h"
-
-// The simulated detector answering at once, without the line's byte times.
-inline SimDetector::Options UnpacedSim()
-{
-    SimDetector::Options o;
-    o.pacing = false;
-    return o;
-}
+#include "SimOptions.h"
 
 struct SimOnBridge {
     SimDetector sim;

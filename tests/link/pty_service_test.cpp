@@ -183,7 +183,7 @@ struct HibernateRun {
     int questions = 0;
     int refusals = 0;
     bool answer = true;
-    std::vector<std::pair<HibernatePhase, LinkResult>> reported;
+    std::vector<std::pair<HibernatePhase, LinkResult>> reported{};
 
     HibernateEnd run(bool& confirmed)
     {
