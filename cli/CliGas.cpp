@@ -20,10 +20,7 @@ namespace {
 
 int Failed(QTextStream& out, QTextStream& err, const QString& line)
 {
-    out.flush();
-    err << "lumaro-cli: " << EscapeControlCharacters(line) << '\n';
-    err.flush();
-    return kExitFailed;
+    return CliOut::Failed(out, err, QStringLiteral("lumaro-cli: ") + line);
 }
 
 QString FlagsText(const SensorValue& sensor)

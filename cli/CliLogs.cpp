@@ -25,14 +25,7 @@
 
 namespace {
 
-constexpr float kWakeSeconds = 5.0f;
-
-// One connection around the steps. The file is written only after it, so a
-// failure on the PC's side never skips the sign-off.
-LinkResult RunConnected(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps)
-{
-    return RunInConnection(link, RememberedPort, kWakeSeconds, steps);
-}
+using CliOut::Failed;
 
 QString TargetPath(const CliArgs& args, const QString& proposedName)
 {
@@ -44,21 +37,16 @@ QString TimeText(const QDateTime& t)
     return t.toString(Qt::ISODate);
 }
 
-QJsonValue Num(qint64 v)
-{
-    return QJsonValue(static_cast<double>(v));
-}
-
 QJsonArray EventRecordsJson(const std::vector<EventRecord>& records, std::uint32_t life, const QDateTime& now)
 {
     QJsonArray a;
     for (const EventRecord& e : records)
-        a.append(QJsonObject{{QStringLiteral("Stamp"), Num(e.Stamp)},
+        a.append(QJsonObject{{QStringLiteral("Stamp"), JsonNumber(e.Stamp)},
                              {QStringLiteral("Time"), TimeText(StampTime(e.Stamp, life, now))},
-                             {QStringLiteral("Duration"), Num(e.Duration)},
-                             {QStringLiteral("Reading"), Num(e.Reading)},
-                             {QStringLiteral("Alarms"), Num(e.Alarms)},
-                             {QStringLiteral("Acknowledged"), Num(e.Acknowledged)}});
+                             {QStringLiteral("Duration"), JsonNumber(e.Duration)},
+                             {QStringLiteral("Reading"), JsonNumber(e.Reading)},
+                             {QStringLiteral("Alarms"), JsonNumber(e.Alarms)},
+                             {QStringLiteral("Acknowledged"), JsonNumber(e.Acknowledged)}});
     return a;
 }
 
@@ -66,21 +54,12 @@ QJsonArray StatusRecordsJson(const std::vector<StatusRecord>& records, std::uint
 {
     QJsonArray a;
     for (const StatusRecord& s : records)
-        a.append(QJsonObject{{QStringLiteral("Stamp"), Num(s.Stamp)},
+        a.append(QJsonObject{{QStringLiteral("Stamp"), JsonNumber(s.Stamp)},
                              {QStringLiteral("Time"), TimeText(StampTime(s.Stamp, life, now))},
-                             {QStringLiteral("Value"), Num(s.Value)},
-                             {QStringLiteral("Detail"), Num(s.Detail)},
-                             {QStringLiteral("Type"), Num(s.Type)}});
+                             {QStringLiteral("Value"), JsonNumber(s.Value)},
+                             {QStringLiteral("Detail"), JsonNumber(s.Detail)},
+                             {QStringLiteral("Type"), JsonNumber(s.Type)}});
     return a;
-}
-
-int Failed(QTextStream& out, QTextStream& err, const QString& line)
-{
-    out.flush();
-    // One line, whatever a path or a system message in it holds.
-    err << EscapeControlCharacters(line) << '\n';
-    err.flush();
-    return kExitFailed;
 }
 
 // MessageTable texts of the operations, as the window names them.
@@ -112,7 +91,7 @@ int WriteAndReport(const CliArgs& args, QTextStream& out, QTextStream& err, int 
     if (args.json) {
         QJsonObject o = json;
         o.insert(QStringLiteral("File"), shown);
-        CliOut::Write(out, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)));
+        CliOut::PrintJson(out, QJsonDocument(o));
     } else {
         CliOut::PrintLine(out, EscapeControlCharacters(shown));
     }
@@ -122,9 +101,8 @@ int WriteAndReport(const CliArgs& args, QTextStream& out, QTextStream& err, int 
 int EmptyLog(const CliArgs& args, QTextStream& out, QTextStream& err, const QString& what)
 {
     if (args.json)
-        CliOut::Write(out, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("File"), QJsonValue::Null},
-                                                                       {QStringLiteral("Records"), QJsonArray()}})
-                                                 .toJson(QJsonDocument::Indented)));
+        CliOut::PrintJson(out, QJsonDocument(QJsonObject{{QStringLiteral("File"), QJsonValue::Null},
+                                                         {QStringLiteral("Records"), QJsonArray()}}));
     out.flush();
     err << QStringLiteral("The %1 holds no records; no file was written.").arg(what) << '\n';
     err.flush();
@@ -137,7 +115,9 @@ int RunLog(const CliArgs& args, QTextStream& out, QTextStream& err, LogKind kind
     TComSGD link;
     DirectOperationContext ctx;
     LogDownload d;
-    const LinkResult r = RunConnected(link, [&](TComSGD& l) { return DownloadLog(l, ctx, kind, d); });
+    // The file is written only after the connection, so a failure on the
+    // PC's side never skips the sign-off.
+    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) { return DownloadLog(l, ctx, kind, d); });
     if (r != LR::Success)
         return Failed(out, err, LinkResultLine(r));
 
@@ -166,7 +146,7 @@ int RunEeprom(const CliArgs& args, QTextStream& out, QTextStream& err)
     TComSGD link;
     DirectOperationContext ctx;
     EepromRead e;
-    const LinkResult r = RunConnected(link, [&](TComSGD& l) { return ReadEeprom(l, ctx, e); });
+    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) { return ReadEeprom(l, ctx, e); });
     if (r != LR::Success) {
         QString line = LinkResultLine(r);
         if (e.failedBlock >= 0)

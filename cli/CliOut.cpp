@@ -1,8 +1,8 @@
 #include "CliOut.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "CliArgs.h"
+#include "CliPlatform.h"
+#include "DeviceUtils.h"
 
 namespace CliOut {
 
@@ -23,6 +23,19 @@ QString FailureLine(const QString& reason)
     return QStringLiteral("the output could not be written: %1").arg(reason);
 }
 
+bool PrintJson(QTextStream& out, const QJsonDocument& doc)
+{
+    return Write(out, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+}
+
+int Failed(QTextStream& out, QTextStream& err, const QString& line)
+{
+    out.flush();
+    err << EscapeControlCharacters(line) << '\n';
+    err.flush();
+    return kExitFailed;
+}
+
 }  // namespace CliOut
 
 StandardOutputDevice::StandardOutputDevice() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
@@ -33,14 +46,8 @@ qint64 StandardOutputDevice::writeData(const char* data, qint64 size)
     // gap in it.
     if (m_failed)
         return -1;
-    errno = 0;
-    const std::size_t written = std::fwrite(data, 1, std::size_t(size), stdout);
-    const bool flushed = std::fflush(stdout) == 0;
-    if (qint64(written) == size && flushed)
+    if (CliPlatform::WriteStandardOutput(data, size, m_reason))
         return size;
-    const int code = errno;
     m_failed = true;
-    m_reason = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("write error");
-    std::clearerr(stdout);
     return -1;
 }

@@ -6,6 +6,7 @@
 // descriptor); main() then ends with exit status 1 and says so on standard
 // error, so that a caller never takes a cut-off output for the whole data.
 #include <QIODevice>
+#include <QJsonDocument>
 #include <QString>
 #include <QTextStream>
 
@@ -18,6 +19,14 @@ bool PrintLine(QTextStream& out, const QString& line);
 
 // "the output could not be written: <the system's reason>"
 QString FailureLine(const QString& reason);
+
+// Prints a JSON document, indented.
+bool PrintJson(QTextStream& out, const QJsonDocument& doc);
+
+// A failed command: what out holds is flushed first, then line goes to err as
+// one line, with control characters escaped whatever a path or a system
+// message in it holds. Returns the exit status of a failed operation.
+int Failed(QTextStream& out, QTextStream& err, const QString& line);
 
 }  // namespace CliOut
 

@@ -1,6 +1,6 @@
 #pragma once
 // The few operating-system services of lumaro-cli, each behind one call:
-// a closed pipe reported instead of fatal, whether a standard stream is a terminal, a line typed at the terminal, and
+// a closed pipe reported instead of fatal, writes to standard output, whether a standard stream is a terminal, a line typed at the terminal, and
 // Ctrl-C turned into a request to cancel.
 #include <functional>
 #include <memory>
@@ -12,6 +12,10 @@ namespace CliPlatform {
 // A reader that closes its end of a pipe early must not end lumaro-cli
 // silently: the write then fails with an error that is reported instead.
 void IgnoreBrokenPipeSignal();
+
+// Writes size bytes to standard output and hands them to the system at once.
+// False when they were not all taken; reason is then the system's text.
+bool WriteStandardOutput(const char* data, qint64 size, QString& reason);
 
 bool StdinIsTerminal();
 bool StdoutIsTerminal();

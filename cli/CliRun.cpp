@@ -23,25 +23,14 @@ namespace {
 
 constexpr float kWakeSeconds = 5.0f;
 
-void PrintJson(QTextStream& out, const QJsonDocument& doc)
-{
-    CliOut::Write(out, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
-}
-
-int Fail(QTextStream& out, QTextStream& err, const QString& line)
-{
-    out.flush();
-    // One line, whatever a path or a system message in it holds.
-    err << EscapeControlCharacters(line) << '\n';
-    err.flush();
-    return kExitFailed;
-}
+using CliOut::Failed;
+using CliOut::PrintJson;
 
 int RunPorts(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
     const LinkResult r = FindBridgePorts();
     if (r != LR::Success)
-        return Fail(out, err, LinkResultLine(r));
+        return Failed(out, err, LinkResultLine(r));
     std::vector<BridgePortEntry> entries;
     for (std::uint8_t port : BridgePorts.snapshot())
         entries.push_back({port, DeviceNameForPort(port)});
@@ -64,7 +53,7 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
     SettingsPage settings{};
     SensorPage sensor{};
     bool haveInfo = false;
-    const LinkResult r = RunInConnection(link, RememberedPort, kWakeSeconds, [&](TComSGD& l) {
+    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) {
         LinkResult step = l.ReadDeviceInfo(info);
         if (step == LR::Success) {
             haveInfo = true;
@@ -91,11 +80,16 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
         CliOut::Write(out, ReadResultText(info, settings, sensor, QDateTime::currentDateTime()));
     }
     if (!complete)
-        return Fail(out, err, LinkResultLine(r));
+        return Failed(out, err, LinkResultLine(r));
     return kExitOk;
 }
 
 } // namespace
+
+LinkResult RunCliConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps)
+{
+    return RunInConnection(link, RememberedPort, kWakeSeconds, steps);
+}
 
 QString LinkResultLine(LinkResult r)
 {
@@ -148,11 +142,11 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         case CliCommand::None:
             break;
         }
-        return Fail(out, err, QStringLiteral("no command given"));
+        return Failed(out, err, QStringLiteral("no command given"));
     } catch (const PlatformError& e) {
         const QString hint = PlatformErrorHint(e);
-        return Fail(out, err, hint.isEmpty() ? PlatformErrorLine(e) : PlatformErrorLine(e) + QStringLiteral(". ") + hint);
+        return Failed(out, err, hint.isEmpty() ? PlatformErrorLine(e) : PlatformErrorLine(e) + QStringLiteral(". ") + hint);
     } catch (const std::exception& e) {
-        return Fail(out, err, QString::fromLocal8Bit(e.what()).trimmed());
+        return Failed(out, err, QString::fromLocal8Bit(e.what()).trimmed());
     }
 }

@@ -36,7 +36,7 @@ int RunChangeSpan(const CliArgs& args, QTextStream& out, QTextStream& err)
                       {QStringLiteral("SensorCode"), change.readBack.SensorCode}};
         o.insert(QStringLiteral("SensorType"),
                  type >= 0 ? QJsonValue(SensorTypes[std::size_t(type)].Name) : QJsonValue(QJsonValue::Null));
-        CliOut::Write(out, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)));
+        CliOut::PrintJson(out, QJsonDocument(o));
     } else {
         CliOut::PrintLine(out, SpanGasChangeText(change));
     }

@@ -24,13 +24,7 @@ struct OutputName {
 };
 constexpr OutputName kOutputs[] = {{"beep", 1}, {"rled", 2}, {"lled", 3}, {"vibrator", 4}};
 
-int Failed(QTextStream& out, QTextStream& err, const QString& line)
-{
-    out.flush();
-    err << EscapeControlCharacters(line) << '\n';
-    err.flush();
-    return kExitFailed;
-}
+using CliOut::Failed;
 
 int Refused(QTextStream& err, const QString& line)
 {
@@ -133,8 +127,7 @@ int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
         return Failed(out, err, LinkResultLine(r));
     // What the detector holds now, as read back after the write.
     if (args.json)
-        CliOut::Write(out, QString::fromUtf8(
-                               QJsonDocument(ReadResultJson(info, now.Settings, now.Sensor)).toJson(QJsonDocument::Indented)));
+        CliOut::PrintJson(out, QJsonDocument(ReadResultJson(info, now.Settings, now.Sensor)));
     else
         CliOut::Write(out, ReadResultText(info, now.Settings, now.Sensor, QDateTime::currentDateTime()));
     return kExitOk;

@@ -34,12 +34,6 @@ const QStringList kSensorPageFields = {
     QStringLiteral("LastCalStamp"), QStringLiteral("LastBumpStamp"), QStringLiteral("Tau"),
 };
 
-// JSON numbers are doubles, which hold every 32-bit value exactly.
-QJsonValue Num(qint64 v)
-{
-    return QJsonValue(static_cast<double>(v));
-}
-
 // A text for a terminal: in double quotes, with quotes, backslashes and
 // control characters escaped so that a stray byte cannot move the cursor.
 QString QuotedText(const QString& text)
@@ -62,6 +56,11 @@ QString QuotedText(const QString& text)
 
 } // namespace
 
+QJsonValue JsonNumber(qint64 v)
+{
+    return QJsonValue(static_cast<double>(v));
+}
+
 QString RecordText(const char* bytes, int maxLength)
 {
     return DecodeWindows1252(DetectorText(bytes, maxLength));
@@ -74,10 +73,10 @@ const QStringList& SensorPageFields() { return kSensorPageFields; }
 QJsonObject DeviceInfoJson(const DeviceInfo& info)
 {
     QJsonObject o;
-    o.insert(QStringLiteral("ModelCode"), Num(info.ModelCode));
-    o.insert(QStringLiteral("HardwareVersion"), Num(info.HardwareVersion));
-    o.insert(QStringLiteral("FirmwareVersion"), Num(info.FirmwareVersion));
-    o.insert(QStringLiteral("LifeCounter"), Num(info.LifeCounter));
+    o.insert(QStringLiteral("ModelCode"), JsonNumber(info.ModelCode));
+    o.insert(QStringLiteral("HardwareVersion"), JsonNumber(info.HardwareVersion));
+    o.insert(QStringLiteral("FirmwareVersion"), JsonNumber(info.FirmwareVersion));
+    o.insert(QStringLiteral("LifeCounter"), JsonNumber(info.LifeCounter));
     o.insert(QStringLiteral("SerialNumber"), RecordText(info.SerialNumber, sizeof info.SerialNumber));
     return o;
 }
@@ -85,20 +84,20 @@ QJsonObject DeviceInfoJson(const DeviceInfo& info)
 QJsonObject SettingsPageJson(const SettingsPage& p)
 {
     QJsonObject o;
-    o.insert(QStringLiteral("Options"), Num(p.Options));
+    o.insert(QStringLiteral("Options"), JsonNumber(p.Options));
     o.insert(QStringLiteral("UserId"), RecordText(p.UserId, sizeof p.UserId));
-    o.insert(QStringLiteral("SelfTestInterval"), Num(p.SelfTestInterval));
-    o.insert(QStringLiteral("ModelFlags"), Num(p.ModelFlags));
+    o.insert(QStringLiteral("SelfTestInterval"), JsonNumber(p.SelfTestInterval));
+    o.insert(QStringLiteral("ModelFlags"), JsonNumber(p.ModelFlags));
     o.insert(QStringLiteral("SerialNumber"), RecordText(p.SerialNumber, sizeof p.SerialNumber));
-    o.insert(QStringLiteral("HardwareVersion"), Num(p.HardwareVersion));
-    o.insert(QStringLiteral("LifeRemaining"), Num(p.LifeRemaining));
-    o.insert(QStringLiteral("AlarmTime"), Num(p.AlarmTime));
-    o.insert(QStringLiteral("LastTestStamp"), Num(p.LastTestStamp));
-    o.insert(QStringLiteral("TotalAlarmTime"), Num(p.TotalAlarmTime));
-    o.insert(QStringLiteral("AlarmCount"), Num(p.AlarmCount));
-    o.insert(QStringLiteral("SecondaryCount"), Num(p.SecondaryCount));
-    o.insert(QStringLiteral("TotalAlarmCount"), Num(p.TotalAlarmCount));
-    o.insert(QStringLiteral("FirmwareVersion"), Num(p.FirmwareVersion));
+    o.insert(QStringLiteral("HardwareVersion"), JsonNumber(p.HardwareVersion));
+    o.insert(QStringLiteral("LifeRemaining"), JsonNumber(p.LifeRemaining));
+    o.insert(QStringLiteral("AlarmTime"), JsonNumber(p.AlarmTime));
+    o.insert(QStringLiteral("LastTestStamp"), JsonNumber(p.LastTestStamp));
+    o.insert(QStringLiteral("TotalAlarmTime"), JsonNumber(p.TotalAlarmTime));
+    o.insert(QStringLiteral("AlarmCount"), JsonNumber(p.AlarmCount));
+    o.insert(QStringLiteral("SecondaryCount"), JsonNumber(p.SecondaryCount));
+    o.insert(QStringLiteral("TotalAlarmCount"), JsonNumber(p.TotalAlarmCount));
+    o.insert(QStringLiteral("FirmwareVersion"), JsonNumber(p.FirmwareVersion));
     o.insert(QStringLiteral("LogoText"), RecordText(p.LogoText, sizeof p.LogoText));
     return o;
 }
@@ -106,21 +105,21 @@ QJsonObject SettingsPageJson(const SettingsPage& p)
 QJsonObject SensorPageJson(const SensorPage& p)
 {
     QJsonObject o;
-    o.insert(QStringLiteral("HighAlarm"), Num(p.HighAlarm));
-    o.insert(QStringLiteral("LowAlarm"), Num(p.LowAlarm));
-    o.insert(QStringLiteral("CalInterval"), Num(p.CalInterval));
-    o.insert(QStringLiteral("BumpInterval"), Num(p.BumpInterval));
-    o.insert(QStringLiteral("SpanGas"), Num(p.SpanGas));
-    o.insert(QStringLiteral("Base"), Num(p.Base));
-    o.insert(QStringLiteral("MaxReading"), Num(p.MaxReading));
-    o.insert(QStringLiteral("DeadZone"), Num(p.DeadZone));
-    o.insert(QStringLiteral("SensorCode"), Num(p.SensorCode));
-    o.insert(QStringLiteral("ZeroCount"), Num(p.ZeroCount));
-    o.insert(QStringLiteral("SpanCount"), Num(p.SpanCount));
-    o.insert(QStringLiteral("MinSpanCount"), Num(p.MinSpanCount));
-    o.insert(QStringLiteral("LastCalStamp"), Num(p.LastCalStamp));
-    o.insert(QStringLiteral("LastBumpStamp"), Num(p.LastBumpStamp));
-    o.insert(QStringLiteral("Tau"), Num(p.Tau));
+    o.insert(QStringLiteral("HighAlarm"), JsonNumber(p.HighAlarm));
+    o.insert(QStringLiteral("LowAlarm"), JsonNumber(p.LowAlarm));
+    o.insert(QStringLiteral("CalInterval"), JsonNumber(p.CalInterval));
+    o.insert(QStringLiteral("BumpInterval"), JsonNumber(p.BumpInterval));
+    o.insert(QStringLiteral("SpanGas"), JsonNumber(p.SpanGas));
+    o.insert(QStringLiteral("Base"), JsonNumber(p.Base));
+    o.insert(QStringLiteral("MaxReading"), JsonNumber(p.MaxReading));
+    o.insert(QStringLiteral("DeadZone"), JsonNumber(p.DeadZone));
+    o.insert(QStringLiteral("SensorCode"), JsonNumber(p.SensorCode));
+    o.insert(QStringLiteral("ZeroCount"), JsonNumber(p.ZeroCount));
+    o.insert(QStringLiteral("SpanCount"), JsonNumber(p.SpanCount));
+    o.insert(QStringLiteral("MinSpanCount"), JsonNumber(p.MinSpanCount));
+    o.insert(QStringLiteral("LastCalStamp"), JsonNumber(p.LastCalStamp));
+    o.insert(QStringLiteral("LastBumpStamp"), JsonNumber(p.LastBumpStamp));
+    o.insert(QStringLiteral("Tau"), JsonNumber(p.Tau));
     return o;
 }
 

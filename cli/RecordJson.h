@@ -8,9 +8,14 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include "GlobalUtils.h"
+
+// A number of a record as JSON. JSON numbers are doubles, which hold every
+// 32-bit value exactly.
+QJsonValue JsonNumber(qint64 v);
 
 // A text field up to its first zero byte, at most maxLength bytes, decoded
 // from the detector's 8-bit code page (Windows-1252).

@@ -59,8 +59,8 @@ QByteArray EventLogCsv(const std::vector<EventRecord>& records, const DeviceInfo
     for (QByteArray& line : CsvIdentityLines(page, 322, encode))
         lines.push_back(std::move(line));
     if (factoryMode) {
-        lines.push_back(k(328) + ',' + QByteArray::number(page.TotalAlarmCount));
-        lines.push_back(k(329) + ',' + encode(FormatDuration(static_cast<std::int32_t>(page.TotalAlarmTime))));
+        for (QByteArray& line : CsvTotalAlarmLines(page, encode))
+            lines.push_back(std::move(line));
     }
     lines.push_back(k(312) + ',' + QByteArray::number(page.SecondaryCount));
     lines.push_back(CsvRuleLine());

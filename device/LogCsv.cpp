@@ -67,6 +67,14 @@ std::vector<QByteArray> CsvIdentityLines(const SettingsPage& page, int contentsT
     };
 }
 
+std::vector<QByteArray> CsvTotalAlarmLines(const SettingsPage& page, const TextEncoder& encode)
+{
+    return {
+        encode(MessageText(328)) + ',' + QByteArray::number(page.TotalAlarmCount),
+        encode(MessageText(329)) + ',' + encode(FormatDuration(static_cast<std::int32_t>(page.TotalAlarmTime))),
+    };
+}
+
 namespace {
 
 QString FileStamp(const QDateTime& now)

@@ -81,6 +81,10 @@ QByteArray CsvRuleLine();
 // life remaining (", ---" for an ON/OFF model), alarm count and alarm time.
 std::vector<QByteArray> CsvIdentityLines(const SettingsPage& page, int contentsText, const TextEncoder& encode);
 
+// The two header lines of the detector's lifetime alarm totals: the total
+// alarm count and the total alarm time.
+std::vector<QByteArray> CsvTotalAlarmLines(const SettingsPage& page, const TextEncoder& encode);
+
 // "<serial>_<INFIX>_YYMMDDHHNNSS.CSV": the serial number of the identity block
 // with every character but ASCII letters, digits, "-" and "_" left out, so
 // that no text of the detector can name a folder or a device.

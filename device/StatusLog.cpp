@@ -87,8 +87,8 @@ QByteArray StatusLogCsv(const std::vector<StatusRecord>& records, const DeviceIn
     for (QByteArray& line : CsvIdentityLines(page, 327, encode))
         lines.push_back(std::move(line));
     lines.push_back(k(312) + ',' + QByteArray::number(page.SecondaryCount));
-    lines.push_back(k(328) + ',' + QByteArray::number(page.TotalAlarmCount));
-    lines.push_back(k(329) + ',' + encode(FormatDuration(static_cast<std::int32_t>(page.TotalAlarmTime))));
+    for (QByteArray& line : CsvTotalAlarmLines(page, encode))
+        lines.push_back(std::move(line));
     lines.push_back(k(215) + ',' + QByteArray::number(info.LifeCounter) + ' ' + k(9));
     lines.push_back(CsvRuleLine());
     lines.push_back(k(47) + ',' + k(10) + ',' + k(215) + ',' + k(50) + ',' + k(51) + ',' + k(52));

@@ -1,11 +1,13 @@
 #pragma once
 // The few operating-system services the link needs, each behind one call so
 // that the rest of the link stays portable: precise sleeps to an absolute
-// deadline on the monotonic clock, and the native serial port.
+// deadline on the monotonic clock, the native serial port, and the system's
+// names of the bridge's port nodes.
 #include <memory>
 
 #include <QString>
 
+#include "PlatformError.h"
 #include "SerialPort.h"
 
 namespace LinkPlatform {
@@ -26,5 +28,17 @@ QString SystemErrorText(int error);
 // The calling thread's last system error number (errno, or GetLastError on
 // Windows), read right after a failed call of a library.
 int LastSystemError();
+
+// The device to open for bridge port number n: "COM3" or "\\.\COM12" on
+// Windows; the cp210x node /dev/ttyUSB<n - 1> on Linux.
+QString BridgeDeviceName(int portNumber);
+
+// The port number a port node's name (as QSerialPortInfo gives it) stands for,
+// unchecked against the range of port numbers; 0 when it has none.
+int BridgePortNumberOfNode(const QString& nodeName);
+
+// What a refused open of a serial port means: on Windows a COM port has no
+// rights per user, so access is refused when another program holds it.
+ErrorKind KindOfRefusedPortAccess();
 
 }  // namespace LinkPlatform

@@ -1,5 +1,5 @@
-// POSIX side of the link's platform layer: precise sleeps and the termios
-// serial port. Every system call of the link on POSIX systems is in this file.
+// POSIX side of the link's platform layer: precise sleeps, the termios
+// serial port and the names of the bridge's port nodes. Every system call of the link on POSIX systems is in this file.
 #if !defined(_WIN32)
 
 #include "LinkPlatform.h"
@@ -344,6 +344,26 @@ QString SystemErrorText(int error)
 int LastSystemError()
 {
     return errno;
+}
+
+QString BridgeDeviceName(int portNumber)
+{
+    return QStringLiteral("/dev/ttyUSB%1").arg(portNumber - 1);
+}
+
+int BridgePortNumberOfNode(const QString& nodeName)
+{
+    const QString prefix = QStringLiteral("ttyUSB");
+    if (!nodeName.startsWith(prefix, Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const int k = nodeName.mid(prefix.size()).toInt(&ok);
+    return ok ? k + 1 : 0;
+}
+
+ErrorKind KindOfRefusedPortAccess()
+{
+    return ErrorKind::PermissionDenied;
 }
 
 }  // namespace LinkPlatform

@@ -1,8 +1,10 @@
 // Windows side of the link's platform layer: precise sleeps on a
-// high-resolution waitable timer. The serial port on Windows is the Qt one.
+// high-resolution waitable timer and the COM port names. The serial port on
+// Windows is the Qt one.
 #if defined(_WIN32)
 
 #include "LinkPlatform.h"
+#include "USBtoUART.h"
 
 #include <windows.h>
 
@@ -81,6 +83,26 @@ QString SystemErrorText(int error)
 int LastSystemError()
 {
     return static_cast<int>(GetLastError());
+}
+
+QString BridgeDeviceName(int portNumber)
+{
+    return ComDeviceName(portNumber);
+}
+
+int BridgePortNumberOfNode(const QString& nodeName)
+{
+    const QString prefix = QStringLiteral("COM");
+    if (!nodeName.startsWith(prefix, Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const int n = nodeName.mid(prefix.size()).toInt(&ok);
+    return ok ? n : 0;
+}
+
+ErrorKind KindOfRefusedPortAccess()
+{
+    return ErrorKind::Busy;
 }
 
 }  // namespace LinkPlatform

@@ -27,13 +27,7 @@ ErrorKind KindOfError(QSerialPort::SerialPortError error)
     case QSerialPort::DeviceNotFoundError:
         return ErrorKind::NotFound;
     case QSerialPort::PermissionError:
-#if defined(Q_OS_WIN)
-        // A COM port has no rights per user: access is refused when another
-        // program holds it.
-        return ErrorKind::Busy;
-#else
-        return ErrorKind::PermissionDenied;
-#endif
+        return LinkPlatform::KindOfRefusedPortAccess();
     case QSerialPort::ResourceError:
         return ErrorKind::DeviceGone;
     default:

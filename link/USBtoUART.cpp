@@ -6,6 +6,8 @@
 
 #include <QSerialPortInfo>
 
+#include "LinkPlatform.h"
+
 BridgePortList BridgePorts;
 
 namespace {
@@ -169,20 +171,12 @@ public:
 
     std::uint32_t GetDeviceVid(Handle handle, std::uint16_t& vid) override
     {
-        const QSerialPortInfo* info = ByHandle(handle);
-        if (!info)
-            return kInvalidHandle;
-        vid = info->vendorIdentifier();
-        return 0;
+        return UsbId(handle, &QSerialPortInfo::vendorIdentifier, vid);
     }
 
     std::uint32_t GetDevicePid(Handle handle, std::uint16_t& pid) override
     {
-        const QSerialPortInfo* info = ByHandle(handle);
-        if (!info)
-            return kInvalidHandle;
-        pid = info->productIdentifier();
-        return 0;
+        return UsbId(handle, &QSerialPortInfo::productIdentifier, pid);
     }
 
     std::uint32_t GetProductString(std::uint32_t index, char* buffer256, int) override
@@ -226,14 +220,7 @@ public:
         return false;
     }
 
-    QString DeviceName(int portNumber) override
-    {
-#if defined(_WIN32)
-        return ComDeviceName(portNumber);
-#else
-        return QStringLiteral("/dev/ttyUSB%1").arg(portNumber - 1);
-#endif
-    }
+    QString DeviceName(int portNumber) override { return LinkPlatform::BridgeDeviceName(portNumber); }
 
 private:
     static constexpr std::uint32_t kInvalidHandle = 0x01;
@@ -242,23 +229,23 @@ private:
     // The port number a node name stands for; 0 when it has none.
     static int PortNumberOfName(const QString& name)
     {
-#if defined(_WIN32)
-        const QString prefix = QStringLiteral("COM");
-        const int offset = 0;
-#else
-        const QString prefix = QStringLiteral("ttyUSB");
-        const int offset = 1;
-#endif
-        if (!name.startsWith(prefix, Qt::CaseInsensitive))
-            return 0;
-        bool ok = false;
-        const int n = name.mid(prefix.size()).toInt(&ok) + offset;
-        return ok && n >= 1 && n <= kLastPort ? n : 0;
+        const int n = LinkPlatform::BridgePortNumberOfNode(name);
+        return n >= 1 && n <= kLastPort ? n : 0;
     }
 
     const QSerialPortInfo* ByHandle(Handle handle) const
     {
         return handle >= 1 && handle <= m_ports.size() ? &m_ports[handle - 1] : nullptr;
+    }
+
+    // One of the USB ids of the port an open handle stands for.
+    std::uint32_t UsbId(Handle handle, quint16 (QSerialPortInfo::*id)() const, std::uint16_t& value) const
+    {
+        const QSerialPortInfo* info = ByHandle(handle);
+        if (!info)
+            return kInvalidHandle;
+        value = (info->*id)();
+        return 0;
     }
 
     std::vector<QSerialPortInfo> m_ports;

@@ -5,11 +5,19 @@
 set -euo pipefail
 build=${1:-build}
 rundir=${2:-run}
+# What follows the two folders is passed on to the window.
+shift $(( $# < 2 ? $# : 2 ))
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$top" && cd "$build" && pwd)
-mkdir -p "$top/$rundir/Language"
-cp -n "$top"/lang/Language/*.INI "$top/$rundir/Language/" 2>/dev/null || true
-cd "$top/$rundir"
+case $rundir in
+  /*) ;;
+  *) rundir=$top/$rundir ;;
+esac
+mkdir -p "$rundir/Language"
+# A shipped language file replaces an older copy (one from before an update);
+# a copy changed in the run folder since is kept.
+cp -u "$top"/lang/Language/*.INI "$rundir/Language/" 2>/dev/null || true
+cd "$rundir"
 
 sim=()
 if ! "$build/cli/lumaro-cli" ports >/dev/null 2>&1; then

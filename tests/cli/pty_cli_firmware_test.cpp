@@ -13,42 +13,28 @@
 #endif
 
 #include "CliFirmware.h"
+#include "CliProcess.h"
 #include "CommandCodes.h"
 #include "FirmwareFixture.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 
 namespace {
 
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "pty_cli_firmware_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
-
-struct CliResult {
+// What lumaro-cli printed, as text.
+struct CliText {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-CliResult Finish(QProcess& p)
+CliText Finish(QProcess& p)
 {
-    CliResult r;
-    if (!p.waitForFinished(60000)) {
-        ADD_FAILURE() << "lumaro-cli did not finish in time";
-        p.kill();
-        p.waitForFinished();
-    }
-    r.out += QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    const CliResult r = FinishCliProcess(p, 60000);
+    return {r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
 }
 
-CliResult RunCli(const QStringList& args)
+CliText RunCli(const QStringList& args)
 {
     EnsureApp();
     QProcess p;
@@ -56,13 +42,6 @@ CliResult RunCli(const QStringList& args)
     EXPECT_TRUE(p.waitForStarted());
     p.closeWriteChannel();  // standard input is no terminal and ends at once
     return Finish(p);
-}
-
-SimDetector::Options Fast()
-{
-    SimDetector::Options o;
-    o.pacing = false;
-    return o;
 }
 
 struct Files {
@@ -101,7 +80,7 @@ TEST(CliFirmware, ImageInfoShowsTheChecksWithoutADetector)
         {f.dir.filePath("missing.img"), 1, "LinkResult 128:", {"Read: failed"}},
     };
     for (const Case& c : cases) {
-        const CliResult r = RunCli({"image-info", c.path});
+        const CliText r = RunCli({"image-info", c.path});
         EXPECT_EQ(r.exitCode, c.exitCode) << c.path.toStdString();
         if (*c.errorLine)
             EXPECT_TRUE(r.err.startsWith(QLatin1String(c.errorLine))) << r.err.toStdString();
@@ -120,8 +99,8 @@ TEST(CliFirmware, UpgradeShowsBothVersionsThenSendsWithProgressLines)
     TestImage t;
     t.version = 31;
     const QByteArray img = t.bytes();
-    SimDetector sim(Fast());
-    const CliResult r = RunCli({"--port", sim.slavePath(), "upgrade", f.write("new.img", img)});
+    SimDetector sim(UnpacedSim());
+    const CliText r = RunCli({"--port", sim.slavePath(), "upgrade", f.write("new.img", img)});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
     EXPECT_EQ(sim.state().firmware, img);
     EXPECT_EQ(sim.state().info.FirmwareVersion, 31);
@@ -144,7 +123,7 @@ TEST(CliFirmware, UpgradeShowsBothVersionsThenSendsWithProgressLines)
     TestImage bad;
     bad.wrongCrc = true;
     const int wakes = sim.counters().wakeFrames;
-    const CliResult refused = RunCli({"--port", sim.slavePath(), "upgrade", f.write("bad.img", bad.bytes())});
+    const CliText refused = RunCli({"--port", sim.slavePath(), "upgrade", f.write("bad.img", bad.bytes())});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.startsWith(QLatin1String("LinkResult 130:"))) << refused.err.toStdString();
     EXPECT_EQ(sim.counters().wakeFrames, wakes);
@@ -156,21 +135,21 @@ TEST(CliFirmware, DowngradeNeedsYesWithoutATerminal)
     TestImage older;
     older.version = 22;  // the detector runs 2.3
     const QString path = f.write("old.img", older.bytes());
-    SimDetector sim(Fast());
-    const CliResult refused = RunCli({"--port", sim.slavePath(), "upgrade", path});
+    SimDetector sim(UnpacedSim());
+    const CliText refused = RunCli({"--port", sim.slavePath(), "upgrade", path});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.startsWith(QLatin1String("LinkResult 132:"))) << refused.err.toStdString();
     EXPECT_TRUE(refused.out.contains(QLatin1String("needs --yes"))) << refused.out.toStdString();
     EXPECT_EQ(sim.counters().commands[Cmd::BeginFirmwareUpgrade], 0);
 
-    const CliResult forced = RunCli({"--port", sim.slavePath(), "upgrade", path, "--yes"});
+    const CliText forced = RunCli({"--port", sim.slavePath(), "upgrade", path, "--yes"});
     ASSERT_EQ(forced.exitCode, 0) << forced.err.toStdString();
     EXPECT_EQ(sim.state().firmware, older.bytes());
 
     // A detector below the image's minimum is refused even with --yes.
     TestImage demanding;
     demanding.minFirmware = 30;
-    const CliResult tooOld = RunCli({"--port", sim.slavePath(), "upgrade", f.write("d.img", demanding.bytes()), "--yes"});
+    const CliText tooOld = RunCli({"--port", sim.slavePath(), "upgrade", f.write("d.img", demanding.bytes()), "--yes"});
     EXPECT_EQ(tooOld.exitCode, 1);
     EXPECT_TRUE(tooOld.err.startsWith(QLatin1String("LinkResult 133:"))) << tooOld.err.toStdString();
 }
@@ -181,7 +160,7 @@ TEST(CliFirmware, CtrlCCancelsAfterTheBlockInFlight)
     Files f;
     const QByteArray img = TestImage{}.bytes();
     const QString path = f.write("new.img", img);
-    SimDetector sim(Fast());
+    SimDetector sim(UnpacedSim());
     SimFaults slow;
     slow.commandDelayMs[Cmd::WriteData] = 4;  // about a second for the whole image
     sim.setFaults(slow);
@@ -199,7 +178,7 @@ TEST(CliFirmware, CtrlCCancelsAfterTheBlockInFlight)
     }
     ASSERT_TRUE(out.contains(QLatin1String("32/256 blocks"))) << out.toStdString();
     ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
-    CliResult r = Finish(p);
+    CliText r = Finish(p);
     r.out.prepend(out);
 
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
@@ -213,7 +192,7 @@ TEST(CliFirmware, CtrlCCancelsAfterTheBlockInFlight)
 
     // Run again: it completes.
     sim.setFaults({});
-    const CliResult again = RunCli({"--port", sim.slavePath(), "upgrade", path});
+    const CliText again = RunCli({"--port", sim.slavePath(), "upgrade", path});
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(sim.state().firmware, img);
 }

@@ -20,19 +20,13 @@
 #include "GoldenLogs.h"
 #include "LogCsv.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 
 namespace {
 
-SimDetector::Options Unpaced()
-{
-    SimDetector::Options o;
-    o.pacing = false;
-    return o;
-}
-
 struct Bench {
     QTemporaryDir dir;
-    SimDetector sim{Unpaced()};
+    SimDetector sim{UnpacedSim()};
 
     CliResult run(QStringList args)
     {

@@ -13,18 +13,11 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "CliProcess.h"
+
 extern char** environ;
 
 namespace {
-
-void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "pty_cli_output_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
 
 struct Outcome {
     bool exited = false;  // ended by itself, not by a signal
@@ -73,29 +66,13 @@ Outcome RunIntoClosedPipe(const std::vector<std::string>& args)
     return o;
 }
 
-struct CliRunResult {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRunResult RunCli(const QStringList& args, const QString& stdoutFile = {})
+CliResult RunCli(const QStringList& args, const QString& stdoutFile = {})
 {
     EnsureApp();
     QProcess p;
     if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
     p.start(QStringLiteral(LUMARO_CLI_PATH), args);
-    CliRunResult r;
-    if (!p.waitForFinished(30000)) {
-        ADD_FAILURE() << "lumaro-cli did not finish";
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    return FinishCliProcess(p, 30000);
 }
 
 TEST(CliOutput, AFullDiskIsAFailureWithAMessage)
@@ -103,7 +80,7 @@ TEST(CliOutput, AFullDiskIsAFailureWithAMessage)
     if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
     for (const QStringList& args : {QStringList{"--simulate", "read"}, QStringList{"--simulate", "--json", "info"},
                                     QStringList{"--port", "/dev/null", "ports"}, QStringList{"--help"}}) {
-        const CliRunResult r = RunCli(args, QStringLiteral("/dev/full"));
+        const CliResult r = RunCli(args, QStringLiteral("/dev/full"));
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("lumaro-cli: the output could not be written: ")) << r.err.toStdString();
     }
@@ -124,14 +101,14 @@ TEST(CliOutput, ControlCharactersInArgumentsCannotForgeAnErrorLine)
 {
     // A port path with a line break: the failure is still one line, with the
     // break written out.
-    const CliRunResult port = RunCli({"--port", "/nonexistent/tty\nLinkResult 0: success", "info"});
+    const CliResult port = RunCli({"--port", "/nonexistent/tty\nLinkResult 0: success", "info"});
     EXPECT_EQ(port.exitCode, 1);
     EXPECT_EQ(port.err.count('\n'), 1) << port.err.toStdString();
     EXPECT_TRUE(port.err.contains("/nonexistent/tty\\nLinkResult 0: success")) << port.err.toStdString();
 
     // An unknown command or option: the first line of the usage error stays one line.
     for (const QStringList& args : {QStringList{"--simulate", "re\rad"}, QStringList{"--bad\x1b[2J", "read"}}) {
-        const CliRunResult r = RunCli(args);
+        const CliResult r = RunCli(args);
         EXPECT_EQ(r.exitCode, 2);
         const QByteArray first = r.err.left(r.err.indexOf('\n'));
         EXPECT_TRUE(first.startsWith("lumaro-cli: unknown ")) << r.err.toStdString();

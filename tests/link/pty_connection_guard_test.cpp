@@ -5,28 +5,13 @@
 
 #include <QTemporaryDir>
 
-#include "BridgeFake.h"
 #include "CommandCodes.h"
 #include "ConnectionGuard.h"
-#include "SimDetector.h"
+#include "SimOnBridge.h"
 
 namespace {
 
-struct Bench {
-    SimDetector sim{[] {
-        SimDetector::Options o;
-        o.pacing = false;
-        return o;
-    }()};
-    FakeBridgeGuard guard;
-    TComSGD link;
-
-    Bench()
-    {
-        AddExtraBridgePort(sim.slavePath());
-        SetOnlyExtraBridgePorts(true);
-    }
-};
+using Bench = SimOnBridge;
 
 TEST(ConnectionGuard, EepromDumpToAFileThatCannotBeCreatedStillSignsOff)
 {

@@ -7,46 +7,32 @@
 #include <algorithm>
 #include <vector>
 
-#include "BridgeFake.h"
 #include "CommandCodes.h"
 #include "FirmwareFixture.h"
 #include "FirmwareUpgrade.h"
-#include "SimDetector.h"
+#include "SimOnBridge.h"
 #include "USBtoUART.h"
 
 namespace {
 
 SimDetector::Options Fast(std::uint32_t seed = 1)
 {
-    SimDetector::Options o;
-    o.pacing = false;
+    SimDetector::Options o = UnpacedSim();
     o.seed = seed;
     return o;
 }
 
 // A detector on the one bridge port; the sequences connect themselves.
-struct Bench {
-    SimDetector sim;
-    FakeBridgeGuard guard;
-    TComSGD link;
+struct Bench : SimOnBridge {
     DirectOperationContext ctx;
     std::vector<std::int64_t> progress;
 
-    explicit Bench(const SimDetector::Options& o = Fast()) : sim(o)
+    explicit Bench(const SimDetector::Options& o = Fast()) : SimOnBridge(o)
     {
-        AddExtraBridgePort(sim.slavePath());
-        SetOnlyExtraBridgePorts(true);
-        RememberedPort = 0;
         ctx.onProgress = [this](std::int64_t done, std::int64_t total, const QString&) {
             EXPECT_EQ(total, kFirmwareImageSize);
             progress.push_back(done);
         };
-    }
-    void faults(const std::function<void(SimFaults&)>& set)
-    {
-        SimFaults f;
-        set(f);
-        sim.setFaults(f);
     }
     // Block numbers of the firmware data frames received, in order, retries included.
     std::vector<int> blockFrames() const

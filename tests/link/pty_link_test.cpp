@@ -9,43 +9,13 @@
 #include "BridgeFake.h"
 #include "CommandCodes.h"
 #include "SGDComms.h"
-#include "SimDetector.h"
+#include "SimOnBridge.h"
 #include "USBtoUART.h"
 
 namespace {
 
-SimDetector::Options Fast()
-{
-    SimDetector::Options o;
-    o.pacing = false;
-    return o;
-}
-
 // A fresh detector reached through the extra-port path of Connect.
-struct Connected {
-    SimDetector sim;
-    TComSGD link;
-    FakeBridgeGuard guard;  // no real bridges take part
-
-    explicit Connected(const SimDetector::Options& options = Fast(),
-                       std::unique_ptr<SerialPort> port = CreateSystemSerialPort())
-        : sim(options), link(std::move(port))
-    {
-        AddExtraBridgePort(sim.slavePath());
-        SetOnlyExtraBridgePorts(true);
-        RememberedPort = 0;
-        const LinkResult r = link.Connect(RememberedPort, 2.0f);
-        EXPECT_EQ(r, 0);
-    }
-    ~Connected() { link.Disconnect(0); }
-
-    void faults(const std::function<void(SimFaults&)>& set)
-    {
-        SimFaults f;
-        set(f);
-        sim.setFaults(f);
-    }
-};
+using Connected = ConnectedSim;
 
 QByteArray Bytes(const void* p, int n)
 {
@@ -54,7 +24,7 @@ QByteArray Bytes(const void* p, int n)
 
 TEST(PtyLink, ConnectWakesIdentifiesAndSignsOff)
 {
-    SimDetector sim(Fast());
+    SimDetector sim(UnpacedSim());
     FakeBridgeGuard guard;
     const int port = AddExtraBridgePort(sim.slavePath());
     SetOnlyExtraBridgePorts(true);
@@ -229,7 +199,7 @@ TEST(PtyLink, FirmwareTransferWithRefusedBlocks)
 
 TEST(PtyLink, GarbledRepliesGiveTableCodesOnly)
 {
-    SimDetector::Options o = Fast();
+    SimDetector::Options o = UnpacedSim();
     o.seed = 7;
     Connected c(o);
     c.faults([](SimFaults& f) {
@@ -249,7 +219,7 @@ struct TwoBridges {
     SimDetector live;
     FakeBridgeGuard guard;
 
-    TwoBridges() : silent(Fast()), live(Fast())
+    TwoBridges() : silent(UnpacedSim()), live(UnpacedSim())
     {
         SimFaults quiet;
         quiet.silent = true;
@@ -375,7 +345,7 @@ TEST(PtyLink, PortErrorsCarryKindCodeAndDevice)
 
     // The port is exclusive: a second link cannot open it meanwhile, and is
     // told that another program holds it.
-    SimDetector sim(Fast());
+    SimDetector sim(UnpacedSim());
     const int port = AddExtraBridgePort(sim.slavePath());
     link.OpenPort(port);
     TComSGD other;
@@ -395,7 +365,7 @@ TEST(PtyLink, PortErrorsCarryKindCodeAndDevice)
 TEST(PtyLink, StaleInputIsDiscardedOnOpen)
 {
     for (bool qt : {false, true}) {
-        SimDetector sim(Fast());
+        SimDetector sim(UnpacedSim());
         FakeBridgeGuard guard;
         const int port = AddExtraBridgePort(sim.slavePath());
         auto makePort = [qt] { return qt ? CreateQtSerialPort() : CreateSystemSerialPort(); };
@@ -419,7 +389,7 @@ TEST(PtyLink, StaleInputIsDiscardedOnOpen)
 
 TEST(PtyLink, QtPortTalksToTheDetectorToo)
 {
-    Connected c(Fast(), CreateQtSerialPort());
+    Connected c(UnpacedSim(), CreateQtSerialPort());
     SettingsPage settings{};
     SensorPage sensor{};
     EXPECT_EQ(c.link.ReadSettingsPage(settings), 0);

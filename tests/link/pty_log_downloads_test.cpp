@@ -11,33 +11,28 @@
 #include "Languages.h"
 #include "LogDownloads.h"
 #include "Settings.h"
-#include "SimDetector.h"
+#include "SimOnBridge.h"
 #include "StatusLog.h"
 
 namespace {
 
-struct Session {
-    SimDetector sim;
-    TComSGD link;
-    FakeBridgeGuard guard;
+SimDetector::Options OfModel(std::uint8_t model)
+{
+    SimDetector::Options o = UnpacedSim();
+    o.modelCode = model;
+    return o;
+}
+
+struct Session : ConnectedSim {
     DirectOperationContext ctx;
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
 
-    explicit Session(std::uint8_t model = 1) : sim([model] {
-        SimDetector::Options o;
-        o.pacing = false;
-        o.modelCode = model;
-        return o;
-    }())
+    explicit Session(std::uint8_t model = 1) : ConnectedSim(OfModel(model))
     {
-        AddExtraBridgePort(sim.slavePath());
-        SetOnlyExtraBridgePorts(true);
-        EXPECT_EQ(link.Connect(0, 2.0f), 0);
         ctx.onProgress = [this](std::int64_t done, std::int64_t total, const QString&) {
             progress.emplace_back(done, total);
         };
     }
-    ~Session() { link.Disconnect(0); }
 };
 
 // The golden file; with LUMARO_WRITE_GOLDEN set, actual is written as the

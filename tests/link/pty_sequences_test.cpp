@@ -3,33 +3,15 @@
 // were read, and the leading extents of each write mode.
 #include <gtest/gtest.h>
 
-#include "BridgeFake.h"
 #include "Sequences.h"
-#include "SimDetector.h"
+#include "SimOnBridge.h"
 
 namespace {
 
-struct Session {
-    SimDetector sim;
-    TComSGD link;
-    FakeBridgeGuard guard;
-
-    Session() : sim([] {
-        SimDetector::Options o;
-        o.pacing = false;
-        return o;
-    }())
-    {
-        AddExtraBridgePort(sim.slavePath());
-        SetOnlyExtraBridgePorts(true);
-        EXPECT_EQ(link.Connect(0, 2.0f), 0);
-    }
-    ~Session() { link.Disconnect(0); }
+struct Session : ConnectedSim {
     void failBlockReads(int n)
     {
-        SimFaults f;
-        f.failNextBlockReads = n;
-        sim.setFaults(f);
+        faults([n](SimFaults& f) { f.failNextBlockReads = n; });
     }
 };
 

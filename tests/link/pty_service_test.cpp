@@ -9,29 +9,20 @@
 #include "BridgeFake.h"
 #include "ConfigFile.h"
 #include "ServiceFunctions.h"
-#include "SimDetector.h"
+#include "SimOnBridge.h"
 #include "SimRequests.h"
 
 namespace {
 
 SimDetector::Options Unpaced(bool hibernation = true)
 {
-    SimDetector::Options o;
-    o.pacing = false;
+    SimDetector::Options o = UnpacedSim();
     o.hibernation = hibernation;
     return o;
 }
 
-struct Bench {
-    SimDetector sim;
-    TComSGD link;
-    FakeBridgeGuard guard;
-
-    explicit Bench(const SimDetector::Options& options = Unpaced()) : sim(options)
-    {
-        AddExtraBridgePort(sim.slavePath());
-        SetOnlyExtraBridgePorts(true);
-    }
+struct Bench : SimOnBridge {
+    explicit Bench(const SimDetector::Options& options = Unpaced()) : SimOnBridge(options) {}
     void faults(const SimFaults& f) { sim.setFaults(f); }
     std::vector<QByteArray> frames() const { return ReceivedFrames(sim.counters()); }
     std::vector<int> commands() const { return ReceivedCommands(sim.counters()); }
@@ -192,7 +183,7 @@ struct HibernateRun {
     int questions = 0;
     int refusals = 0;
     bool answer = true;
-    std::vector<std::pair<HibernatePhase, LinkResult>> reported;
+    std::vector<std::pair<HibernatePhase, LinkResult>> reported{};
 
     HibernateEnd run(bool& confirmed)
     {

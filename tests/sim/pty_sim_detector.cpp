@@ -8,6 +8,7 @@
 
 #include "RawPtyClient.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 
 using namespace std::chrono_literals;
 
@@ -19,8 +20,7 @@ const QByteArray kError = Hex("410C");
 
 SimDetector::Options Unpaced(int wakeFrames = 1)
 {
-    SimDetector::Options o;
-    o.pacing = false;
+    SimDetector::Options o = UnpacedSim();
     o.wakeFramesNeeded = wakeFrames;
     return o;
 }

@@ -22,6 +22,7 @@
 #include "SGDComms.h"
 #include "Settings.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 #include "USBtoUART.h"
 
 // Answers like ScriptedPrompts and lets a test look at the window at the
@@ -156,12 +157,7 @@ private:
 // The window opened with a simulated detector, unpaced, as its one bridge port.
 class WindowWithDetector : public WindowFixture {
 protected:
-    static SimDetector::Options Unpaced()
-    {
-        SimDetector::Options o;
-        o.pacing = false;
-        return o;
-    }
+    static SimDetector::Options Unpaced() { return UnpacedSim(); }
 
     void SetUp() override
     {

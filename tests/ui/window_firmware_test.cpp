@@ -29,9 +29,7 @@ protected:
     // transfer lasts about a second and can be watched.
     SimDetector& Detector(int blockDelayMs = 3)
     {
-        SimDetector::Options o;
-        o.pacing = false;
-        m_sim = std::make_unique<SimDetector>(o);
+        m_sim = std::make_unique<SimDetector>(UnpacedSim());
         SimFaults f;
         f.commandDelayMs[Cmd::WriteData] = blockDelayMs;
         m_sim->setFaults(f);

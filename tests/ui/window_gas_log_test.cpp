@@ -386,8 +386,9 @@ TEST_F(WindowGasLogTest, AFailureThatEndsTheRunIsShownInOneBox)
         EXPECT_EQ(box.caption, T(457));
         EXPECT_EQ(box.icon, Prompts::Icon::Error);
         EXPECT_TRUE(box.text.startsWith(T(457) + QStringLiteral("\r") + T(464) + QStringLiteral("\r") + T(490)));
-        if (!c.device.isEmpty())
+        if (!c.device.isEmpty()) {
             EXPECT_TRUE(box.text.contains(c.device)) << box.text.toStdString();
+        }
         ExpectIdle();
     }
 }

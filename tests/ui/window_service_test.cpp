@@ -27,13 +27,6 @@ QString T(int n) { return MessageText(n); }
 QString Done(int op) { return T(op) + QStringLiteral("... ") + T(35); }
 QString Failed(int op) { return T(op) + QStringLiteral("... ") + T(36); }
 
-SimDetector::Options Unpaced()
-{
-    SimDetector::Options o;
-    o.pacing = false;
-    return o;
-}
-
 Cmds Concat(Cmds a, const Cmds& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -47,7 +40,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        StartDetector(Unpaced());
+        StartDetector(UnpacedSim());
         OpenWindow();
     }
     void StartDetector(const SimDetector::Options& options)
@@ -107,7 +100,7 @@ TEST_F(WindowServiceTest, EachButtonSendsItsCommandsAndReportsSuccess)
     };
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.button);
-        StartDetector(Unpaced());
+        StartDetector(UnpacedSim());
         m_window->setHibernateConfirmed(true);
         prompts.asked.clear();
         Click(c.button);
@@ -127,12 +120,12 @@ TEST_F(WindowServiceTest, ButtonsChangeTheDetectorAsAsked)
     EXPECT_EQ(sim->state().lastPowerMode, 0x1A);
     EXPECT_FALSE(sim->state().awake);
 
-    StartDetector(Unpaced());
+    StartDetector(UnpacedSim());
     Click("FatoryOptCalBtn");
     EXPECT_EQ(sim->state().lastCalibrationStep, 0x42);
     EXPECT_TRUE(sim->state().calibrationRunning);
 
-    StartDetector(Unpaced());
+    StartDetector(UnpacedSim());
     Click("FatoryOptLogResetBtn");
     EXPECT_EQ(std::uint8_t(Request(1)[1]), 1);
     EXPECT_EQ(sim->state().logResets, 1);
@@ -143,7 +136,7 @@ TEST_F(WindowServiceTest, ButtonsChangeTheDetectorAsAsked)
         {QString(), QByteArray(16, '\0')},
     };
     for (const auto& [edit, sent] : logos) {
-        StartDetector(Unpaced());
+        StartDetector(UnpacedSim());
         find<QLineEdit>("FactoryOptunitLogoEdit")->setText(edit);
         Click("FactoryOptUnitLogoBtn");
         EXPECT_EQ(Request(1).left(16), sent);
@@ -168,7 +161,7 @@ TEST_F(WindowServiceTest, RefusalsAreReportedAsTheFunctionsOwnResults)
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.button);
-        StartDetector(Unpaced());
+        StartDetector(UnpacedSim());
         SimFaults f;
         f.errorCommands = {c.refused};
         sim->setFaults(f);
@@ -200,7 +193,7 @@ TEST_F(WindowServiceTest, OutputTestsSendTheirCodesAndHoldTheLink)
     m_window->ShowStatus(kWhite, QColor(0, 0, 0), QStringLiteral("before"));
     for (const auto& [button, code] : buttons) {
         SCOPED_TRACE(button);
-        StartDetector(Unpaced());
+        StartDetector(UnpacedSim());
         const auto t0 = std::chrono::steady_clock::now();
         Click(button);
         EXPECT_GE(std::chrono::steady_clock::now() - t0, kOutputTestHold);
@@ -216,7 +209,7 @@ TEST_F(WindowServiceTest, OutputTestsSendTheirCodesAndHoldTheLink)
     EXPECT_TRUE(m_window->hibernateConfirmed());
 
     // A refused test is silent too.
-    StartDetector(Unpaced());
+    StartDetector(UnpacedSim());
     SimFaults f;
     f.nakCommands = {0x30};
     sim->setFaults(f);
@@ -248,7 +241,7 @@ TEST_F(WindowServiceTest, HibernateAsksOnceAndEndsWithoutSignOff)
     EXPECT_EQ(text("UserOptIDLabel"), QStringLiteral("QOR"));
 
     // While confirmed, no question.
-    StartDetector(Unpaced());
+    StartDetector(UnpacedSim());
     prompts.asked.clear();
     Click("UserOptHibernateBtn");
     EXPECT_TRUE(prompts.asked.empty());
@@ -256,7 +249,7 @@ TEST_F(WindowServiceTest, HibernateAsksOnceAndEndsWithoutSignOff)
 
     // A Read Device in between makes it ask again; a No sends nothing and
     // leaves the reading text on the status line.
-    StartDetector(Unpaced());
+    StartDetector(UnpacedSim());
     Click("UserOptReadDeviceBtn");
     prompts.answers = {Prompts::Answer::No};
     Click("UserOptHibernateBtn");
@@ -269,7 +262,7 @@ TEST_F(WindowServiceTest, HibernateAsksOnceAndEndsWithoutSignOff)
 
 TEST_F(WindowServiceTest, HibernateRefusesADetectorThatCannotHibernate)
 {
-    SimDetector::Options o = Unpaced();
+    SimDetector::Options o = UnpacedSim();
     o.hibernation = false;
     StartDetector(o);
     Click("UserOptHibernateBtn");
@@ -283,7 +276,7 @@ TEST_F(WindowServiceTest, HibernateRefusesADetectorThatCannotHibernate)
     EXPECT_FALSE(m_window->hibernateConfirmed());
 
     // A failed read is reported under the reading's name; nothing is asked.
-    StartDetector(Unpaced());
+    StartDetector(UnpacedSim());
     SimFaults f;
     f.nakCommands = {0x5F};
     sim->setFaults(f);

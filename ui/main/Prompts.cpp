@@ -134,8 +134,12 @@ Prompts::Answer ScriptedPrompts::message(const QString& caption, const QString& 
 }
 
 namespace {
-QString NextFile(std::deque<QString>& files)
+// Records a file dialog and answers it with the next file queued, or cancels
+// it (empty) when none is left.
+QString AnswerFileDialog(std::vector<ScriptedPrompts::Asked>& asked, std::deque<QString>& files,
+                         ScriptedPrompts::Asked a)
 {
+    asked.push_back(std::move(a));
     if (files.empty())
         return {};
     QString f = files.front();
@@ -147,28 +151,17 @@ QString NextFile(std::deque<QString>& files)
 QString ScriptedPrompts::openFile(const QString& title, const QString& folder, const QString& filter,
                                   const QString& defaultSuffix)
 {
-    Asked a;
-    a.kind = QStringLiteral("open");
-    a.caption = title;
-    a.folder = folder;
-    a.filter = filter;
-    a.defaultSuffix = defaultSuffix;
-    asked.push_back(a);
-    return NextFile(files);
+    return AnswerFileDialog(asked, files,
+                            {.kind = QStringLiteral("open"), .caption = title, .text = {}, .folder = folder, .filter = filter,
+                             .defaultSuffix = defaultSuffix});
 }
 
 QString ScriptedPrompts::saveFile(const QString& title, const QString& folder, const QString& proposedName,
                                   const QString& filter, const QString& defaultSuffix)
 {
-    Asked a;
-    a.kind = QStringLiteral("save");
-    a.caption = title;
-    a.folder = folder;
-    a.text = proposedName;
-    a.filter = filter;
-    a.defaultSuffix = defaultSuffix;
-    asked.push_back(a);
-    return NextFile(files);
+    return AnswerFileDialog(asked, files,
+                            {.kind = QStringLiteral("save"), .caption = title, .text = proposedName, .folder = folder,
+                             .filter = filter, .defaultSuffix = defaultSuffix});
 }
 
 std::optional<QFont> ScriptedPrompts::chooseFont(const QFont& initial)
