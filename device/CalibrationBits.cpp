@@ -6,12 +6,14 @@ CalibrationBits::Verdict CalibrationBits::Reading(std::uint8_t status)
 {
     if (m_verdict != Verdict::Running)
         return m_verdict;
-    if (status & kStatusCalibrationFail) {
-        m_verdict = Verdict::Failed;
-        m_failBitSeen = true;
-    } else if (status & kStatusCalibrationProgress) {
+    if (status & kStatusCalibrationProgress) {
+        // A fail bit beside the progress bit may be left from an earlier
+        // calibration: the reading that ends this one tells its outcome.
         m_progressSeen = true;
         m_lostSinceProgress = false;
+    } else if (status & kStatusCalibrationFail) {
+        m_verdict = Verdict::Failed;
+        m_failBitSeen = true;
     } else if (m_progressSeen) {
         m_verdict = m_lostSinceProgress ? Verdict::Failed : Verdict::Passed;
     }

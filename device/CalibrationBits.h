@@ -3,14 +3,17 @@
 // bits, as the tool sees them after the detector accepted the step. Shared by
 // the calibration dialog's watch and the gas logger's, so that both report a
 // pass by the same rule:
-//  - a reading with the fail bit (bit 3) set ends the calibration as failed,
-//    whatever the progress bit (bit 7) shows with it; nothing later undoes it;
+//  - a reading with the progress bit (bit 7) clear and the fail bit (bit 3)
+//    set ends the calibration as failed;
 //  - a reading with both bits clear ends it as passed only after a reading
 //    with the progress bit set, and only when no reading was lost (a failed
 //    poll or a lost connection) since the last such reading: the detector may
 //    have ended, failed or reset unseen in that gap, so the end is failed;
 //  - a clear reading before the progress bit was ever seen says nothing: the
-//    detector has not begun (or not yet shown) its calibration.
+//    detector has not begun (or not yet shown) its calibration;
+//  - the fail bit beside the progress bit does not end it: the detector
+//    keeps the bit of an earlier failed or aborted calibration until this
+//    one ends.
 // The time limits are the watches' own.
 #include <cstdint>
 

@@ -167,9 +167,13 @@ TEST_F(WatchTest, ScriptedEndings)
         // The end fell into a gap of failed reads: unknown, not a pass.
         {"ends while not answering", {{0x81}, {0x01, true}, {0x01}}, CalVerdict::NG, "t24 ... t36", 0},
         {"fails", {{0x81}, {0x09}}, CalVerdict::NG, "t24 ... t36", 0},
-        // Contradictory bits: a fail bit with the progress bit is the
-        // outcome too, and a later clear reading does not undo it.
-        {"fail bit while running, then clear", {{0x89}, {0x01}}, CalVerdict::NG, "t24 ... t36", 0},
+        // A fail bit beside the progress bit is left from an earlier
+        // calibration: the reading that ends this one decides.
+        {"fail bit of an earlier calibration while running, then clear", {{0x89}, {0x01}}, CalVerdict::OK,
+         "t24 ... t35", 0},
+        {"fail bit while running, then alone", {{0x89}, {0x09}}, CalVerdict::NG, "t24 ... t36", 0},
+        // Contradictory bits: a fail bit without the progress bit ends it,
+        // and a later clear reading does not undo it.
         {"fail bit, then running again and clear", {{0x81}, {0x09}, {0x81}, {0x01}}, CalVerdict::NG, "t24 ... t36", 0},
         {"fail bit without progress ever seen", {{0x09}}, CalVerdict::NG, "t24 ... t36", 0},
         // Never showing the progress bit: not calibrating. Ends at the progress limit.

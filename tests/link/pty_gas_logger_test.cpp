@@ -194,6 +194,19 @@ TEST(GasLoggerCalibration, FullCalibrationPasses)
                  })->stepButtonsEnabled);
 }
 
+// A detector keeps the fail bit of an earlier failed or aborted calibration
+// beside the progress bit until the next one ends: it does not decide.
+TEST(GasLoggerCalibration, AFailBitLeftFromAnEarlierCalibrationDoesNotDecide)
+{
+    LoggerSession s;
+    s.script({kOnFail, kOnFail, kOff});
+    s.requestAtFirstReading(CalRequestSpan);
+    s.run();
+    ASSERT_FALSE(s.views.empty());
+    EXPECT_EQ(s.views.back().outcome, CalOutcome::Passed);
+    EXPECT_EQ(s.views.back().label, QStringLiteral("T24 ... T35"));
+}
+
 TEST(GasLoggerCalibration, EndsThatAreNotPassed)
 {
     struct Case {
@@ -210,11 +223,10 @@ TEST(GasLoggerCalibration, EndsThatAreNotPassed)
         {"silent, then clear", {kOn, kSilent, kOff, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
         {"silent from the start", {kSilent}, CalOutcome::TimedOut, "T320 ... T46", 1},
         {"resets mid-run", {kOn, kOn, kReset}, CalOutcome::Failed, "T24 ... T36", 0},
-        // Contradictory bits: a fail bit at any point after the step was
-        // accepted is the outcome, with the progress bit or without, and a
+        // Contradictory bits: a fail bit without the progress bit ends the
+        // calibration as failed, also before the progress bit was seen, and a
         // later clear reading does not turn it into a pass.
-        {"progress and fail bit together, then clear", {kOn, kOnFail, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
-        {"progress and fail bit together first", {kOnFail, kOn, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
+        {"fail bit beside the progress bit, then alone", {kOn, kOnFail, kFail}, CalOutcome::Failed, "T24 ... T36", 0},
         {"fail bit before the progress bit, then clear", {kFail, kOn, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
     };
     for (const Case& c : cases) {

@@ -222,6 +222,18 @@ TEST_F(SensorCalLink, CancelSendsTheAbortOnce)
 
 // Fixed scripts of the detector's gas readings during the watch: the ends
 // that are not a pass.
+// A detector keeps the fail bit of an earlier failed or aborted calibration
+// beside the progress bit until the next one ends: it does not decide.
+TEST_F(SensorCalLink, AFailBitLeftFromAnEarlierCalibrationDoesNotDecide)
+{
+    using namespace calscript;
+    Detector d;
+    d.sim.withState([](SimState& s) { s.calibrationScript = {kOnFail, kOnFail, kOff}; });
+    views.clear();
+    EXPECT_EQ(Calibrate(d, FastSetup(d.page(), 1500ms)).verdict, CalVerdict::OK);
+    EXPECT_EQ(views.back().calLabel2, "t24 ... t35");
+}
+
 TEST_F(SensorCalLink, ScriptedEndsThatAreNotPassed)
 {
     using namespace calscript;
@@ -234,9 +246,9 @@ TEST_F(SensorCalLink, ScriptedEndsThatAreNotPassed)
         {"fail bit", {kOn, kOn, kFail}, "t24 ... t36"},
         {"resets mid-run, then answers with both bits clear", {kOn, kReset}, "t24 ... t36"},
         {"stops answering, then both bits clear", {kOn, kSilent, kOff}, "t24 ... t36"},
-        // Contradictory bits: the fail bit decides, also with the progress
-        // bit, and a later clear reading does not undo it.
-        {"progress and fail bit together, then clear", {kOn, kOnFail, kOff}, "t24 ... t36"},
+        // Contradictory bits: a fail bit without the progress bit decides,
+        // and a later clear reading does not undo it.
+        {"fail bit beside the progress bit, then alone", {kOn, kOnFail, kFail}, "t24 ... t36"},
         {"fail bit, then progress again and clear", {kFail, kOn, kOff}, "t24 ... t36"},
         {"never shows the progress bit", {kOff}, "t24 ... t46"},
         {"never ends", {kOn}, "t24 ... t46"},

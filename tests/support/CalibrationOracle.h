@@ -9,10 +9,12 @@ namespace caloracle {
 
 constexpr int kLostReading = -1;
 
-// The end is the first answered reading with both bits clear after one with
-// the progress bit (bit 7) set. Clean when no answered reading up to the end
-// showed the fail bit (bit 3), with the progress bit or without, and no
-// reading was lost between the last progress reading and the end.
+// The end is the first answered reading with the progress bit (bit 7) clear
+// that has the fail bit (bit 3) set, or has both bits clear after a reading
+// with the progress bit. Clean when the end has both bits clear and no
+// reading was lost between the last progress reading and the end (a fail bit
+// beside the progress bit is left from an earlier calibration and says
+// nothing of this one).
 inline bool CleanPass(const std::vector<int>& readings)
 {
     int lastProgress = -1;
@@ -20,12 +22,12 @@ inline bool CleanPass(const std::vector<int>& readings)
         const int r = readings[std::size_t(i)];
         if (r == kLostReading)
             continue;
-        if (r & 0x08)
-            return false;
         if (r & 0x80) {
             lastProgress = i;
             continue;
         }
+        if (r & 0x08)
+            return false;
         if (lastProgress < 0)
             continue;
         for (int k = lastProgress + 1; k < i; ++k)

@@ -18,7 +18,7 @@ namespace calscript {
 using Step = SimCalibrationScriptStep;
 
 inline const Step kOn{0x80};                         // calibrating
-inline const Step kOnFail{0x88};                     // calibrating and failed at once: contradictory
+inline const Step kOnFail{0x88};                     // calibrating beside the fail bit of an earlier calibration
 inline const Step kOff{0x00};                        // ended, passed (the detector stores it)
 inline const Step kFail{0x08};                       // ended, failed
 inline const Step kSilent{0x80, true};               // no reply

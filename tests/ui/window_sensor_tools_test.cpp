@@ -176,10 +176,6 @@ TEST_F(WindowSensorToolsTest, CancelAndCloseDuringACalibration)
     for (const char* button : {"CalAbortBtn", "CloseBtn"}) {
         SCOPED_TRACE(button);
         const bool close = QByteArray(button) == "CloseBtn";
-        // The abort of the first round leaves the detector's fail bit set; a
-        // fail bit read during the next calibration ends it as NG at its first
-        // poll, so each round starts from a detector without it.
-        sim.withState([](SimState& s) { s.channels[0].Status = std::uint8_t(s.channels[0].Status & ~0x08); });
         const int aborts = sim.counters().commands[0x43];
         bool closeBoxRefused = false;
         WithSensorCal([&](TSensorCalDlg& dlg) {
