@@ -183,9 +183,10 @@ int main(int argc, char* argv[])
     QString note;
     if (parser.isSet(options.simulate)) {
         try {
-            simulated = std::make_unique<SimDetector>();
+            // Served inside this process: no pseudo-terminal needed, on any system.
+            simulated = std::make_unique<SimDetector>(SimOptions{}, SimTransport::InProcess);
         } catch (const std::exception& e) {
-            // No pseudo-terminals on this system (or none left): say so and end.
+            // The detector's thread could not start: say so and end.
             startPrompts.message(QStringLiteral("QOR Tavrin"),
                                  QStringLiteral("The simulated detector cannot start: %1").arg(QString::fromLocal8Bit(e.what())),
                                  Prompts::Icon::Error);
