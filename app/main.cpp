@@ -221,6 +221,7 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<SimDetector> simulated;
     QString note;
+    constexpr int kSimulatedNoteText = 561;  // "simulated detector"
     if (parser.isSet(options.simulate)) {
         try {
             // Served inside this process: no pseudo-terminal needed, on any system.
@@ -233,14 +234,16 @@ int main(int argc, char* argv[])
             return kExitFailed;
         }
         UseOnlyBridgePort(simulated->slavePath());
-        note = QStringLiteral("simulated detector");
     } else if (parser.isSet(options.port)) {
         UseOnlyBridgePort(portPath);
         note = QStringLiteral("port %1").arg(EscapeControlCharacters(parser.value(options.port)));
     }
 
     TQORIRMainForm window(unattended ? &console : nullptr);
-    window.SetCaptionNote(note);
+    if (simulated)
+        window.SetCaptionNoteText(kSimulatedNoteText);
+    else
+        window.SetCaptionNote(note);
     window.show();
 
     bool pictureFailed = false;
