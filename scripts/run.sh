@@ -34,10 +34,10 @@ cp -u "$top"/lang/Language/*.INI "$rundir/Language/" 2>/dev/null || true
 cd "$rundir"
 
 # A CP210x bridge (Silicon Labs, vendor 10c4) behind a serial node, as the
-# window's bridge search looks for.
+# window's bridge search looks for (LUMARO_SYSFS: another sysfs, for tests).
 bridge_attached() {
   local vendor
-  for vendor in /sys/class/tty/*/device/../../idVendor; do
+  for vendor in "${LUMARO_SYSFS:-/sys}"/class/tty/*/device/../../idVendor; do
     [ "$(cat "$vendor" 2>/dev/null)" = 10c4 ] && return 0
   done
   return 1
