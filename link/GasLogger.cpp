@@ -339,6 +339,13 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
 
         end.lastResult = link.Connect(RememberedPort, kLoggerWakeSeconds);
         bool linkUp = end.lastResult == LR::Success;
+        LinkResult unanswered = LR::Success;
+        auto noteUnanswered = [&] {
+            if (end.lastResult != LR::Cancelled)
+                unanswered = end.lastResult;
+        };
+        if (!linkUp)
+            noteUnanswered();
 
         while (!ctx.Cancelled()) {
             if (IsFatalLoggerResult(end.lastResult)) {
@@ -381,6 +388,7 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
                         ctx.PostSample(QVariant::fromValue(reading));
                     } else {
                         linkUp = false;
+                        noteUnanswered();
                         calibration.OnReadFailed();
                     }
                     // Readings keep to whole seconds after the first; a late
@@ -393,8 +401,10 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
                     end.lastResult = link.WakeUp(kLoggerWakeSeconds);
                     if (end.lastResult == LR::Success) {
                         linkUp = true;
+                        unanswered = LR::Success;
                         nextRead = TimePoint::min();
                     } else {
+                        noteUnanswered();
                         nextRead = clock.Now() + kWakeRetryInterval;
                     }
                 }
@@ -404,6 +414,8 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
             if (!IsFatalLoggerResult(end.lastResult))
                 clock.WaitUntil(ctx, nextRead);
         }
+        if (!linkUp)
+            end.lostWith = unanswered;
         link.Disconnect(end.lastResult);
         return end;
     });

@@ -65,25 +65,54 @@ TEST(CliGasLog, SecondsAndCsvWithoutBattery)
     EXPECT_EQ(sim.counters().signOffs, 2);
 }
 
-TEST(CliGasLog, InterruptEndsTheRunCleanly)
+#ifndef _WIN32
+// A detector that goes silent mid-run is woken again every 3 s; a run that
+// ends while it still does not answer lost it for good and exits 1, one whose
+// detector answered again ends as usual.
+TEST(CliGasLog, ARunThatLostTheDetectorForGoodExitsOne)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(sig);
+    struct Case {
+        const char* what;
+        QStringList args;
+        bool answersAgain;
+        int exitCode;
+        int signOffs;  // the start reads', and the run's when the detector answers at its end
+    };
+    const Case cases[] = {
+        {"ended by Ctrl-C", {"gas-log"}, false, 1, 1},
+        {"ended by --seconds", {"gas-log", "--seconds", "4"}, false, 1, 1},
+        {"answering again before Ctrl-C", {"gas-log"}, true, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         SimDetector sim(Quick());
-        EnsureApp();
-        QProcess p;
-        p.start(QStringLiteral(LUMARO_CLI_PATH), {"--port", sim.slavePath(), "gas-log"});
-        ASSERT_TRUE(p.waitForStarted());
-        QByteArray out;
-        while (Lines(out).size() < 3 && p.waitForReadyRead(10000))
-            out += p.readAllStandardOutput();
-        ASSERT_GE(Lines(out).size(), 3) << out.constData();
-        ::kill(pid_t(p.processId()), sig);
-        CliResult r = FinishCliProcess(p, 10000);
-        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-        EXPECT_EQ(sim.counters().signOffs, 2) << "the run's connection ends with a sign-off";
+        RunningCli cli(QStringList{"--port", sim.slavePath()} + c.args);
+        auto readings = [&] { return int(cli.out().count(" s  gas ")); };
+        ASSERT_TRUE(cli.WaitUntil([&] { return readings() >= 2; })) << cli.out().constData();
+        SimFaults silent;
+        silent.silent = true;
+        const int wakeFrames = sim.counters().wakeFrames;
+        sim.setFaults(silent);
+        // The re-wake after the failed read cycle is under way.
+        ASSERT_TRUE(cli.WaitUntil([&] { return sim.counters().wakeFrames > wakeFrames; }));
+        if (c.answersAgain) {
+            sim.setFaults({});
+            const int before = readings();
+            ASSERT_TRUE(cli.WaitUntil([&] { return readings() > before; })) << cli.out().constData();
+        }
+        if (c.args.size() == 1)
+            ASSERT_EQ(::kill(pid_t(cli.pid()), SIGINT), 0);
+        const CliResult r = cli.Finish(30000);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.constData();
+        if (c.exitCode == 1)
+            EXPECT_TRUE(r.err.startsWith("lumaro-cli: the detector stopped answering and did not answer the wake-ups"))
+                << r.err.constData();
+        else
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        EXPECT_EQ(sim.counters().signOffs, c.signOffs);
     }
 }
+#endif
 
 TEST(CliGasLog, CsvThatCannotBeCreated)
 {

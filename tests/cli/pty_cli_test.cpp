@@ -213,6 +213,7 @@ TEST(CliProcess, BadArgumentsGiveUsageAndStatusTwo)
         {"--port", "/dev/null", "--simulate", "info"},
         {"--verbose", "read"},
         {"info", "read"},
+        {"--simulate", "gas-log", "--seconds", "2678401"},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
