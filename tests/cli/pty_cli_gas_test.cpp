@@ -11,6 +11,7 @@
 
 #include "CliProcess.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ CliResult RunCli(const SimDetector& sim, QStringList args, int timeoutMs = 60000
     return FinishCliProcess(p, timeoutMs);
 }
 
-SimDetector::Options Quick()
-{
-    SimDetector::Options o;
-    o.pacing = false;
-    return o;
-}
-
 QList<QByteArray> Lines(const QByteArray& text, const char* separator = "\n")
 {
     QList<QByteArray> lines = text.split(separator[0]);
@@ -42,7 +36,7 @@ QList<QByteArray> Lines(const QByteArray& text, const char* separator = "\n")
 
 TEST(CliGasLog, SecondsAndCsvWithoutBattery)
 {
-    SimDetector sim(Quick());
+    SimDetector sim(UnpacedSim());
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("run.csv"));
     const CliResult r = RunCli(sim, {"gas-log", "--seconds", "3", "-o", csv, "--no-battery"});
@@ -85,7 +79,7 @@ TEST(CliGasLog, ARunThatLostTheDetectorForGoodExitsOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SimDetector sim(Quick());
+        SimDetector sim(UnpacedSim());
         RunningCli cli(QStringList{"--port", sim.slavePath()} + c.args);
         auto readings = [&] { return int(cli.out().count(" s  gas ")); };
         ASSERT_TRUE(cli.WaitUntil([&] { return readings() >= 2; })) << cli.out().constData();
@@ -116,7 +110,7 @@ TEST(CliGasLog, ARunThatLostTheDetectorForGoodExitsOne)
 
 TEST(CliGasLog, CsvThatCannotBeCreated)
 {
-    SimDetector sim(Quick());
+    SimDetector sim(UnpacedSim());
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("no/such/folder/run.csv"));
     const CliResult r = RunCli(sim, {"gas-log", "--seconds", "1", "-o", csv});
@@ -143,7 +137,7 @@ TEST(CliCalibrate, ExitStatusFollowsTheDetectorsResult)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        SimDetector sim(Quick());
+        SimDetector sim(UnpacedSim());
         sim.withState([&](SimState& s) { s.calibrationScript = c.script; });
         SimFaults f;
         f.nakCommands = c.nak;
