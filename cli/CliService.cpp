@@ -1,7 +1,5 @@
 #include "CliService.h"
 
-#include <cstdio>
-
 #include <QJsonDocument>
 
 #include "CliOut.h"
@@ -39,14 +37,14 @@ int Done(QTextStream& out, const QString& line)
     return kExitOk;
 }
 
-// Asks on the terminal; anything but an answer starting with y is a no.
+// Asks on the terminal; anything but an answer starting with y is a no, and
+// so is Ctrl-C during the wait.
 bool AskOnTerminal(QTextStream& err, const QString& question)
 {
     err << question << " [y/N] ";
     err.flush();
-    QTextStream in(stdin);
-    const QString answer = in.readLine().trimmed();
-    return answer.startsWith(QLatin1Char('y'), Qt::CaseInsensitive);
+    QString answer;
+    return CliPlatform::ReadInputLine(answer) && answer.trimmed().startsWith(QLatin1Char('y'), Qt::CaseInsensitive);
 }
 
 // The question of a command that asks, or nothing when it may go on: --yes,
