@@ -85,7 +85,9 @@ CliResult RunCli(const QStringList& args, const QString& stdoutFile = {})
 TEST(CliOutput, AFullDiskIsAFailureWithAMessage)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
-    for (const QStringList& args : {QStringList{"--simulate", "read"}, QStringList{"--simulate", "--json", "info"},
+    SimDetector sim(UnpacedSim());
+    for (const QStringList& args : {QStringList{"--port", sim.slavePath(), "read"},
+                                    QStringList{"--port", sim.slavePath(), "--json", "info"},
                                     QStringList{"--port", "/dev/null", "ports"}, QStringList{"--help"}}) {
         const CliResult r = RunCli(args, QStringLiteral("/dev/full"));
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << ": " << r.err.toStdString();
@@ -95,8 +97,9 @@ TEST(CliOutput, AFullDiskIsAFailureWithAMessage)
 
 TEST(CliOutput, AClosedPipeIsAFailureWithAMessageNotASilentSignal)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--simulate", "read"}, std::vector<std::string>{"--port", "/dev/null", "ports"}}) {
+    SimDetector sim(UnpacedSim());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--port", sim.slavePath().toStdString(), "read"},
+                                                 std::vector<std::string>{"--port", "/dev/null", "ports"}}) {
         const Outcome o = RunIntoClosedPipe(args);
         EXPECT_TRUE(o.exited) << "ended by signal " << -o.status;
         EXPECT_EQ(o.status, 1) << o.err.toStdString();
