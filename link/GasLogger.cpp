@@ -200,6 +200,13 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
 
         end.lastResult = link.Connect(RememberedPort, kLoggerWakeSeconds);
         bool linkUp = end.lastResult == LR::Success;
+        LinkResult unanswered = LR::Success;
+        auto noteUnanswered = [&] {
+            if (end.lastResult != LR::Cancelled)
+                unanswered = end.lastResult;
+        };
+        if (!linkUp)
+            noteUnanswered();
 
         while (!ctx.Cancelled()) {
             if (IsFatalLoggerResult(end.lastResult)) {
@@ -239,6 +246,7 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
                         ctx.PostSample(QVariant::fromValue(reading));
                     } else {
                         linkUp = false;
+                        noteUnanswered();
                         calibration.OnReadFailed();
                     }
                     // Readings keep to whole seconds after the first; a late
@@ -251,8 +259,10 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
                     end.lastResult = link.WakeUp(kLoggerWakeSeconds);
                     if (end.lastResult == LR::Success) {
                         linkUp = true;
+                        unanswered = LR::Success;
                         nextRead = TimePoint::min();
                     } else {
+                        noteUnanswered();
                         nextRead = clock.Now() + kWakeRetryInterval;
                     }
                 }
@@ -262,6 +272,8 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
             if (!IsFatalLoggerResult(end.lastResult))
                 clock.WaitUntil(ctx, std::min(nextRead, calibrationDue));
         }
+        if (!linkUp)
+            end.lostWith = unanswered;
         link.Disconnect(end.lastResult);
         return end;
     });

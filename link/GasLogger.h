@@ -90,6 +90,11 @@ LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data);
 struct LoggerRunEnd {
     LinkResult lastResult = LR::Success;
     bool fatal = false;  // ended by a result of IsFatalLoggerResult
+    // Nonzero when the run ended with the detector not answering: the result
+    // of the read cycle or wake-up that went unanswered last, since the
+    // detector last answered (a wake-up cut short by the cancel counts as
+    // none).
+    LinkResult lostWith = LR::Success;
 };
 
 // The acquisition loop over its own connection, until the context is
