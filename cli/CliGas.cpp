@@ -107,44 +107,57 @@ int RunGasLog(const CliArgs& args, QTextStream& out, QTextStream& err)
     if (!StartRun(link, start, out, err))
         return kExitFailed;
 
+    // "-o -": the CSV is standard output, and the lines for the user go to
+    // standard error beside it.
+    const bool csvToStandardOutput = args.outputPath == QLatin1String("-");
+    QTextStream& lines = csvToStandardOutput ? err : out;
+    DirectOperationContext ctx;
     std::unique_ptr<GasLogCsvFile> csv;
+    // Said once (the file takes nothing after its first failure); the
+    // readings go on without the file, and the exit status says it was not
+    // written. Into standard output nothing else is worth reading: the run
+    // ends there.
+    auto csvFailure = [&](const FileError& e) {
+        err << "lumaro-cli: the CSV file cannot be written, readings go on without it: "
+            << EscapeControlCharacters(e.where() + QStringLiteral(": ") + PlatformErrorReason(e)) << '\n';
+        err.flush();
+        if (csvToStandardOutput)
+            ctx.RequestCancel();
+    };
     if (!args.outputPath.isEmpty()) {
-        csv = std::make_unique<GasLogCsvFile>(args.outputPath);
-        QList<QByteArray> lines;
+        csv = std::make_unique<GasLogCsvFile>(csvToStandardOutput ? GasLogCsvFile::ToStandardOutput()
+                                                                  : GasLogCsvFile(args.outputPath));
+        QList<QByteArray> header;
         for (const QString& line : GasLogCsvHeader(start.settings, MessageText))
-            lines << EncodeForFiles(line);
+            header << EncodeForFiles(line);
+        out.flush();
         try {
-            csv->WriteHeader(lines);
+            csv->WriteHeader(header);
         } catch (const FileError& e) {
-            return Failed(out, err, QStringLiteral("%1: %2").arg(e.where(), e.message()));
+            csvFailure(e);
         }
     }
 
-    CliOut::PrintLine(out, QStringLiteral("Detector %1, firmware %2")
-                               .arg(FixedText(start.info.SerialNumber, 10), FormatFirmwareVersion(start.info.FirmwareVersion)));
+    CliOut::PrintLine(lines, QStringLiteral("Detector %1, firmware %2")
+                                 .arg(FixedText(start.info.SerialNumber, 10), FormatFirmwareVersion(start.info.FirmwareVersion)));
 
-    DirectOperationContext ctx;
     LoggerControl control;
     control.readBattery = !args.noBattery;
     control.readTemperature = !args.noTemperature;
     LoggerCalibration calibration;
     calibration.Reset(start.sensor);
-    bool csvFailed = false;
     ctx.onSample = [&](const QVariant& sample) {
         if (!sample.canConvert<GasReading>())
             return;
         const GasReading reading = sample.value<GasReading>();
         // Nobody reads the lines any more (a closed pipe): the run ends.
-        if (!CliOut::PrintLine(out, ReadingLine(reading)))
+        if (!CliOut::PrintLine(lines, ReadingLine(reading)))
             ctx.RequestCancel();
-        if (csv && !csvFailed) {
+        if (csv && !csv->failed()) {
             try {
                 csv->AppendLine(EncodeForFiles(GasLogCsvRow(reading)));
             } catch (const FileError& e) {
-                csvFailed = true;
-                err << "lumaro-cli: the CSV file cannot be written, readings go on without it: "
-                    << EscapeControlCharacters(e.where() + QStringLiteral(": ") + e.message()) << '\n';
-                err.flush();
+                csvFailure(e);
             }
         }
         if (args.seconds > 0 && reading.seconds + 0.5 >= args.seconds - 1)
@@ -160,7 +173,7 @@ int RunGasLog(const CliArgs& args, QTextStream& out, QTextStream& err)
     }
     if (end.fatal)
         return Failed(out, err, FatalLine(end.lastResult));
-    if (csvFailed)
+    if (csv && csv->failed())
         return kExitFailed;
     return kExitOk;
 }
