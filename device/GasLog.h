@@ -42,8 +42,6 @@ constexpr int kHistoryFlagCount = 6;
 constexpr int kAlarmFlagCount = 5;
 inline bool HistoryFlag(std::uint8_t status, int i) { return (status >> (i + 2)) & 1; }
 inline bool AlarmFlag(std::uint8_t alarms, int i) { return (alarms >> i) & 1; }
-constexpr std::uint8_t kStatusCalibrationFail = 0x08;      // Status bit 3
-constexpr std::uint8_t kStatusCalibrationProgress = 0x80;  // Status bit 7
 constexpr std::uint8_t kAlarmLow = 0x04;
 constexpr std::uint8_t kAlarmHigh = 0x08;
 

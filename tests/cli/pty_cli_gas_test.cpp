@@ -108,6 +108,9 @@ TEST(CliCalibrate, ExitStatusFollowsTheDetectorsResult)
     const Case cases[] = {
         {"--full", {{0x80}, {0x80}, {0x00}}, {}, 0, "Calibration passed"},
         {"--span", {{0x80}, {0x08}}, {}, 1, "reported the calibration as failed"},
+        // The fail bit of an earlier calibration, the progress bit a moment late.
+        {"--span", {{0x08, false, false, true}, {0x08, false, false, true}, {0x80}, {0x00}}, {}, 0, "Calibration passed"},
+        {"--span", {{0x08, false, false, true}, {0x80}, {0x08}}, {}, 1, "reported the calibration as failed"},
         {"--span", {{0x80}, {0x80}, {0x00, false, true}}, {}, 1, "stopped answering"},
         {"--zero", {}, {}, 0, "accepted the zero calibration"},
         {"--zero", {}, {0x40}, 1, "refused"},
