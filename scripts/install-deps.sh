@@ -13,6 +13,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  util-linux mount  # unshare and mount: the tests' small full disks (and the fresh root's)
   # the package and its checks
   dpkg-dev file lintian desktop-file-utils appstream man-db debootstrap
   # make check-windows
