@@ -21,8 +21,9 @@ public:
     // first; at most limit records (0: no limit).
     std::vector<HistoryRecord> list(const QString& serial, int limit, QString* error = nullptr);
     std::optional<HistoryRecord> find(const QString& id, QString* error = nullptr);
-    // The newest record of every detector, by serial number; with
-    // requireSnapshot, the newest that holds a snapshot.
+    // The newest record of every detector (records without a serial number
+    // left out), by serial number; with requireSnapshot, the newest that
+    // holds a snapshot.
     std::vector<HistoryRecord> newestPerDetector(bool requireSnapshot, QString* error = nullptr);
 
 protected:

@@ -45,16 +45,9 @@ void BindRecord(QSqlQuery& query, const HistoryRecord& record);
 QString SelectRecords();
 HistoryRecord ReadRecord(const QSqlQuery& query);
 
-// Queries both backends answer alike. Each returns its records (an empty
-// list or nullopt when there is none) and sets error, when given, to the
-// reason when the query failed; error is cleared otherwise.
-// The records of one detector (every record for an empty serial), newest
-// first; at most limit records (0: no limit).
+// The questions of HistoryReader, on either backend.
 std::vector<HistoryRecord> List(QSqlDatabase& db, Backend backend, const QString& serial, int limit, QString* error);
 std::optional<HistoryRecord> Find(QSqlDatabase& db, const QString& id, QString* error);
-// The newest record of every detector (records without a serial number
-// left out), by serial number; with requireSnapshot only records that hold
-// a snapshot count.
 std::vector<HistoryRecord> NewestPerDetector(QSqlDatabase& db, Backend backend, bool requireSnapshot, QString* error);
 
 // A transaction that is rolled back unless committed. begin is the

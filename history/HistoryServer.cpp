@@ -16,9 +16,15 @@ namespace {
 // Serialises schema changes of benches that connect at the same moment.
 constexpr qint64 kSchemaLock = 0x4C554D41;  // "LUMA"
 
-// A connection attempt to a server that does not answer ends after this,
-// unless the string names its own connect_timeout.
-constexpr int kConnectTimeoutSeconds = 10;
+// Bounds on waiting for a server that is gone, unless the string names its
+// own: a connection attempt ends after 10 s, and a connection whose server
+// stops answering midway is given up within about half a minute instead of
+// the system's hours, so that a sync (and the end of the program waiting
+// for it) is never held for long.
+const std::pair<const char*, const char*> kWaitDefaults[] = {
+    {"connect_timeout", "10"},  {"keepalives_idle", "10"},      {"keepalives_interval", "5"},
+    {"keepalives_count", "3"},  {"tcp_user_timeout", "20000"},
+};
 
 void SetError(QString* error, const QString& text)
 {
@@ -35,17 +41,18 @@ QString Quoted(const QString& value)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-// The string handed to the driver: the pairs as given, quoted, and a
-// connection time-out when none is named.
+// The string handed to the driver: the pairs as given, quoted, and the
+// bounds on waiting that the string does not name.
 QString DriverOptions(const std::vector<std::pair<QString, QString>>& pairs)
 {
     QStringList parts;
-    bool timeout = false;
+    QStringList keys;
     for (const auto& [key, value] : pairs) {
         parts << key + QLatin1Char('=') + Quoted(value);
-        timeout = timeout || key == QLatin1String("connect_timeout");
+        keys << key;
     }
-    if (!timeout) parts << QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds);
+    for (const auto& [key, value] : kWaitDefaults)
+        if (!keys.contains(QLatin1String(key))) parts << QLatin1String(key) + QLatin1Char('=') + QLatin1String(value);
     return parts.join(QLatin1Char(' '));
 }
 
