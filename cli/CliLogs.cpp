@@ -109,15 +109,14 @@ int EmptyLog(const CliArgs& args, QTextStream& out, QTextStream& err, const QStr
     return kExitOk;
 }
 
-int RunLog(const CliArgs& args, QTextStream& out, QTextStream& err, LogKind kind)
+int RunLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err, LogKind kind)
 {
     LoadCliTexts();
-    TComSGD link;
-    DirectOperationContext ctx;
     LogDownload d;
     // The file is written only after the connection, so a failure on the
     // PC's side never skips the sign-off.
-    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) { return DownloadLog(l, ctx, kind, d); });
+    const LinkResult r =
+        RunCliConnection(session.link, [&](TComSGD& l) { return DownloadLog(l, session.ctx, kind, d); });
     if (r != LR::Success)
         return Failed(out, err, LinkResultLine(r));
 
@@ -139,14 +138,12 @@ int RunLog(const CliArgs& args, QTextStream& out, QTextStream& err, LogKind kind
                           {{QStringLiteral("Records"), StatusRecordsJson(records, d.info.LifeCounter, now)}});
 }
 
-int RunEeprom(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunEeprom(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     LoadCliTexts();
     const QString path = TargetPath(args, ProposedEepromFileName(QDateTime::currentDateTime()));
-    TComSGD link;
-    DirectOperationContext ctx;
     EepromRead e;
-    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) { return ReadEeprom(l, ctx, e); });
+    const LinkResult r = RunCliConnection(session.link, [&](TComSGD& l) { return ReadEeprom(l, session.ctx, e); });
     if (r != LR::Success) {
         QString line = LinkResultLine(r);
         if (e.failedBlock >= 0)
@@ -161,12 +158,12 @@ int RunEeprom(const CliArgs& args, QTextStream& out, QTextStream& err)
 
 }  // namespace
 
-int RunLogCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunLogCommand(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     switch (args.command) {
-    case CliCommand::EventLog: return RunLog(args, out, err, LogKind::Event);
-    case CliCommand::StatusLog: return RunLog(args, out, err, LogKind::Status);
-    case CliCommand::Eeprom: return RunEeprom(args, out, err);
+    case CliCommand::EventLog: return RunLog(args, session, out, err, LogKind::Event);
+    case CliCommand::StatusLog: return RunLog(args, session, out, err, LogKind::Status);
+    case CliCommand::Eeprom: return RunEeprom(args, session, out, err);
     default: return Failed(out, err, QStringLiteral("not a log command"));
     }
 }

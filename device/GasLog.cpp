@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "DeviceUtils.h"
+#include "LogCsv.h"
 #include "PlatformError.h"
 
 int ChannelDivisor(int decimals)
@@ -175,9 +176,12 @@ QStringList GasLogCsvHeader(const SettingsPage& s, const std::function<QString(i
     QStringList lines;
     lines << text(307) + comma + QStringLiteral("Halvex QOR Single Gas Detector");
     lines << text(308) + comma + text(309);
-    lines << text(204) + comma + FixedText(s.SerialNumber, 10);
+    // The detector's texts are one quoted field each when they hold a comma,
+    // a quote or a line break, as in the event and status logs.
+    auto field = [](const char* bytes, int size) { return QString::fromLatin1(CsvField(DetectorText(bytes, size))); };
+    lines << text(204) + comma + field(s.SerialNumber, 10);
     lines << text(203) + comma + FormatFirmwareVersion(s.FirmwareVersion);
-    lines << text(211) + comma + FixedText(s.UserId, 6);
+    lines << text(211) + comma + field(s.UserId, 6);
     if ((s.ModelFlags & kModelFlagOnOff) == 0)
         lines << text(205) + comma + FormatLifeTime(s.LifeRemaining);
     lines << text(310) + comma + QString::number(s.AlarmCount);

@@ -40,8 +40,6 @@ constexpr int kHistoryFlagCount = 6;
 constexpr int kAlarmFlagCount = 5;
 inline bool HistoryFlag(std::uint8_t status, int i) { return (status >> (i + 2)) & 1; }
 inline bool AlarmFlag(std::uint8_t alarms, int i) { return (alarms >> i) & 1; }
-constexpr std::uint8_t kStatusCalibrationFail = 0x08;      // Status bit 3
-constexpr std::uint8_t kStatusCalibrationProgress = 0x80;  // Status bit 7
 constexpr std::uint8_t kAlarmLow = 0x04;
 constexpr std::uint8_t kAlarmHigh = 0x08;
 
@@ -138,8 +136,9 @@ QString GasLogFileName(const char (&serialNumber)[10], const QDateTime& when);
 QString FixedText(const char* bytes, int size);
 
 // The header lines (without line ends) from the settings page read at the
-// start; text gives the MessageTable texts. The last line holds the column
-// names, each followed by ",".
+// start; text gives the MessageTable texts. The serial number and the user ID
+// are quoted as CsvField quotes them. The last line holds the column names,
+// each followed by ",".
 QStringList GasLogCsvHeader(const SettingsPage& settings, const std::function<QString(int)>& text);
 // One data row (without its line end): 15 fields.
 QString GasLogCsvRow(const GasReading& reading);

@@ -223,7 +223,12 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
     LinkResult result = LR::NoWakeUp;
     int attempts = 0;
     std::uint8_t buffer[256];
+    bool cancelled = false;
     while (SteadyClock::now() < end) {
+        if (CancelRequested()) {
+            cancelled = true;
+            break;
+        }
         const auto frameDeadline = SteadyClock::now() + microseconds(1050);
         ++attempts;
         try {
@@ -280,7 +285,9 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
     purge();
     WaitMs(1);
     m_lastExchange = result;
-    return result;
+    // The detector did not answer before the cancel: the link records no
+    // answer, the caller learns why the wake-up ended.
+    return cancelled && result == LR::NoWakeUp ? LR::Cancelled : result;
 }
 
 LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
@@ -315,6 +322,8 @@ LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
 
 void TComSGD::Disconnect(LinkResult lastResult)
 {
+    if (lastResult == LR::Cancelled)
+        lastResult = m_lastExchange;
     switch (lastResult) {
     case LR::Success:
     case LR::WrongModel:
@@ -442,6 +451,8 @@ LinkResult TComSGD::ReadLog(std::uint8_t kind, LogImage& image, std::int32_t siz
     }
     std::int32_t read = 0;
     for (int block = 0; read < size; ++block) {
+        if (CancelRequested())
+            return LR::Cancelled;
         r = ReadBlock(static_cast<std::uint8_t>(block));
         if (r != LR::Success)
             return r;

@@ -114,6 +114,23 @@ TEST(GasLogCsv, HeaderLinesAndOnOffModel)
     EXPECT_EQ(lines[5], QStringLiteral("T310,3"));
 }
 
+// The detector's texts cannot shift the header's fields: quoted as the event
+// and status logs quote them.
+TEST(GasLogCsv, HeaderQuotesTheDetectorsTexts)
+{
+    SettingsPage s{};
+    std::memcpy(s.SerialNumber, "AB,\"C\"\r\nDE", 10);
+    std::memcpy(s.UserId, "U,1\0\0\0", 6);
+    auto text = [](int n) { return QStringLiteral("T%1").arg(n); };
+    const QStringList lines = GasLogCsvHeader(s, text);
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[2], QStringLiteral("T204,\"AB,\"\"C\"\"\r\nDE\""));
+    EXPECT_EQ(lines[4], QStringLiteral("T211,\"U,1\""));
+
+    std::memcpy(s.UserId, "QUOTE\"", 6);
+    EXPECT_EQ(GasLogCsvHeader(s, text)[4], QStringLiteral("T211,\"QUOTE\"\"\""));
+}
+
 TEST(GasLogCsv, FileNameFromSerialNumber)
 {
     const QDateTime when(QDate(2026, 12, 30), QTime(5, 4, 3));
