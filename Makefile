@@ -48,6 +48,7 @@ bench: build
 	@$(BUILD_DIR)/bench/link-bench
 	@$(BUILD_DIR)/bench/gas-logger-bench
 	@$(BUILD_DIR)/bench/window-bench
+	@$(BUILD_DIR)/bench/history-bench
 
 package: deps configure-programs
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target programs

@@ -1,7 +1,9 @@
 # The Debian package of an installation (make package): cpack -G DEB in the
 # build folder. Its dependencies come from the programs' shared libraries
-# (dpkg-shlibdeps), plus the Qt platform plugins the window cannot start
-# without and, recommended, Qt's own translations for its dialogs.
+# (dpkg-shlibdeps), plus the plugins that no library names: Qt's platform
+# plugins, without which the window cannot start, and Qt's SQLite driver of
+# the instrument history; recommended, Qt's own translations for its dialogs;
+# suggested, the PostgreSQL driver for a shared history server.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumaro)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -22,8 +24,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-psql")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.orvik-sensing.example/")
 include(CPack)

@@ -10,10 +10,13 @@ run_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
   qt6-translations-l10n
   xvfb xauth
+  # The instrument history: Qt's SQLite and PostgreSQL drivers.
+  libqt6sql6-sqlite libqt6sql6-psql
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux mount  # unshare and mount: the tests' small full disks (and the fresh root's)
+  postgresql        # the server that the history's tests start in a temporary folder
   # the package and its checks
   dpkg-dev file lintian desktop-file-utils appstream man-db debootstrap
   # make check-windows
