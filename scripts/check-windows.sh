@@ -18,7 +18,7 @@ fi
 version=$(sed -n 's/^project(lumaro VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 # Qt's headers are the system's: their own notes (dllimport on MinGW) are not ours.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wno-address-of-packed-member -Werror
-  -DLUMARO_VERSION="\"$version\"" -DUNICODE -D_UNICODE -DWIN32 -DMINGW_HAS_SECURE_API=1
+  -DLUMARO_VERSION="\"$version\"" -DLUMARO_TOOL_VERSION="\"$version\"" -DUNICODE -D_UNICODE -DWIN32 -DMINGW_HAS_SECURE_API=1
   -DQT_CORE_LIB -DQT_SERIALPORT_LIB -DQT_SQL_LIB
   -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtSerialPort" -isystem "$qt/QtSql")
 sources=()
