@@ -91,7 +91,8 @@ QString FatalLine(LinkResult r)
 bool StartRun(TComSGD& link, LoggerStartData& start, QTextStream& out, QTextStream& err)
 {
     LoadCliTexts();
-    const LinkResult r = ReadLoggerStart(link, start);
+    DirectOperationContext ctx;
+    const LinkResult r = ReadLoggerStart(link, ctx, start);
     if (r == LR::Success)
         return true;
     Failed(out, err, LinkResultLine(r));

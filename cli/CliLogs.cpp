@@ -117,7 +117,8 @@ int RunLog(const CliArgs& args, QTextStream& out, QTextStream& err, LogKind kind
     LogDownload d;
     // The file is written only after the connection, so a failure on the
     // PC's side never skips the sign-off.
-    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) { return DownloadLog(l, ctx, kind, d); });
+    const DeviceOperation& op = kind == LogKind::Event ? Operations::EventLog : Operations::StatusLog;
+    const LinkResult r = RunDeviceOperation(link, op, [&](TComSGD& l) { return DownloadLog(l, ctx, kind, d); }, &ctx);
     if (r != LR::Success)
         return Failed(out, err, LinkResultLine(r));
 
@@ -146,7 +147,8 @@ int RunEeprom(const CliArgs& args, QTextStream& out, QTextStream& err)
     TComSGD link;
     DirectOperationContext ctx;
     EepromRead e;
-    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) { return ReadEeprom(l, ctx, e); });
+    const LinkResult r =
+        RunDeviceOperation(link, Operations::EepromRead, [&](TComSGD& l) { return ReadEeprom(l, ctx, e); }, &ctx);
     if (r != LR::Success) {
         QString line = LinkResultLine(r);
         if (e.failedBlock >= 0)

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr float kWakeSeconds = 5.0f;
-
 using CliOut::Failed;
 using CliOut::PrintJson;
 
@@ -53,12 +51,10 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
     SettingsPage settings{};
     SensorPage sensor{};
     bool haveInfo = false;
-    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) {
-        LinkResult step = l.ReadDeviceInfo(info);
-        if (step == LR::Success) {
-            haveInfo = true;
-            step = CheckModel(info.ModelCode, kExpectedModel);
-        }
+    IdentityDisplay display;
+    display.show = [&](const DeviceInfo&) { haveInfo = true; };
+    const LinkResult r = RunDeviceOperation(link, Operations::ReadDevice, [&](TComSGD& l) {
+        LinkResult step = IdentifyDevice(l, info, display);
         if (step == LR::Success && args.command == CliCommand::Read)
             step = ReadPagesWithRetries(l, settings, sensor);
         return step;
@@ -85,11 +81,6 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
 }
 
 } // namespace
-
-LinkResult RunCliConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps)
-{
-    return RunInConnection(link, RememberedPort, kWakeSeconds, steps);
-}
 
 QString LinkResultLine(LinkResult r)
 {

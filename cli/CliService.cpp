@@ -83,7 +83,7 @@ int RunHibernate(const CliArgs& args, QTextStream& out, QTextStream& err)
     HibernateFlow flow;
     LinkResult failure = LR::Success;
     flow.runPhase = [&](HibernatePhase phase, const std::function<LinkResult(TComSGD&)>& commands) {
-        LinkResult r = WithConnection(link, commands);
+        LinkResult r = RunDeviceOperation(link, HibernatePhaseOperation(phase), commands);
         if (phase == HibernatePhase::PowerMode)
             r = HibernateReportResult(r);
         failure = r;
@@ -116,11 +116,7 @@ int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
     DeviceInfo info{};
     PageImage now{};
     ConfigureHooks hooks;
-    hooks.identify = [&](TComSGD& l, DeviceInfo& read) {
-        const LinkResult r = IdentifyModel(l, read);
-        info = read;
-        return r;
-    };
+    hooks.display.show = [&](const DeviceInfo& read) { info = read; };
     hooks.pagesRead = [&](const PageImage& pages) { now = pages; };
     const LinkResult r = ConfigureFromFile(link, ctx, file, hooks);
     if (r != LR::Success)
@@ -146,7 +142,7 @@ int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
         return RunHibernate(args, out, err);
 
     case CliCommand::TurnOff:
-        r = TurnOffReportResult(WithConnection(link, [](TComSGD& l) { return TurnOff(l, {}); }));
+        r = TurnOffReportResult(RunDeviceOperation(link, Operations::TurnOff, [](TComSGD& l) { return TurnOff(l, {}); }));
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("The detector is turned off."));
 
     case CliCommand::TestOutput: {
@@ -154,7 +150,8 @@ int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
         if (tag == 0)
             return Refused(err, QStringLiteral("unknown output %1 (beep, rled, lled or vibrator)").arg(args.operand));
         DirectOperationContext ctx;
-        r = WithConnection(link, [&](TComSGD& l) { return TestOutputAndHold(l, ctx, OutputTestCode(tag)); });
+        r = RunDeviceOperation(
+            link, Operations::OutputTest, [&](TComSGD& l) { return TestOutputAndHold(l, ctx, OutputTestCode(tag)); }, &ctx);
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Output tested: %1").arg(args.operand));
     }
 
@@ -162,7 +159,7 @@ int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
         QByteArray logo;
         if (!LogoBytes(args.operand, logo))
             return Refused(err, QStringLiteral("the logo holds at most %1 printable Latin-1 characters").arg(kLogoLength));
-        r = WithConnection(link, [&](TComSGD& l) { return WriteAndCommitLogo(l, logo); });
+        r = RunDeviceOperation(link, Operations::Logo, [&](TComSGD& l) { return WriteAndCommitLogo(l, logo); });
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Logo written: %1").arg(args.operand));
     }
 
@@ -172,11 +169,12 @@ int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
             return Refused(err, QStringLiteral("reset-logs clears the detector's logs: give --yes, or run it on a terminal"));
         if (!args.yes && !AskOnTerminal(err, QStringLiteral("Clear the event log and the status log of the detector?")))
             return Failed(out, err, QStringLiteral("Log reset not confirmed; nothing was sent."));
-        r = WithConnection(link, [](TComSGD& l) { return ResetAllLogs(l, {}); });
+        r = RunDeviceOperation(link, Operations::LogReset, [](TComSGD& l) { return ResetAllLogs(l, {}); });
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Event log and status log cleared."));
 
     case CliCommand::CalibrateStart:
-        r = CalibrationReportResult(WithConnection(link, [](TComSGD& l) { return StartCalibration(l, {}); }));
+        r = CalibrationReportResult(
+            RunDeviceOperation(link, Operations::CalibrationStart, [](TComSGD& l) { return StartCalibration(l, {}); }));
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Calibration started."));
 
     case CliCommand::Configure:

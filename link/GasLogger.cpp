@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ConnectionGuard.h"
+#include "Sequences.h"
 #include "MessageTable.h"
 #include "PlatformError.h"
 
@@ -26,26 +27,8 @@ LinkResult Reach(TComSGD& link)
 {
     LinkResult r = link.Ping();
     if (r != LR::Success)
-        r = link.WakeUp(kLoggerWakeSeconds);
+        r = link.WakeUp(kWakeUpSeconds);
     return r;
-}
-
-// The loop keeps its connection whatever the reads give, so it cannot hand
-// its commands to RunInConnection; on an exception it ends the connection
-// the same way: a failed port is closed without a sign-off, a detector that
-// answered the last exchange gets its sign-off.
-template <typename F>
-auto EndingConnectionOnError(TComSGD& link, F&& f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const PortError&) {
-        link.Disconnect(LR::PortError);
-        throw;
-    } catch (...) {
-        link.Disconnect(link.LastExchange());
-        throw;
-    }
 }
 
 // Ping (or wake-up), then the sensor page.
@@ -302,42 +285,44 @@ void LoggerCalibration::ShowCalibrationValues(TComSGD& link)
 
 // --- the run ------------------------------------------------------------------------------
 
-LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data)
+LinkResult ReadLoggerStart(TComSGD& link, OperationContext& ctx, LoggerStartData& data)
 {
-    return RunInConnection(link, RememberedPort, kLoggerWakeSeconds, [&data](TComSGD& l) {
-        LinkResult r = l.ReadDeviceInfo(data.info);
-        if (r == LR::Success)
-            r = CheckModel(data.info.ModelCode, kExpectedModel);
+    return RunDeviceOperation(link, Operations::GasLogStart, [&data](TComSGD& l) {
+        LinkResult r = IdentifyDevice(l, data.info);
         if (r == LR::Success)
             r = l.ReadSettingsPage(data.settings);
         if (r == LR::Success)
             r = l.ReadSensorPage(data.sensor);
         return r;
-    });
+    }, &ctx);
 }
 
 LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl& control,
                             LoggerCalibration& calibration, LoggerClock& clock)
 {
-    return EndingConnectionOnError(link, [&] {
-        using TimePoint = LoggerClock::TimePoint;
-        const TimePoint start = clock.Now();
-        TimePoint nextRead = TimePoint::min();  // the first pass reads at once
-        LoggerRunEnd end;
-        GasReading reading;
-        CalibrationView shown = calibration.view();
-        ctx.PostSample(QVariant::fromValue(shown));
-        auto postCalibration = [&] {
-            const CalibrationView& v = calibration.view();
-            if (v.label != shown.label || v.tone != shown.tone || v.gauge != shown.gauge || v.progress != shown.progress ||
-                v.stepButtonsEnabled != shown.stepButtonsEnabled || v.spanGas != shown.spanGas ||
-                v.zeroCount != shown.zeroCount || v.spanCount != shown.spanCount || v.outcome != shown.outcome) {
-                shown = v;
-                ctx.PostSample(QVariant::fromValue(shown));
-            }
-        };
+    using TimePoint = LoggerClock::TimePoint;
+    const TimePoint start = clock.Now();
+    LoggerRunEnd end;
+    CalibrationView shown = calibration.view();
+    ctx.PostSample(QVariant::fromValue(shown));
+    auto postCalibration = [&] {
+        const CalibrationView& v = calibration.view();
+        if (v.label != shown.label || v.tone != shown.tone || v.gauge != shown.gauge || v.progress != shown.progress ||
+            v.stepButtonsEnabled != shown.stepButtonsEnabled || v.spanGas != shown.spanGas ||
+            v.zeroCount != shown.zeroCount || v.spanCount != shown.spanCount || v.outcome != shown.outcome) {
+            shown = v;
+            ctx.PostSample(QVariant::fromValue(shown));
+        }
+    };
 
-        end.lastResult = link.Connect(RememberedPort, kLoggerWakeSeconds);
+    // The loop keeps its connection whatever the reads give: a detector that
+    // did not answer the first wake-up is woken again every few seconds.
+    bool ran = false;
+    const LinkResult connected = RunDeviceOperation(link, Operations::GasLogRun, [&](TComSGD&) {
+        ran = true;
+        TimePoint nextRead = TimePoint::min();  // the first pass reads at once
+        GasReading reading;
+        end.lastResult = link.LastExchange();  // the wake-up's
         bool linkUp = end.lastResult == LR::Success;
 
         while (!ctx.Cancelled()) {
@@ -390,7 +375,7 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
                     else
                         nextRead = taken + kReadInterval;
                 } else {
-                    end.lastResult = link.WakeUp(kLoggerWakeSeconds);
+                    end.lastResult = link.WakeUp(kWakeUpSeconds);
                     if (end.lastResult == LR::Success) {
                         linkUp = true;
                         nextRead = TimePoint::min();
@@ -404,7 +389,12 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
             if (!IsFatalLoggerResult(end.lastResult))
                 clock.WaitUntil(ctx, nextRead);
         }
-        link.Disconnect(end.lastResult);
-        return end;
-    });
+        return end.lastResult;
+    }, &ctx);
+    // No port to go on with: the run ends as lost, unless it was stopped.
+    if (!ran) {
+        end.lastResult = connected;
+        end.fatal = !ctx.Cancelled();
+    }
+    return end;
 }

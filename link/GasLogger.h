@@ -20,8 +20,6 @@
 #include "OperationContext.h"
 #include "SGDComms.h"
 
-constexpr float kLoggerWakeSeconds = 5.0f;
-
 // Calibration step codes of RunCalibrationStep.
 constexpr std::uint8_t kCalStepZero = Cmd::CalibrateZero;
 constexpr std::uint8_t kCalStepSpan = Cmd::CalibrateSpan;
@@ -163,7 +161,7 @@ struct LoggerStartData {
     SettingsPage settings{};
     SensorPage sensor{};
 };
-LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data);
+LinkResult ReadLoggerStart(TComSGD& link, OperationContext& ctx, LoggerStartData& data);
 
 struct LoggerRunEnd {
     LinkResult lastResult = LR::Success;

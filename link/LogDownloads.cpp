@@ -19,12 +19,12 @@ std::int32_t LogRequestBytes(LogKind kind)
 }
 
 LinkResult DownloadLog(TComSGD& link, OperationContext& ctx, LogKind kind, LogDownload& out,
-                       const IdentifyStep& identify)
+                       const IdentityDisplay& display)
 {
     constexpr int kSteps = 4;
     LogDownload d;
     ctx.ReportProgress(0, kSteps);
-    LinkResult r = (identify ? identify : IdentifyModel)(link, d.info);
+    LinkResult r = IdentifyDevice(link, d.info, display);
     if (r == LR::Success) {
         ctx.ReportProgress(1, kSteps);
         r = link.ReadSettingsPage(d.settings);

@@ -10,7 +10,8 @@
 #include <QTimer>
 
 #include "EventLoopGapMeter.h"
-#include "IdentityStep.h"
+#include "ConnectionGuard.h"
+#include "Sequences.h"
 #include "OperationRunner.h"
 #include "SimDetector.h"
 #include "USBtoUART.h"
@@ -68,8 +69,8 @@ TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
     gaps.start();
     const auto out = runner.run([&](TComSGD& link) {
         DeviceInfo info{};
-        return RunDeviceOperation(link, 0, [&](TComSGD& l) {
-            return IdentifyDevice(l, kExpectedModel, info, {}, [&](const DeviceInfo&) { identityShown = true; });
+        return RunDeviceOperation(link, Operations::ReadDevice, [&](TComSGD& l) {
+            return IdentifyDevice(l, info, IdentityDisplay{{}, [&](const DeviceInfo&) { identityShown = true; }});
         });
     });
     const auto elapsed = Clock::now() - start;
@@ -107,16 +108,18 @@ TEST_F(PtyRunnerTest, IdentityIsShownOnTheWindowThreadBeforeTheModelCheck)
         std::vector<QString> events;
         DeviceInfo info{};
         const auto out = runner.run([&](TComSGD& link) {
-            return RunDeviceOperation(link, RememberedPort, [&](TComSGD& l) {
-                return IdentifyDevice(
-                    l, kExpectedModel, info,
-                    [&] { OperationRunner::onWindowThread([&] { events.push_back(QStringLiteral("clear")); }); },
-                    [&](const DeviceInfo& shown) {
-                        OperationRunner::onWindowThread([&] {
-                            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
-                            events.push_back(QStringLiteral("show %1").arg(shown.ModelCode));
-                        });
+            return RunDeviceOperation(link, Operations::ReadDevice, [&](TComSGD& l) {
+                IdentityDisplay display;
+                display.clear = [&] {
+                    OperationRunner::onWindowThread([&] { events.push_back(QStringLiteral("clear")); });
+                };
+                display.show = [&](const DeviceInfo& shown) {
+                    OperationRunner::onWindowThread([&] {
+                        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                        events.push_back(QStringLiteral("show %1").arg(shown.ModelCode));
                     });
+                };
+                return IdentifyDevice(l, info, display);
             });
         });
         ASSERT_TRUE(out.has_value());
@@ -134,7 +137,7 @@ TEST_F(PtyRunnerTest, PortThatCannotBeOpenedIsReportedAndTheNextOperationWorks)
 {
     UseOnlyPort(QStringLiteral("/nonexistent/ttyLUMARO"));
     OperationRunner runner;
-    const auto failed = runner.run([](TComSGD& link) { return RunDeviceOperation(link, 0, {}); });
+    const auto failed = runner.run([](TComSGD& link) { return RunDeviceOperation(link, Operations::ReadDevice, {}); });
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->result, LR::PortError);
     ASSERT_TRUE(failed->failure.has_value());
@@ -145,7 +148,7 @@ TEST_F(PtyRunnerTest, PortThatCannotBeOpenedIsReportedAndTheNextOperationWorks)
     SimDetector sim;
     UseOnlyPort(sim.slavePath());
     const auto ok = runner.run([](TComSGD& link) {
-        return RunDeviceOperation(link, 0, [](TComSGD& l) {
+        return RunDeviceOperation(link, Operations::ReadDevice, [](TComSGD& l) {
             DeviceInfo info{};
             return l.ReadDeviceInfo(info);
         });

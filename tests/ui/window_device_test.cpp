@@ -148,6 +148,8 @@ TEST_F(WindowDeviceTest, AlarmOrderIsCheckedBeforeAnythingIsSent)
         const QString statusBefore = text("StatusLabel");
         find<QDoubleSpinBox>("UserOptHighAlarmSpin")->setValue(c.high);
         find<QDoubleSpinBox>("UserOptLowAlarmSpin")->setValue(c.low);
+        if (!c.refused)
+            prompts.answers = {Prompts::Answer::Yes};  // values never read: written once confirmed
         Click("UserOptWriteDeviceBtn");
         if (c.refused) {
             ASSERT_EQ(prompts.asked.size(), 1u);
@@ -158,10 +160,55 @@ TEST_F(WindowDeviceTest, AlarmOrderIsCheckedBeforeAnythingIsSent)
             EXPECT_EQ(sim.counters().framesReceived, 0);
             EXPECT_EQ(text("StatusLabel"), statusBefore);
         } else {
-            EXPECT_TRUE(prompts.asked.empty());
-            EXPECT_EQ(SwapBytes16(*reinterpret_cast<const std::uint16_t*>(&sim.state().sensorWire[0])), 100);
+            EXPECT_EQ(prompts.asked.size(), 1u);  // the question about values never read
+            EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).HighAlarm, 100);
         }
     }
+}
+
+TEST_F(WindowDeviceTest, WriteDeviceAsksBeforeWritingValuesNoDetectorGave)
+{
+    // The window has read no detector: the controls hold the default image's
+    // placeholders, and the question names what would be written.
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        SimDetector sim(UnpacedSim());
+        UseOnlyPort(sim.slavePath());
+        OpenWindow();
+        prompts.asked.clear();
+        const SimState before = sim.state();
+        find<QLineEdit>("UserOptIDEdit")->setText(QStringLiteral("AB12"));
+        prompts.answers = {yes ? Prompts::Answer::Yes : Prompts::Answer::No};
+        Click("UserOptWriteDeviceBtn");
+
+        ASSERT_GE(prompts.asked.size(), 1u);
+        const auto& q = prompts.asked[0];
+        EXPECT_EQ(q.caption, T(406));
+        EXPECT_EQ(q.icon, Prompts::Icon::Question);
+        EXPECT_EQ(q.buttons, Prompts::Buttons::YesNo);
+        for (const QString& line : {T(209) + QStringLiteral(": 0 ") + T(2), T(210) + QStringLiteral(": 0 ") + T(2),
+                                    T(211) + QStringLiteral(": \"AB12\""), T(207) + QStringLiteral(": 15.0")})
+            EXPECT_TRUE(q.text.split(CR).contains(line)) << line.toStdString() << "\n" << q.text.toStdString();
+        if (yes) {
+            EXPECT_EQ(prompts.asked.size(), 1u);
+            EXPECT_EQ(text("StatusLabel"), T(406) + QStringLiteral("... ") + T(35));
+            const SettingsPage written = SettingsPageFromWire(sim.state().settingsWire);
+            EXPECT_EQ(QByteArray(written.UserId, 6), QByteArray("AB12  "));
+        } else {
+            EXPECT_EQ(sim.counters().wakeFrames, 0);
+            EXPECT_EQ(sim.state().settingsWire, before.settingsWire);
+        }
+    }
+
+    // Once the detector was read, Write Device writes without a question.
+    SimDetector sim(UnpacedSim());
+    UseOnlyPort(sim.slavePath());
+    OpenWindow();
+    Click("UserOptReadDeviceBtn");
+    prompts.asked.clear();
+    Click("UserOptWriteDeviceBtn");
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(text("StatusLabel"), T(406) + QStringLiteral("... ") + T(35));
 }
 
 TEST_F(WindowDeviceTest, WrongModelGives146AfterTheIdentityWasShown)
@@ -240,7 +287,7 @@ TEST_F(WindowDeviceTest, SensorButtonReadsThenWritesTheSpanGasWithTheSensorExten
     auto& w = OpenWindow();
     find<QDoubleSpinBox>("FatoryOptGasSpanGasSpin")->setValue(20.9);  // taken before the read
 
-    w.SensorClick();
+    find<QPushButton>("FatoryOptGasSensorBtn")->click();
 
     ASSERT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
     EXPECT_EQ(text("StatusLabel"), T(406) + QStringLiteral("... ") + T(35));
@@ -263,7 +310,7 @@ TEST_F(WindowDeviceTest, SensorButtonTakesSpanGasTextTypedButNotYetCommitted)
     // The text is typed, but the spin edit is neither left nor confirmed.
     edit->setText(QStringLiteral("31.4"));
 
-    w.SensorClick();
+    find<QPushButton>("FatoryOptGasSensorBtn")->click();
 
     ASSERT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
     EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).SpanGas, 314);
