@@ -57,7 +57,8 @@ LinkResult ReadEeprom(TComSGD& link, OperationContext& ctx, EepromRead& out)
             out.failedBlock = block;
             break;
         }
-        out.image.append(reinterpret_cast<const char*>(link.RxBuffer + Reply::BlockDataOffset), Reply::BlockSize);
+        const std::span<const std::uint8_t> reply = link.ReplyBytes();
+        out.image.append(reinterpret_cast<const char*>(reply.data() + Reply::BlockDataOffset), Reply::BlockSize);
         ctx.ReportProgress(block + 1, kEepromBlocks);
     }
     return r;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -72,7 +73,17 @@ public:
     LinkResult WriteFirmwareBlock(std::uint8_t block, const std::uint8_t* data128);
     LinkResult EndFirmwareUpgrade();
 
-    // State of the last exchange, read by callers right after it.
+    // The bytes received for the last exchange, read right after it (a
+    // block reply's data lies at Reply::BlockDataOffset); valid until the
+    // next exchange.
+    std::span<const std::uint8_t> ReplyBytes() const { return {RxBuffer, static_cast<std::size_t>(RxCount)}; }
+
+    // Told the request's and the reply's trace line of every exchange, and
+    // the bytes of a wake-up's answer; unset by default.
+    TraceObserver OnTrace;
+
+private:
+    // State of the last exchange.
     std::int32_t RxCount = 0;
     std::uint8_t RxBuffer[1024] = {};
     std::int32_t TxLength = 0;
@@ -81,9 +92,7 @@ public:
     QString SendTrace;
     QDateTime ReplyTime;
     QString ReadTrace;
-    TraceObserver OnTrace;
 
-private:
     LinkResult Exchange(std::int32_t replyLength, float timeout);
     // Reads one block of the selected area into RxBuffer.
     LinkResult ReadBlock(std::uint8_t block);

@@ -284,7 +284,7 @@ TEST_F(WindowDeviceTest, SensorButtonReadsThenWritesTheSpanGasWithTheSensorExten
         sn.Reserved10[3] = 0x77;  // not a default: the sensor extent resets it
     });
     UseOnlyPort(sim.slavePath());
-    auto& w = OpenWindow();
+    OpenWindow();
     find<QDoubleSpinBox>("FatoryOptGasSpanGasSpin")->setValue(20.9);  // taken before the read
 
     find<QPushButton>("FatoryOptGasSensorBtn")->click();
@@ -303,7 +303,7 @@ TEST_F(WindowDeviceTest, SensorButtonTakesSpanGasTextTypedButNotYetCommitted)
 {
     SimDetector sim;
     UseOnlyPort(sim.slavePath());
-    auto& w = OpenWindow();
+    OpenWindow();
     auto* spin = find<QDoubleSpinBox>("FatoryOptGasSpanGasSpin");
     auto* edit = spin->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
