@@ -1,7 +1,6 @@
 // OperationRunner and the identification step against a simulated detector on
 // a fresh pseudo-terminal, through the normal bridge search and Connect.
 #include <algorithm>
-#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -9,11 +8,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include "EventLoopGapMeter.h"
 #include "ConnectionGuard.h"
-#include "Sequences.h"
 #include "OperationRunner.h"
+#include "Sequences.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 #include "USBtoUART.h"
 
 namespace {
@@ -43,18 +42,16 @@ protected:
     }
 };
 
-TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
+// How long the window's loop may go without a turn meanwhile is measured by
+// bench/window_bench.cpp.
+TEST_F(PtyRunnerTest, SilentDetectorGives160AndTheWindowLoopServesClicksMeanwhile)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     SimFaults faults;
     faults.silent = true;
     sim.setFaults(faults);
     UseOnlyPort(sim.slavePath());
     OperationRunner runner;
-
-    // Stamps every turn of the window's event loop (at most every 10 ms).
-    using Clock = std::chrono::steady_clock;
-    EventLoopGapMeter gaps;
 
     // A click on another device button while the Connect waits.
     bool secondRefused = false;
@@ -65,23 +62,16 @@ TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
     });
 
     bool identityShown = false;
-    const auto start = Clock::now();
-    gaps.start();
     const auto out = runner.run([&](TComSGD& link) {
         DeviceInfo info{};
         return RunDeviceOperation(link, Operations::ReadDevice, [&](TComSGD& l) {
             return IdentifyDevice(l, info, IdentityDisplay{{}, [&](const DeviceInfo&) { identityShown = true; }});
         });
     });
-    const auto elapsed = Clock::now() - start;
-    gaps.stop();
 
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->result, LR::NoWakeUp);
     EXPECT_FALSE(out->failure.has_value());
-    EXPECT_GE(elapsed, std::chrono::milliseconds(4900));  // the whole 5 s wake-up ran
-    RecordProperty("longest_gap_ms", static_cast<int>(gaps.longest().count()));
-    EXPECT_LT(gaps.longest(), std::chrono::milliseconds(100)) << gaps.longest().count() << " ms";
     EXPECT_TRUE(secondTried);
     EXPECT_TRUE(secondRefused);
     EXPECT_FALSE(identityShown);
@@ -99,7 +89,7 @@ TEST_F(PtyRunnerTest, IdentityIsShownOnTheWindowThreadBeforeTheModelCheck)
 {
     for (const IdentityCase c : {IdentityCase{1, LR::Success}, IdentityCase{2, LR::WrongModel}}) {
         SCOPED_TRACE(c.model);
-        SimDetector::Options options;
+        SimDetector::Options options = UnpacedSim();
         options.modelCode = c.model;
         SimDetector sim(options);
         UseOnlyPort(sim.slavePath());
@@ -145,7 +135,7 @@ TEST_F(PtyRunnerTest, PortThatCannotBeOpenedIsReportedAndTheNextOperationWorks)
     EXPECT_EQ(failed->failure->where, QStringLiteral("/nonexistent/ttyLUMARO"));
     EXPECT_FALSE(runner.link()->Port().isOpen());
 
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     UseOnlyPort(sim.slavePath());
     const auto ok = runner.run([](TComSGD& link) {
         return RunDeviceOperation(link, Operations::ReadDevice, [](TComSGD& l) {

@@ -13,7 +13,6 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "EventLoopGapMeter.h"
 #include "ResultReport.h"
 #include "SimDetector.h"
 #include "WindowFixture.h"
@@ -42,7 +41,7 @@ protected:
 
 TEST_F(WindowDeviceTest, ReadDeviceFillsTheControlsWithTheDetectorsValues)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     const std::uint32_t clock = 40'000'000;
     sim.withState([&](SimState& s) { s.info.LifeCounter = clock; });
     SetPages(sim, [&](SettingsPage& st, SensorPage& sn) {
@@ -96,7 +95,7 @@ TEST_F(WindowDeviceTest, ReadDeviceFillsTheControlsWithTheDetectorsValues)
 
 TEST_F(WindowDeviceTest, WriteDeviceChangesExactlyTheWrittenExtents)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     UseOnlyPort(sim.slavePath());
     OpenWindow();
     Click("UserOptReadDeviceBtn");
@@ -141,7 +140,7 @@ TEST_F(WindowDeviceTest, AlarmOrderIsCheckedBeforeAnythingIsSent)
     };
     for (const Case c : {Case{9.9, 10.0, true}, Case{10.0, 10.0, false}}) {
         SCOPED_TRACE(c.high);
-        SimDetector sim;
+        SimDetector sim(UnpacedSim());
         UseOnlyPort(sim.slavePath());
         OpenWindow();
         prompts.asked.clear();
@@ -213,7 +212,7 @@ TEST_F(WindowDeviceTest, WriteDeviceAsksBeforeWritingValuesNoDetectorGave)
 
 TEST_F(WindowDeviceTest, WrongModelGives146AfterTheIdentityWasShown)
 {
-    SimDetector::Options options;
+    SimDetector::Options options = UnpacedSim();
     options.modelCode = 2;
     SimDetector sim(options);
     UseOnlyPort(sim.slavePath());
@@ -233,9 +232,11 @@ TEST_F(WindowDeviceTest, WrongModelGives146AfterTheIdentityWasShown)
     EXPECT_EQ(sim.counters().signOffs, 1);                                    // 146 still signs off
 }
 
-TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesASecondOperation)
+// How long the window's event loop goes without a turn meanwhile is measured
+// by bench/window_bench.cpp.
+TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowServesClicksAndRefusesASecondOperation)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     SimFaults silent;
     silent.silent = true;
     sim.setFaults(silent);
@@ -243,7 +244,6 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
     auto& w = OpenWindow();
     const QString clockBefore = text("StatusTimeLabel");
 
-    EventLoopGapMeter gaps;
     // While the Connect waits: a Write Device click is refused, not run.
     // A close request meanwhile waits for the operation's end.
     QString statusDuringSecond;
@@ -255,12 +255,8 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
         Click("UserOptWriteDeviceBtn");
         closedDuring = w.close();
     });
-    gaps.start();
     Click("UserOptReadDeviceBtn");
-    gaps.stop();
 
-    RecordProperty("longest_gap_ms", static_cast<int>(gaps.longest().count()));
-    EXPECT_LT(gaps.longest(), std::chrono::milliseconds(100)) << gaps.longest().count() << " ms";
     EXPECT_FALSE(second.has_value());
     EXPECT_TRUE(statusDuringSecond.startsWith(T(403) + QStringLiteral("...")));
     EXPECT_NE(text("StatusTimeLabel"), clockBefore);  // the clock ticked meanwhile
@@ -277,7 +273,7 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
 
 TEST_F(WindowDeviceTest, SensorButtonReadsThenWritesTheSpanGasWithTheSensorExtent)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     SetPages(sim, [](SettingsPage&, SensorPage& sn) {
         sn.SpanGas = 250;
         sn.HighAlarm = 180;
@@ -301,7 +297,7 @@ TEST_F(WindowDeviceTest, SensorButtonReadsThenWritesTheSpanGasWithTheSensorExten
 
 TEST_F(WindowDeviceTest, SensorButtonTakesSpanGasTextTypedButNotYetCommitted)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     UseOnlyPort(sim.slavePath());
     OpenWindow();
     auto* spin = find<QDoubleSpinBox>("FatoryOptGasSpanGasSpin");
