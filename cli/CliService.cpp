@@ -1,7 +1,5 @@
 #include "CliService.h"
 
-#include <cstdio>
-
 #include <QJsonDocument>
 
 #include "CliOut.h"
@@ -39,14 +37,14 @@ int Done(QTextStream& out, const QString& line)
     return kExitOk;
 }
 
-// Asks on the terminal; anything but an answer starting with y is a no.
+// Asks on the terminal; anything but an answer starting with y is a no, and
+// so is Ctrl-C during the wait.
 bool AskOnTerminal(QTextStream& err, const QString& question)
 {
     err << question << " [y/N] ";
     err.flush();
-    QTextStream in(stdin);
-    const QString answer = in.readLine().trimmed();
-    return answer.startsWith(QLatin1Char('y'), Qt::CaseInsensitive);
+    QString answer;
+    return CliPlatform::ReadInputLine(answer) && answer.trimmed().startsWith(QLatin1Char('y'), Qt::CaseInsensitive);
 }
 
 // The question of a command that asks, or nothing when it may go on: --yes,
@@ -77,13 +75,12 @@ bool LogoBytes(const QString& text, QByteArray& bytes)
     return true;
 }
 
-int RunHibernate(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunHibernate(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
-    TComSGD link;
     HibernateFlow flow;
     LinkResult failure = LR::Success;
     flow.runPhase = [&](HibernatePhase phase, const std::function<LinkResult(TComSGD&)>& commands) {
-        LinkResult r = RunDeviceOperation(link, HibernatePhaseOperation(phase), commands);
+        LinkResult r = RunDeviceOperation(session.link, HibernatePhaseOperation(phase), commands, &session.ctx);
         if (phase == HibernatePhase::PowerMode)
             r = HibernateReportResult(r);
         failure = r;
@@ -106,19 +103,17 @@ int RunHibernate(const CliArgs& args, QTextStream& out, QTextStream& err)
     return Failed(out, err, LinkResultLine(failure));
 }
 
-int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunConfigure(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     LoadCliTexts();
     // A file that cannot be read ends the command before the link is opened.
     const PageImage file = ConfigFileImage(ReadConfigFile(args.operand));
-    TComSGD link;
-    DirectOperationContext ctx;
     DeviceInfo info{};
     PageImage now{};
     ConfigureHooks hooks;
     hooks.display.show = [&](const DeviceInfo& read) { info = read; };
     hooks.pagesRead = [&](const PageImage& pages) { now = pages; };
-    const LinkResult r = ConfigureFromFile(link, ctx, file, hooks);
+    const LinkResult r = ConfigureFromFile(session.link, session.ctx, file, hooks);
     if (r != LR::Success)
         return Failed(out, err, LinkResultLine(r));
     // What the detector holds now, as read back after the write.
@@ -131,27 +126,28 @@ int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
 
 }  // namespace
 
-int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunServiceCommand(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
-    TComSGD link;
+    TComSGD& link = session.link;
     LinkResult r = LR::Success;
     switch (args.command) {
     case CliCommand::Hibernate:
         if (!MayAsk(args))
             return Refused(err, QStringLiteral("hibernate asks before it sends: give --yes, or run it on a terminal"));
-        return RunHibernate(args, out, err);
+        return RunHibernate(args, session, out, err);
 
     case CliCommand::TurnOff:
-        r = TurnOffReportResult(RunDeviceOperation(link, Operations::TurnOff, [](TComSGD& l) { return TurnOff(l, {}); }));
+        r = TurnOffReportResult(
+            RunDeviceOperation(link, Operations::TurnOff, [](TComSGD& l) { return TurnOff(l, {}); }, &session.ctx));
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("The detector is turned off."));
 
     case CliCommand::TestOutput: {
         const int tag = TestOutputTag(args.operand);
         if (tag == 0)
             return Refused(err, QStringLiteral("unknown output %1 (beep, rled, lled or vibrator)").arg(args.operand));
-        DirectOperationContext ctx;
         r = RunDeviceOperation(
-            link, Operations::OutputTest, [&](TComSGD& l) { return TestOutputAndHold(l, ctx, OutputTestCode(tag)); }, &ctx);
+            link, Operations::OutputTest,
+            [&](TComSGD& l) { return TestOutputAndHold(l, session.ctx, OutputTestCode(tag)); }, &session.ctx);
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Output tested: %1").arg(args.operand));
     }
 
@@ -159,7 +155,8 @@ int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
         QByteArray logo;
         if (!LogoBytes(args.operand, logo))
             return Refused(err, QStringLiteral("the logo holds at most %1 printable Latin-1 characters").arg(kLogoLength));
-        r = RunDeviceOperation(link, Operations::Logo, [&](TComSGD& l) { return WriteAndCommitLogo(l, logo); });
+        r = RunDeviceOperation(
+            link, Operations::Logo, [&](TComSGD& l) { return WriteAndCommitLogo(l, logo); }, &session.ctx);
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Logo written: %1").arg(args.operand));
     }
 
@@ -169,16 +166,16 @@ int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
             return Refused(err, QStringLiteral("reset-logs clears the detector's logs: give --yes, or run it on a terminal"));
         if (!args.yes && !AskOnTerminal(err, QStringLiteral("Clear the event log and the status log of the detector?")))
             return Failed(out, err, QStringLiteral("Log reset not confirmed; nothing was sent."));
-        r = RunDeviceOperation(link, Operations::LogReset, [](TComSGD& l) { return ResetAllLogs(l, {}); });
+        r = RunDeviceOperation(link, Operations::LogReset, [](TComSGD& l) { return ResetAllLogs(l, {}); }, &session.ctx);
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Event log and status log cleared."));
 
     case CliCommand::CalibrateStart:
-        r = CalibrationReportResult(
-            RunDeviceOperation(link, Operations::CalibrationStart, [](TComSGD& l) { return StartCalibration(l, {}); }));
+        r = CalibrationReportResult(RunDeviceOperation(
+            link, Operations::CalibrationStart, [](TComSGD& l) { return StartCalibration(l, {}); }, &session.ctx));
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Calibration started."));
 
     case CliCommand::Configure:
-        return RunConfigure(args, out, err);
+        return RunConfigure(args, session, out, err);
 
     default:
         break;

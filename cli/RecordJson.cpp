@@ -45,6 +45,11 @@ QString RecordText(const char* bytes, int maxLength)
     return DecodeWindows1252(DetectorText(bytes, maxLength));
 }
 
+QString ShownRecordText(const char* bytes, int maxLength)
+{
+    return EscapeControlCharacters(RecordText(bytes, maxLength));
+}
+
 QJsonObject DeviceInfoJson(const DeviceInfo& info)
 {
     QJsonObject o;

@@ -1,26 +1,19 @@
 #include "GasLogger.h"
 
-#include <cmath>
+#include <algorithm>
+#include <type_traits>
 
 #include "ConnectionGuard.h"
-#include "Sequences.h"
-#include "MessageTable.h"
 #include "PlatformError.h"
+#include "Sequences.h"
 
 namespace {
 
 constexpr auto kReadInterval = std::chrono::seconds(1);
 constexpr auto kWakeRetryInterval = std::chrono::seconds(3);
 
-int StepNameText(std::uint8_t code)
-{
-    switch (code) {
-    case kCalStepZero: return 317;
-    case kCalStepSpan: return 318;
-    case kCalStepCalibrate: return 319;
-    default: return 320;
-    }
-}
+static_assert(std::is_same_v<LoggerClock::TimePoint, LoggerCalibration::TimePoint>,
+              "the calibration watch runs on the logger's time");
 
 // Ping, and the wake-up handshake when the detector does not answer it.
 LinkResult Reach(TComSGD& link)
@@ -31,13 +24,55 @@ LinkResult Reach(TComSGD& link)
     return r;
 }
 
-// Ping (or wake-up), then the sensor page.
-bool ReadPage(TComSGD& link, SensorPage& page)
+// Ping (or the wake-up), then the step; its result goes to the watch.
+void SendCalibrationStep(TComSGD& link, LoggerCalibration& calibration, std::uint8_t step, LoggerClock& clock)
 {
     LinkResult r = Reach(link);
     if (r == LR::Success)
+        r = link.RunCalibrationStep(step);
+    calibration.StepSent(step, r, clock.Now());
+}
+
+// The sensor page for the calibration area; a failure leaves the values shown.
+void ShowCalibrationValues(TComSGD& link, LoggerCalibration& calibration, bool reach)
+{
+    SensorPage page{};
+    LinkResult r = reach ? Reach(link) : LinkResult(LR::Success);
+    if (r == LR::Success)
         r = link.ReadSensorPage(page);
-    return r == LR::Success;
+    calibration.PageRead(r == LR::Success, page);
+}
+
+// The calibration's link work of one pass, as the watch asks for it; its
+// results never change the loop's last result or link state. Returns true
+// when a reading is to be taken in this very pass; `until` is when the watch
+// wants the next pass without a reading.
+template <typename Post>
+bool CalibrationWork(TComSGD& link, LoggerCalibration& calibration, LoggerClock& clock,
+                     LoggerClock::TimePoint& until, Post&& post)
+{
+    using Action = LoggerCalibration::Action;
+    for (;;) {
+        const LoggerCalibration::Next next = calibration.AdvanceCalibration(clock.Now());
+        switch (next.action) {
+        case Action::SendStep:
+            SendCalibrationStep(link, calibration, next.step, clock);
+            post();
+            break;
+        case Action::ReadPage:
+            ShowCalibrationValues(link, calibration, next.reach);
+            break;
+        case Action::Report:
+            post();
+            break;
+        case Action::ReadNow:
+            until = LoggerClock::TimePoint::max();
+            return true;
+        case Action::Wait:
+            until = next.until;
+            return false;
+        }
+    }
 }
 
 }  // namespace
@@ -51,11 +86,6 @@ std::uint8_t CalStepForRequest(std::uint8_t request)
     case CalRequestAbort: return kCalStepAbort;
     default: return 0;
     }
-}
-
-bool IsFinalOutcome(CalOutcome outcome)
-{
-    return outcome != CalOutcome::None && outcome != CalOutcome::Started;
 }
 
 // --- clocks ------------------------------------------------------------------------
@@ -113,176 +143,6 @@ void LoggerControl::RequestCalibration(OperationContext& ctx, std::uint8_t reque
     ctx.Wake();
 }
 
-// --- calibration -----------------------------------------------------------------------
-
-LoggerCalibration::LoggerCalibration(std::function<QString(int)> text) : m_text(std::move(text))
-{
-    if (!m_text)
-        m_text = [](int n) { return MessageText(n); };
-}
-
-void LoggerCalibration::Reset(const SensorPage& page)
-{
-    m_view = CalibrationView{};
-    m_state = 0;
-    m_bits.Reset();
-    ShowValues(page);
-}
-
-void LoggerCalibration::ShowValues(const SensorPage& page)
-{
-    m_view.spanGas = FormatScaled(page.SpanGas, 1);
-    m_view.zeroCount = QString::number(page.ZeroCount);
-    m_view.spanCount = QString::number(page.SpanCount);
-}
-
-double LoggerCalibration::Elapsed(TimePoint now) const
-{
-    return std::chrono::duration<double>(now - m_start).count();
-}
-
-void LoggerCalibration::Finish(CalOutcome outcome, const QString& label, CalibrationView::Tone tone,
-                               const QString& reason)
-{
-    m_view.label = label;
-    m_view.tone = tone;
-    m_view.outcome = outcome;
-    m_view.reason = reason;
-    m_state = 4;
-}
-
-void LoggerCalibration::SendCalibrationStep(TComSGD& link, std::uint8_t code, TimePoint now)
-{
-    const QString sep = QStringLiteral(" ... ");
-    const QString name = m_text(StepNameText(code));
-    m_view.label.clear();
-
-    LinkResult r = Reach(link);
-    if (r == LR::Success)
-        r = link.RunCalibrationStep(code);
-
-    if (r != LR::Success) {
-        int outcomeText = 467;
-        if (r == LR::Nak)
-            outcomeText = 45;
-        else if (r == LR::Error)
-            outcomeText = code == kCalStepCalibrate ? 331 : 36;
-        m_view.label = name + sep + m_text(outcomeText);
-        m_view.tone = CalibrationView::Tone::Bad;
-        m_view.outcome = CalOutcome::NotDone;
-        m_view.reason = r == LR::Nak ? QStringLiteral("the detector refused the step")
-                                     : QStringLiteral("the step did not reach the detector (%1)").arg(LinkResultMeaning(r));
-        return;
-    }
-
-    m_view.tone = CalibrationView::Tone::Good;
-    if (code == kCalStepSpan || code == kCalStepCalibrate) {
-        m_view.stepButtonsEnabled = false;
-        m_view.gauge = 0;
-        m_view.progress = QStringLiteral("(0)");
-        m_view.label = name + sep + m_text(44);
-        m_view.outcome = CalOutcome::Started;
-        m_view.reason = QStringLiteral("waiting for the detector to start");
-        m_state = 1;
-        m_start = now;
-        m_bits.Reset();
-        return;
-    }
-
-    if (m_state != 0)
-        m_state = 4;
-    m_view.label = name + sep + m_text(35);
-    m_view.outcome = code == kCalStepZero ? CalOutcome::Passed : CalOutcome::Aborted;
-    m_view.reason = code == kCalStepZero ? QStringLiteral("the detector accepted the zero calibration")
-                                         : QStringLiteral("the detector accepted the abort");
-    if (code == kCalStepZero) {
-        SensorPage page{};
-        if (link.ReadSensorPage(page) == LR::Success)
-            m_view.zeroCount = QString::number(page.ZeroCount);
-    }
-}
-
-bool LoggerCalibration::AdvanceCalibration(TComSGD& link, TimePoint now)
-{
-    const QString sep = QStringLiteral(" ... ");
-    switch (m_state) {
-    case 1:
-        m_state = 2;
-        return true;
-    case 2:
-        if (m_bits.verdict() == CalibrationBits::Verdict::Failed) {
-            FinishByBits();
-        } else if (m_bits.progressSeen()) {
-            m_view.label = m_text(318) + QStringLiteral("....");
-            m_view.reason = QStringLiteral("calibrating");
-            m_start = now;
-            m_state = 3;
-        } else if (Elapsed(now) > kStartLimitSeconds) {
-            SendCalibrationStep(link, kCalStepAbort, now);
-            Finish(CalOutcome::TimedOut, m_text(320) + sep + m_text(46), CalibrationView::Tone::Bad,
-                   QStringLiteral("the detector did not start the calibration within %1 s").arg(kStartLimitSeconds));
-        }
-        return false;
-    case 3: {
-        const double elapsed = Elapsed(now);
-        m_view.gauge = int(std::lround(std::min(elapsed, double(m_view.gaugeMax))));
-        m_view.progress = QStringLiteral("(%1)").arg(std::lround(elapsed));
-        if (m_bits.verdict() != CalibrationBits::Verdict::Running) {
-            const bool passed = FinishByBits();
-            if (passed)
-                ShowCalibrationValues(link);
-        } else if (elapsed > kRunLimitSeconds) {
-            SendCalibrationStep(link, kCalStepAbort, now);
-            Finish(CalOutcome::TimedOut, m_text(321) + sep + m_text(46), CalibrationView::Tone::Bad,
-                   QStringLiteral("the calibration did not end within %1 s").arg(kRunLimitSeconds));
-        }
-        return false;
-    }
-    case 4:
-        m_view.stepButtonsEnabled = true;
-        return false;
-    default:
-        return false;
-    }
-}
-
-bool LoggerCalibration::FinishByBits()
-{
-    const QString sep = QStringLiteral(" ... ");
-    if (m_bits.verdict() == CalibrationBits::Verdict::Passed) {
-        Finish(CalOutcome::Passed, m_text(24) + sep + m_text(35), CalibrationView::Tone::Good,
-               QStringLiteral("the detector reported the calibration as passed"));
-    } else {
-        Finish(CalOutcome::Failed, m_text(24) + sep + m_text(36), CalibrationView::Tone::Bad,
-               m_bits.failBitSeen()
-                   ? QStringLiteral("the detector reported the calibration as failed")
-                   : QStringLiteral("the detector stopped answering while it calibrated; the outcome is unknown"));
-    }
-    m_view.gauge = 100;
-    return m_view.outcome == CalOutcome::Passed;
-}
-
-bool LoggerCalibration::Watching() const { return m_state >= 1 && m_state <= 3; }
-
-void LoggerCalibration::OnReading(const SensorValue& sensor)
-{
-    if (Watching())
-        m_bits.Reading(sensor.Status);
-}
-
-void LoggerCalibration::OnReadFailed()
-{
-    if (Watching())
-        m_bits.Lost();
-}
-
-void LoggerCalibration::ShowCalibrationValues(TComSGD& link)
-{
-    SensorPage page{};
-    if (ReadPage(link, page))
-        ShowValues(page);
-}
-
 // --- the run ------------------------------------------------------------------------------
 
 LinkResult ReadLoggerStart(TComSGD& link, OperationContext& ctx, LoggerStartData& data)
@@ -314,6 +174,11 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
             ctx.PostSample(QVariant::fromValue(shown));
         }
     };
+    LinkResult unanswered = LR::Success;
+    auto noteUnanswered = [&] {
+        if (end.lastResult != LR::Cancelled)
+            unanswered = end.lastResult;
+    };
 
     // The loop keeps its connection whatever the reads give: a detector that
     // did not answer the first wake-up is woken again every few seconds.
@@ -321,26 +186,26 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
     const LinkResult connected = RunDeviceOperation(link, Operations::GasLogRun, [&](TComSGD&) {
         ran = true;
         TimePoint nextRead = TimePoint::min();  // the first pass reads at once
+        TimePoint calibrationDue = TimePoint::max();  // a time limit of the calibration watch
         GasReading reading;
         end.lastResult = link.LastExchange();  // the wake-up's
         bool linkUp = end.lastResult == LR::Success;
+        if (!linkUp)
+            noteUnanswered();
 
         while (!ctx.Cancelled()) {
             if (IsFatalLoggerResult(end.lastResult)) {
                 end.fatal = true;
                 break;
             }
-            TimePoint now = clock.Now();
             const std::uint8_t request = control.calRequest.exchange(CalRequestNone, std::memory_order_acq_rel);
-            if (const std::uint8_t step = CalStepForRequest(request)) {
-                calibration.SendCalibrationStep(link, step, now);
-                postCalibration();
-            }
-            if (calibration.AdvanceCalibration(link, clock.Now()))
+            if (const std::uint8_t step = CalStepForRequest(request))
+                calibration.Request(step);
+            if (CalibrationWork(link, calibration, clock, calibrationDue, postCalibration))
                 nextRead = TimePoint::min();
             postCalibration();
 
-            now = clock.Now();
+            const TimePoint now = clock.Now();
             if (now >= nextRead) {
                 if (linkUp) {
                     SensorValue sensor = reading.sensor, battery = reading.battery, temperature = reading.temperature;
@@ -366,6 +231,7 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
                         ctx.PostSample(QVariant::fromValue(reading));
                     } else {
                         linkUp = false;
+                        noteUnanswered();
                         calibration.OnReadFailed();
                     }
                     // Readings keep to whole seconds after the first; a late
@@ -378,8 +244,10 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
                     end.lastResult = link.WakeUp(kWakeUpSeconds);
                     if (end.lastResult == LR::Success) {
                         linkUp = true;
+                        unanswered = LR::Success;
                         nextRead = TimePoint::min();
                     } else {
+                        noteUnanswered();
                         nextRead = clock.Now() + kWakeRetryInterval;
                     }
                 }
@@ -387,14 +255,18 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
             if (nextRead == TimePoint::min() || ctx.Cancelled())
                 continue;
             if (!IsFatalLoggerResult(end.lastResult))
-                clock.WaitUntil(ctx, nextRead);
+                clock.WaitUntil(ctx, std::min(nextRead, calibrationDue));
         }
+        if (!linkUp)
+            end.lostWith = unanswered;
         return end.lastResult;
     }, &ctx);
     // No port to go on with: the run ends as lost, unless it was stopped.
     if (!ran) {
         end.lastResult = connected;
         end.fatal = !ctx.Cancelled();
+        noteUnanswered();
+        end.lostWith = unanswered;
     }
     return end;
 }

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  util-linux mount  # unshare and mount: the tests' small full disks
 )
 missing=()
 for p in "${packages[@]}"; do
