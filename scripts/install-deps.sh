@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   util-linux mount  # unshare and mount: the tests' small full disks
+  # The instrument history: Qt's SQLite and PostgreSQL drivers, and the
+  # PostgreSQL server that the history's tests start in a temporary folder.
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
 missing=()
 for p in "${packages[@]}"; do
