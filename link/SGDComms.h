@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -88,7 +89,17 @@ public:
     LinkResult WriteFirmwareBlock(std::uint8_t block, const std::uint8_t* data128);
     LinkResult EndFirmwareUpgrade();
 
-    // State of the last exchange, read by callers right after it.
+    // The bytes received for the last exchange, read right after it (a
+    // block reply's data lies at Reply::BlockDataOffset); valid until the
+    // next exchange.
+    std::span<const std::uint8_t> ReplyBytes() const { return {RxBuffer, static_cast<std::size_t>(RxCount)}; }
+
+    // Told the request's and the reply's trace line of every exchange, and
+    // the bytes of a wake-up's answer; unset by default.
+    TraceObserver OnTrace;
+
+private:
+    // State of the last exchange.
     std::int32_t RxCount = 0;
     std::uint8_t RxBuffer[1024] = {};
     std::int32_t TxLength = 0;
@@ -97,9 +108,7 @@ public:
     QString SendTrace;
     QDateTime ReplyTime;
     QString ReadTrace;
-    TraceObserver OnTrace;
 
-private:
     LinkResult Exchange(std::int32_t replyLength, float timeout);
     // The wake-up, followed by settleAfter more settle time once it succeeded
     // (Connect's 5 ms); the replies to wake frames still in flight are taken

@@ -87,7 +87,7 @@ TEST_P(LatencyTable, OperationRunsAsWithoutLatency)
     const SimState before = sim.state();
 
     auto inConnection = [&](const std::function<LinkResult(TComSGD&)>& steps) {
-        return RunInConnection(link, RememberedPort, 5.0f, steps);
+        return RunDeviceOperation(link, Operations::ReadDevice, steps);
     };
     switch (op) {
     case Operation::ReadDevice: {
@@ -95,7 +95,7 @@ TEST_P(LatencyTable, OperationRunsAsWithoutLatency)
         SettingsPage settings{};
         SensorPage sensor{};
         ASSERT_EQ(inConnection([&](TComSGD& l) {
-                      LinkResult r = IdentifyModel(l, info);
+                      LinkResult r = IdentifyDevice(l, info);
                       return r ? r : ReadPagesWithRetries(l, settings, sensor);
                   }),
                   0);
@@ -112,7 +112,7 @@ TEST_P(LatencyTable, OperationRunsAsWithoutLatency)
         image.Sensor.HighAlarm = 432;
         ASSERT_EQ(inConnection([&](TComSGD& l) {
                       DeviceInfo info{};
-                      LinkResult r = IdentifyModel(l, info);
+                      LinkResult r = IdentifyDevice(l, info);
                       return r ? r : WritePagesWithRetries(l, image, 1);
                   }),
                   0);
@@ -149,7 +149,7 @@ TEST_P(LatencyTable, OperationRunsAsWithoutLatency)
     }
     case Operation::GasLogger: {
         LoggerStartData start;
-        ASSERT_EQ(ReadLoggerStart(link, start), 0);
+        ASSERT_EQ(ReadLoggerStart(link, ctx, start), 0);
         std::vector<GasReading> readings;
         ctx.onSample = [&](const QVariant& v) {
             if (!v.canConvert<GasReading>())
@@ -224,9 +224,9 @@ TEST(Latency, SlowDetectorStillReads)
         DeviceInfo info{};
         SettingsPage settings{};
         SensorPage sensor{};
-        EXPECT_EQ(RunInConnection(line.link, RememberedPort, 5.0f,
+        EXPECT_EQ(RunDeviceOperation(line.link, Operations::ReadDevice,
                                   [&](TComSGD& l) {
-                                      LinkResult r = IdentifyModel(l, info);
+                                      LinkResult r = IdentifyDevice(l, info);
                                       return r ? r : ReadPagesWithRetries(l, settings, sensor);
                                   }),
                   0);

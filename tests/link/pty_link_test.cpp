@@ -128,8 +128,11 @@ TEST(PtyLink, DetectorRefusalsAndSilence)
     EXPECT_EQ(c.link.ReadSensorPage(sensor), 177);
     EXPECT_EQ(c.link.ReadDeviceInfo(info), 162);
     c.faults([](SimFaults& f) { f.wrongEcho = true; });
+    QString readTrace;
+    c.link.OnTrace = [&](TComSGD*, const QString& t, const QDateTime&) { readTrace = t; };
     EXPECT_EQ(c.link.ReadDeviceInfo(info), 177);
-    EXPECT_TRUE(c.link.ReadTrace.startsWith(QStringLiteral("[READ] ERROR_RET:")));
+    c.link.OnTrace = {};
+    EXPECT_TRUE(readTrace.startsWith(QStringLiteral("[READ] ERROR_RET:")));
 }
 
 TEST(PtyLink, EepromDumpRetriesEachBlock)
