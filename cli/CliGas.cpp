@@ -130,29 +130,45 @@ int RunGasLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
     if (!StartRun(session, start, out, err))
         return StartFailed(session);
 
+    // "-o -": the CSV is standard output, and the lines for the user go to
+    // standard error beside it.
+    const bool csvToStandardOutput = args.outputPath == QLatin1String("-");
+    QTextStream& lines = csvToStandardOutput ? err : out;
     std::unique_ptr<GasLogCsvFile> csv;
+    // Said once (the file takes nothing after its first failure); the
+    // readings go on without the file, and the exit status says it was not
+    // written. Into standard output nothing else is worth reading: the run
+    // ends there.
+    auto csvFailure = [&](const FileError& e) {
+        err << "lumaro-cli: the CSV file cannot be written, readings go on without it: "
+            << EscapeControlCharacters(e.where() + QStringLiteral(": ") + PlatformErrorReason(e)) << '\n';
+        err.flush();
+        if (csvToStandardOutput)
+            ctx.RequestCancel();
+    };
     if (!args.outputPath.isEmpty()) {
-        csv = std::make_unique<GasLogCsvFile>(args.outputPath);
-        QList<QByteArray> lines;
+        csv = std::make_unique<GasLogCsvFile>(csvToStandardOutput ? GasLogCsvFile::ToStandardOutput()
+                                                                  : GasLogCsvFile(args.outputPath));
+        QList<QByteArray> header;
         for (const QString& line : GasLogCsvHeader(start.settings, MessageText))
-            lines << EncodeForFiles(line);
+            header << EncodeForFiles(line);
+        out.flush();
         try {
-            csv->WriteHeader(lines);
+            csv->WriteHeader(header);
         } catch (const FileError& e) {
-            return Failed(out, err, QStringLiteral("%1: %2").arg(e.where(), e.message()));
+            csvFailure(e);
         }
     }
 
-    CliOut::PrintLine(out, QStringLiteral("Detector %1, firmware %2")
-                               .arg(ShownRecordText(start.info.SerialNumber, sizeof start.info.SerialNumber),
-                                    FormatFirmwareVersion(start.info.FirmwareVersion)));
+    CliOut::PrintLine(lines, QStringLiteral("Detector %1, firmware %2")
+                                 .arg(ShownRecordText(start.info.SerialNumber, sizeof start.info.SerialNumber),
+                                      FormatFirmwareVersion(start.info.FirmwareVersion)));
 
     LoggerControl control;
     control.readBattery = !args.noBattery;
     control.readTemperature = !args.noTemperature;
     LoggerCalibration calibration;
     calibration.Reset(start.sensor);
-    bool csvFailed = false;
     int readings = 0;
     ctx.onSample = [&](const QVariant& sample) {
         if (!sample.canConvert<GasReading>())
@@ -160,16 +176,13 @@ int RunGasLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
         const GasReading reading = sample.value<GasReading>();
         ++readings;
         // Nobody reads the lines any more (a closed pipe): the run ends.
-        if (!CliOut::PrintLine(out, ReadingLine(reading)))
+        if (!CliOut::PrintLine(lines, ReadingLine(reading)))
             ctx.RequestCancel();
-        if (csv && !csvFailed) {
+        if (csv && !csv->failed()) {
             try {
                 csv->AppendLine(EncodeForFiles(GasLogCsvRow(reading)));
             } catch (const FileError& e) {
-                csvFailed = true;
-                err << "lumaro-cli: the CSV file cannot be written, readings go on without it: "
-                    << EscapeControlCharacters(e.where() + QStringLiteral(": ") + e.message()) << '\n';
-                err.flush();
+                csvFailure(e);
             }
         }
         if (args.seconds > 0 && reading.seconds + 0.5 >= args.seconds - 1)
@@ -188,7 +201,7 @@ int RunGasLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
         return Failed(out, err, LostLine(end.lostWith));
     if (readings == 0 && session.interruptStatus() != 0)
         return Interrupted(session, out, err);
-    if (csvFailed)
+    if (csv && csv->failed())
         return kExitFailed;
     return kExitOk;
 }

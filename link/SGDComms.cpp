@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <QSaveFile>
-
 #include "CommandCodes.h"
 #include "DeviceUtils.h"
+#include "FileWriter.h"
 #include "LinkPlatform.h"
 #include "USBtoUART.h"
 
@@ -465,12 +464,12 @@ LinkResult TComSGD::ReadLog(std::uint8_t kind, LogImage& image, std::int32_t siz
 
 LinkResult TComSGD::DumpEeprom(const QString& fileName)
 {
-    // The dump is written to a temporary file that replaces the named one only
-    // when every block was read, so a failed dump leaves an earlier file as it
-    // was instead of an empty or partial one.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError::FromDevice(file, fileName);
+    // The dump is written beside the named file, which it replaces only when
+    // every block was read and written, so a failed dump leaves an earlier
+    // file as it was instead of an empty or partial one. The file is opened
+    // before anything is sent: a file that cannot be made ends the dump
+    // before it begins.
+    FileWriter file(fileName);
     LinkResult r = SendCommand(Cmd::SelectEeprom, 0, Reply::StatusLength, 0.1f);
     for (int block = 0; r == LR::Success && block < 16; ++block) {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -484,18 +483,10 @@ LinkResult TComSGD::DumpEeprom(const QString& fileName)
         for (int i = 0; i < 128; ++i)
             line += QByteArray::number(RxBuffer[2 + i]) + ',';
         line += "\r\n";
-        if (file.write(line) != line.size()) {
-            const FileError error = FileError::FromDevice(file, fileName);
-            file.cancelWriting();
-            throw error;
-        }
+        file.write(line);
     }
-    if (r != LR::Success) {
-        file.cancelWriting();
-        return r;
-    }
-    if (!file.commit())
-        throw FileError::FromDevice(file, fileName);
+    if (r == LR::Success)
+        file.commit();
     return r;
 }
 

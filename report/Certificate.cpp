@@ -14,9 +14,9 @@
 #include <QPdfWriter>
 #include <QSvgRenderer>
 
+#include "FileWriter.h"
 #include "GasLog.h"
 #include "MessageTable.h"
-#include "PlatformError.h"
 
 namespace {
 

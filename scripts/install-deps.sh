@@ -7,6 +7,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  util-linux mount  # unshare and mount: the tests' small full disks
+  # The instrument history: Qt's SQLite and PostgreSQL drivers, and the
+  # PostgreSQL server that the history's tests start in a temporary folder.
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
+  # The calibration certificate's font, and the PDF readers of its tests.
   fonts-dejavu-core poppler-utils
 )
 missing=()
