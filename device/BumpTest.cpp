@@ -12,15 +12,16 @@
 namespace {
 
 // Texts of the bump test.
+constexpr int kTextBumpTest = 545;
 constexpr int kTextApply = 546;
 constexpr int kTextRemove = 547;
-constexpr int kTextPassed = 548;
-constexpr int kTextFailed = 549;
-constexpr int kTextNoResponse = 550;
-constexpr int kTextNoAlarm = 551;
-constexpr int kTextNotCleared = 552;
-constexpr int kTextNotDone = 553;
-constexpr int kTextTimeToAlarm = 555;
+constexpr int kTextNoResponse = 548;
+constexpr int kTextNoAlarm = 549;
+constexpr int kTextNotCleared = 550;
+constexpr int kTextNotDone = 551;
+constexpr int kTextTimeToAlarm = 552;
+constexpr int kTextSuccess = 35;
+constexpr int kTextFailure = 36;
 constexpr int kTextSeconds = 9;
 constexpr int kTextCancelled = 483;
 constexpr int kTextStoppedAnswering = 465;
@@ -209,13 +210,15 @@ void BumpTest::Finish(BumpVerdict verdict, BumpFailure failure, TimePoint now)
 
 QString BumpVerdictText(const BumpTestResult& result, const std::function<QString(int)>& text)
 {
+    // "Bump Test ... OK", as the calibration's outcomes read.
+    int word = 0;
     switch (result.verdict) {
-    case BumpVerdict::Passed: return text(kTextPassed);
-    case BumpVerdict::Failed: return text(kTextFailed);
-    case BumpVerdict::NotDone: return text(kTextNotDone);
-    case BumpVerdict::None: break;
+    case BumpVerdict::Passed: word = kTextSuccess; break;
+    case BumpVerdict::Failed: word = kTextFailure; break;
+    case BumpVerdict::NotDone: word = kTextNotDone; break;
+    case BumpVerdict::None: return {};
     }
-    return {};
+    return text(kTextBumpTest) + QStringLiteral(" ... ") + text(word);
 }
 
 QString BumpDetailText(const BumpTestResult& result, const std::function<QString(int)>& text)

@@ -2,12 +2,12 @@
 
 namespace {
 
-constexpr int kTextCalibrationDue = 556;
-constexpr int kTextBumpDue = 557;
-constexpr int kTextOverdue = 558;
-constexpr int kTextDueSoon = 559;
-constexpr int kTextNoInterval = 560;
-constexpr int kTextNeverDone = 561;
+constexpr int kTextCalibrationDue = 553;
+constexpr int kTextBumpDue = 554;
+constexpr int kTextOverdue = 555;
+constexpr int kTextDueSoon = 556;
+constexpr int kTextNoInterval = 557;
+constexpr int kTextNeverDone = 558;
 
 QString DueLine(int title, const DueDate& due, const std::function<QString(int)>& text)
 {

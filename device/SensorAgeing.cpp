@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int kTextEndOfLife = 562;
-constexpr int kTextNearMinimum = 563;
+constexpr int kTextEndOfLife = 559;
+constexpr int kTextNearMinimum = 560;
 
 constexpr double kMsPerDay = 86400.0 * 1000.0;
 constexpr double kFurthestDays = 1000.0 * 366.0;

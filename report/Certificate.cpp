@@ -21,36 +21,37 @@
 namespace {
 
 // Texts of the certificate.
-constexpr int kTextTitle = 564;
-constexpr int kTextNumber = 565;
-constexpr int kTextDetector = 566;
-constexpr int kTextModel = 567;
-constexpr int kTextDateTime = 568;
-constexpr int kTextCylinder = 569;
-constexpr int kTextConcentration = 570;
-constexpr int kTextLot = 571;
-constexpr int kTextExpiry = 572;
-constexpr int kTextValues = 573;
-constexpr int kTextBefore = 574;
-constexpr int kTextAfter = 575;
-constexpr int kTextZeroReading = 576;
-constexpr int kTextSpanReading = 577;
-constexpr int kTextResult = 578;
-constexpr int kTextPassed = 579;
-constexpr int kTextFailed = 580;
-constexpr int kTextNextDue = 581;
-constexpr int kTextTechnician = 582;
-constexpr int kTextSignature = 583;
-constexpr int kTextDate = 584;
-constexpr int kTextZeroCount = 585;
-constexpr int kTextSpanCount = 586;
-constexpr int kTextMinSpanCount = 587;
+constexpr int kTextTitle = 569;
+constexpr int kTextNumber = 570;
+constexpr int kTextDetector = 571;
+constexpr int kTextModel = 572;
+constexpr int kTextDateTime = 573;
+constexpr int kTextCylinder = 574;
+constexpr int kTextConcentration = 575;
+constexpr int kTextLot = 576;
+constexpr int kTextExpiry = 577;
+constexpr int kTextValues = 578;
+constexpr int kTextBefore = 579;
+constexpr int kTextAfter = 580;
+constexpr int kTextZeroReading = 581;
+constexpr int kTextSpanReading = 582;
+constexpr int kTextResult = 583;
+constexpr int kTextPassed = 584;
+constexpr int kTextFailed = 585;
+constexpr int kTextNextDue = 586;
+constexpr int kTextTechnician = 587;
+constexpr int kTextSignature = 588;
+// The names the settings view gives the same fields and words.
+constexpr int kTextDate = 47;
+constexpr int kTextZeroCount = 20;
+constexpr int kTextSpanCount = 19;
+constexpr int kTextMinSpanCount = 235;
 constexpr int kTextCalibration = 24;
 constexpr int kTextSerialNumber = 204;
 constexpr int kTextFirmware = 203;
 constexpr int kTextSensorType = 206;
 constexpr int kTextUserId = 211;
-constexpr int kTextNoInterval = 560;
+constexpr int kTextNoInterval = 557;
 
 constexpr int kResolution = 300;  // dots per inch of the page's coordinates
 constexpr double kMargin = 20.0;  // mm
@@ -193,7 +194,7 @@ public:
     void CountRow(const QString& label, const QString& before, const QString& after, bool heading = false)
     {
         const QFont f = Font(10, !heading);  // the column heads plain, the counts bold
-        const double h = Draw(kMargin + 2, m_y, kValueX - 4, Font(10), label, Qt::AlignLeft, kLabelColour);
+        const double h = Draw(kMargin + 2, m_y, kValueX - 4, Font(10), label.trimmed(), Qt::AlignLeft, kLabelColour);
         Draw(kMargin + kValueX, m_y, kCountW, f, before, Qt::AlignLeft, heading ? kLabelColour : Qt::black);
         Draw(kMargin + kValueX + kCountW, m_y, kCountW, f, after, Qt::AlignLeft, heading ? kLabelColour : Qt::black);
         m_y += h + 1.4;

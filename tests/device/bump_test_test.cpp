@@ -186,8 +186,8 @@ TEST(BumpTestMachine, WhatTheDialogShows)
 
     test.OnReading(Value(Plain(10)), t0 + 4s);
     EXPECT_TRUE(test.done());
-    EXPECT_EQ(test.view().instruction, "T548");
-    EXPECT_EQ(test.view().detail, "T555: 3 T9");
+    EXPECT_EQ(test.view().instruction, "T545 ... T35");
+    EXPECT_EQ(test.view().detail, "T552: 3 T9");
     EXPECT_EQ(test.view().tone, BumpTestView::Tone::Good);
     EXPECT_EQ(test.view().peak, "12.5 ppm");
     EXPECT_DOUBLE_EQ(test.result().peak(), 12.5);
@@ -196,8 +196,8 @@ TEST(BumpTestMachine, WhatTheDialogShows)
     // A failure's reason; the progress bar stays at the limit.
     BumpTest failed(Limits(), Text);
     Feed(failed, {Plain(0)});
-    EXPECT_EQ(failed.view().instruction, "T549");
-    EXPECT_EQ(failed.view().detail, "T550");
+    EXPECT_EQ(failed.view().instruction, "T545 ... T36");
+    EXPECT_EQ(failed.view().detail, "T548");
     EXPECT_EQ(failed.view().elapsed, 60);
     EXPECT_EQ(failed.view().tone, BumpTestView::Tone::Bad);
 }
@@ -218,7 +218,7 @@ TEST(BumpTestMachine, CancelAndLinkLostEndItAsNotDone)
         EXPECT_TRUE(test.done());
         EXPECT_EQ(test.result().verdict, BumpVerdict::NotDone);
         EXPECT_EQ(test.result().failure, c.failure);
-        EXPECT_EQ(test.view().instruction, "T553");
+        EXPECT_EQ(test.view().instruction, "T545 ... T551");
         EXPECT_EQ(test.view().detail, c.detail);
         // Nothing changes it afterwards.
         test.OnReading(Value(Plain(0)), t0 + 3s);

@@ -42,21 +42,21 @@ TEST(DueDate, FromStampAndInterval)
         {"due in 20 days", kClock + 10 * kDay, kClock, kStampLimitCountdown, 30 * kDay, kReadAt, 7,
          DueStatus::Fine, "2025-03-30", "", Local(2025, 2, 28)},
         {"due in 5 days", kClock + 10 * kDay, kClock, kStampLimitCountdown, 15 * kDay, kReadAt, 7,
-         DueStatus::Soon, "2025-03-15", "T559", Local(2025, 2, 28)},
+         DueStatus::Soon, "2025-03-15", "T556", Local(2025, 2, 28)},
         {"due in exactly 7 days is soon", kClock + 10 * kDay, kClock, kStampLimitCountdown, 17 * kDay, kReadAt, 7,
-         DueStatus::Soon, "2025-03-17", "T559", Local(2025, 2, 28)},
+         DueStatus::Soon, "2025-03-17", "T556", Local(2025, 2, 28)},
         {"one second later it is fine", kClock + 10 * kDay, kClock, kStampLimitCountdown, 17 * kDay + 1, kReadAt, 7,
          DueStatus::Fine, "2025-03-17", "", Local(2025, 2, 28)},
         {"due at the moment of the read is overdue", kClock + 10 * kDay, kClock, kStampLimitCountdown, 10 * kDay,
-         kReadAt, 7, DueStatus::Overdue, "2025-03-10", "T558", Local(2025, 2, 28)},
+         kReadAt, 7, DueStatus::Overdue, "2025-03-10", "T555", Local(2025, 2, 28)},
         {"a record read earlier, looked at later", kClock + 10 * kDay, kClock, kStampLimitCountdown, 30 * kDay,
-         Local(2025, 4, 1), 7, DueStatus::Overdue, "2025-03-30", "T558", Local(2025, 2, 28)},
+         Local(2025, 4, 1), 7, DueStatus::Overdue, "2025-03-30", "T555", Local(2025, 2, 28)},
         {"a wider window", kClock + 10 * kDay, kClock, kStampLimitCountdown, 30 * kDay, kReadAt.addDays(6), 14,
-         DueStatus::Soon, "2025-03-30", "T559", Local(2025, 2, 28)},
+         DueStatus::Soon, "2025-03-30", "T556", Local(2025, 2, 28)},
         {"never calibrated: due at once", 0xFFFFFFFFu, kClock, kStampLimitCountdown, 30 * kDay, kReadAt, 7,
-         DueStatus::Overdue, "T561", "T558", none},
+         DueStatus::Overdue, "T558", "T555", none},
         {"just above the stamp limit: never", kStampLimitCountdown + 1, kClock, kStampLimitCountdown, 30 * kDay,
-         kReadAt, 7, DueStatus::Overdue, "T561", "T558", none},
+         kReadAt, 7, DueStatus::Overdue, "T558", "T555", none},
         // 3 days before the read: 2025-03-07, due 30 days later.
         {"a stamp equal to the limit is a time", kStampLimitCountdown, kStampLimitCountdown - 3 * kDay,
          kStampLimitCountdown, 30 * kDay, kReadAt, 7, DueStatus::Fine, "2025-04-06", "", Local(2025, 3, 7)},
@@ -67,9 +67,9 @@ TEST(DueDate, FromStampAndInterval)
         {"nor one below it", kClock - 5, kClock, kStampLimitCountdown, 30 * kDay, kReadAt, 7, DueStatus::Unknown,
          "???", "", none},
         {"no interval: nothing is due", kClock + 10 * kDay, kClock, kStampLimitCountdown, 0, kReadAt, 7,
-         DueStatus::NotSet, "T560", "", Local(2025, 2, 28)},
+         DueStatus::NotSet, "T557", "", Local(2025, 2, 28)},
         {"no interval, never done", 0xFFFFFFFFu, kClock, kStampLimitCountdown, 0, kReadAt, 7, DueStatus::NotSet,
-         "T560", "", none},
+         "T557", "", none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,17 +90,17 @@ TEST(DueDate, BothFromThePagesInTheirUnits)
     pages.Sensor.LastBumpStamp = kClock + 2 * kDay;  // 2025-03-08
     pages.Sensor.BumpInterval = 1;                   // days: due 2025-03-09
     const DueDates d = ComputeDueDates(kClock, pages, kReadAt, kReadAt);
-    EXPECT_EQ(CalibrationDueLine(d.calibration, Text), "T556: 2025-05-29");
-    EXPECT_EQ(BumpDueLine(d.bump, Text), "T557: 2025-03-09 (T558)");
+    EXPECT_EQ(CalibrationDueLine(d.calibration, Text), "T553: 2025-05-29");
+    EXPECT_EQ(BumpDueLine(d.bump, Text), "T554: 2025-03-09 (T555)");
 
     // A stamp above the countdown limit is a time on an ON/OFF model.
     pages.Settings.ModelFlags = kModelFlagOnOff;
     pages.Sensor.LastBumpStamp = 0x70000000u;
     const DueDates onOff = ComputeDueDates(0x70000000u - kDay, pages, kReadAt, kReadAt);
-    EXPECT_EQ(BumpDueLine(onOff.bump, Text), "T557: 2025-03-10 (T558)");
+    EXPECT_EQ(BumpDueLine(onOff.bump, Text), "T554: 2025-03-10 (T555)");
     pages.Settings.ModelFlags = 0;
     EXPECT_EQ(BumpDueLine(ComputeDueDates(0x70000000u - kDay, pages, kReadAt, kReadAt).bump, Text),
-              "T557: T561 (T558)");
+              "T554: T558 (T555)");
 }
 
 // --- the sensor's ageing ----------------------------------------------------------
@@ -147,7 +147,7 @@ TEST(SensorAgeing, ForecastByHand)
         if (f && c.expected.isValid())
             EXPECT_EQ(*f, c.expected);
     }
-    EXPECT_EQ(EndOfLifeText(QDate(2027, 8, 14), Text), "T562 2027-08");
+    EXPECT_EQ(EndOfLifeText(QDate(2027, 8, 14), Text), "T559 2027-08");
 }
 
 TEST(SensorAgeing, WithinTenPercentOfTheMinimum)
@@ -169,7 +169,7 @@ TEST(SensorAgeing, WithinTenPercentOfTheMinimum)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SpanCountNearMinimum(c.span, c.min), c.near) << c.span << " against " << c.min;
-    EXPECT_EQ(NearMinimumText(Text), "T563");
+    EXPECT_EQ(NearMinimumText(Text), "T560");
 }
 
 }  // namespace

@@ -113,12 +113,12 @@ TEST(BumpTestRun, PassesWithGasAppliedAndRemoved)
     EXPECT_EQ(remove->value, "10.0 ppm");
     EXPECT_TRUE(remove->alarm);
     EXPECT_EQ(remove->limit, 120);
-    EXPECT_EQ(s.views.back().instruction, "T548");
-    EXPECT_EQ(s.views.back().detail, "T555: 4 T9");
+    EXPECT_EQ(s.views.back().instruction, "T545 ... T35");
+    EXPECT_EQ(s.views.back().detail, "T552: 4 T9");
     EXPECT_EQ(s.views.back().peak, "20.0 ppm");
     EXPECT_EQ(s.views.back().tone, BumpTestView::Tone::Good);
     EXPECT_EQ(s.progress.front(), "0/60 T546");
-    EXPECT_EQ(s.progress.back(), "6/120 T548") << "6 s after the alarm";
+    EXPECT_EQ(s.progress.back(), "6/120 T545 ... T35") << "6 s after the alarm";
 }
 
 TEST(BumpTestRun, FailsWithoutGasOrWithoutTheAlarm)
@@ -142,7 +142,7 @@ TEST(BumpTestRun, FailsWithoutGasOrWithoutTheAlarm)
         EXPECT_DOUBLE_EQ(run.result.peak(), c.peak);
         EXPECT_NEAR(run.result.seconds, 60.001, 1e-6) << "ended by its limit, not by a reading";
         EXPECT_EQ(s.sim.counters().commands[0x20], 61) << "readings at 0 to 60 s";
-        EXPECT_EQ(s.views.back().instruction, "T549");
+        EXPECT_EQ(s.views.back().instruction, "T545 ... T36");
         EXPECT_EQ(s.writes(), 0);
     }
 }

@@ -143,7 +143,7 @@ TEST_F(Certificate, EveryFieldInEnglish)
              "Serial Number QA7731K02", "Model QOR410P", "Firmware Version 3.5", "Sensor Type H2S", "User ID TECH01",
              "Date and time 2025-03-14 09:26", "Technician J. Brandt", "Next calibration due 2025-06-12",
              "Test gas cylinder", "Concentration 25.0 ppm", "Lot number LOT-88A17", "Expiry date 2026-01-31",
-             "Before After", "Zero count 819 822", "Span count 5476 5391", "Minimum span count 1822 1822",
+             "Before After", "Zero 819 822", "Span 5476 5391", "Min. Span 1822 1822",
              "Reading in zero gas 0.1 ppm", "Reading in span gas 24.8 ppm",
              "Result Passed", "Signature (J. Brandt)", "Date"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\nin: " << text.toStdString();
@@ -183,7 +183,7 @@ TEST_F(Certificate, GermanTextsInGerman)
     const QString text = PdfText(Write(d));
     for (const char* expected : {"Kalibrierzertifikat", "Zertifikat-Nr. 2025-000042", "Seriennummer QA7731K02",
                                  "Gerät", "Prüfgasflasche", "Chargennummer LOT-88A17", "Verfallsdatum 2026-01-31",
-                                 "Vorher Nachher", "Nullwert \u2013 822", "Nächste Kalibrierung fällig Kein Intervall eingestellt",
+                                 "Vorher Nachher", "Null \u2013 822", "Nächste Kalibrierung fällig Kein Intervall eingestellt",
                                  "Ergebnis Nicht bestanden", "Unterschrift", "Techniker J. Brandt"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\nin: " << text.toStdString();
     }
