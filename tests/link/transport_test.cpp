@@ -81,6 +81,17 @@ const ExchangeCase kExchangeCases[] = {
     {"DataBadCheck", 0xA0, 4, {"A0010200"}, 178, "[READ] CRCERROR:A0 01 02 00 "},
     {"NoEchoRule", 0x5F, 3, {"5F002D"}, 177, "[READ] UNKNOWN:5F 00 2D "},
     {"ChannelEcho", 0x22, 3, {"2200E0"}, 0, "[READ] DATA:22 00 E0 "},
+    // Valid status pairs in front of a data reply are late answers to earlier
+    // frames: set aside, traced, and the reply is examined from its echo.
+    {"StaleAckBeforeData", 0xA0, 4, {"EAB5", "A001021D"}, 0, "[READ] DATA:EA B5 A0 01 02 1D "},
+    {"StalePairsSplitBeforeData", 0xA0, 4, {"EA", "B5EBB6E2", "950007A0", "01021D"}, 0,
+     "[READ] DATA:EA B5 EB B6 E2 95 00 07 A0 01 02 1D "},
+    {"StaleAckBeforeDataWithBadCheck", 0xA0, 4, {"EAB5A0010200"}, 178, "[READ] CRCERROR:EA B5 A0 01 02 00 "},
+    {"StaleAckBeforeWrongEcho", 0xA0, 4, {"EAB5A101023D"}, 177, "[READ] ERROR_RET:EA B5 A1 01 02 3D "},
+    {"InvalidPairBeforeDataIsExamined", 0xA0, 4, {"EA00A001021D"}, 178, "[READ] CRCERROR:EA 00 A0 01 02 1D "},
+    {"OnlyStalePairsIsNoResponse", 0xA0, 4, {"EAB5EAB5"}, 162, "[READ] EA B5 EA B5 "},
+    // A status reply is taken by position: the first pair decides.
+    {"TwoPairsForAStatusReply", 0x5F, 2, {"EBB6EAB5"}, 176, "[READ] NAK:EB B6 EA B5 "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, ExchangeTable, ::testing::ValuesIn(kExchangeCases),
@@ -107,6 +118,19 @@ TEST(Exchange, BlockReplyNeedsEcho81)
     f.replyWith({BlockReply(0x80, 0x33)});
     EXPECT_EQ(f.link.SendCommand(0x80, 0, 131, 0.1f), 177);
     EXPECT_TRUE(f.link.ReadTrace.startsWith(QStringLiteral("[READ] ERROR_RET:80 00 33 ")));
+}
+
+// Callers read a reply at fixed offsets: the pairs set aside in front of it
+// are not left in the buffer.
+TEST(Exchange, ReplyBehindStalePairsStartsTheBuffer)
+{
+    Fixture f;
+    f.replyWith({Hex("EAB5E295"), BlockReply(0x81, 0x33)});
+    EXPECT_EQ(f.link.SendCommand(0x80, 0, 131, 0.1f), 0);
+    EXPECT_EQ(f.link.RxCount, 131);
+    EXPECT_EQ(f.link.RxBuffer[0], 0x81);
+    EXPECT_EQ(f.link.RxBuffer[2], 0x33);
+    EXPECT_TRUE(f.link.ReadTrace.startsWith(QStringLiteral("[READ] DATA:EA B5 E2 95 81 00 33 ")));
 }
 
 TEST(Exchange, FramesOnTheWire)
