@@ -53,6 +53,8 @@ inline constexpr DeviceOperation SensorCalPoll{"sensor-cal-poll"};
 inline constexpr DeviceOperation SpanGasChange{"span-gas-change", true};
 inline constexpr DeviceOperation SpanGasReadBack{"span-gas-read-back"};
 inline constexpr DeviceOperation GasLogStart{"gas-log-start"};
+// The guided bump test reads only: nothing is written to the detector.
+inline constexpr DeviceOperation BumpTest{"bump-test"};
 // The logger's run: its calibration buttons change the detector.
 inline constexpr DeviceOperation GasLogRun{"gas-log-run", true, true};
 }  // namespace Operations

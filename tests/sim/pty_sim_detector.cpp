@@ -396,6 +396,56 @@ TEST(SimCalibration, AbortEndsARunningStepAsFailed)
     EXPECT_EQ(gas.Value, 0);
 }
 
+// A scripted exposure to test gas: one second per gas reading here. 20.0 ppm
+// from 1 s to 4 s, over a 2 s ramp: the LOW flag from 10.0 ppm (the page's
+// low alarm), HIGH from 15.0 ppm.
+TEST(SimGasExposure, ReadingAndAlarmFlagsFollowTheScript)
+{
+    for (const bool trips : {true, false}) {
+        SCOPED_TRACE(trips ? "alarm trips" : "alarm broken");
+        Session s;
+        s.sim.withState([&](SimState& st) {
+            st.gasExposure.enabled = true;
+            st.gasExposure.concentration = 200;
+            st.gasExposure.appliedAt = 1;
+            st.gasExposure.removedAt = 4;
+            st.gasExposure.rampSeconds = 2;
+            st.gasExposure.perReading = true;
+            st.gasExposure.alarmTrips = trips;
+        });
+        std::vector<int> values, alarms;
+        for (int i = 0; i < 7; ++i) {
+            const QByteArray r = s.port.exchange(Frame(0x20, 0), 8);
+            ASSERT_EQ(r.size(), 8);
+            values.push_back(std::int16_t(std::uint8_t(r[1]) | (std::uint8_t(r[2]) << 8)));
+            alarms.push_back(std::uint8_t(r[6]));
+        }
+        EXPECT_EQ(values, (std::vector<int>{0, 0, 100, 200, 200, 100, 0}));
+        if (trips) {
+            EXPECT_EQ(alarms, (std::vector<int>{0, 0, 0x04, 0x0C, 0x0C, 0x04, 0}));
+        } else {
+            EXPECT_EQ(alarms, (std::vector<int>(7, 0)));
+        }
+        EXPECT_EQ(s.sim.state().channels[0].Peak, 200);
+    }
+}
+
+// On the detector's clock the exposure's time starts with its first reading.
+TEST(SimGasExposure, ClockTimeStartsAtTheFirstReading)
+{
+    Session s;
+    s.sim.withState([](SimState& st) {
+        st.gasExposure.enabled = true;
+        st.gasExposure.concentration = 120;
+        st.gasExposure.appliedAt = 0;
+        st.gasExposure.removedAt = 3600;
+    });
+    const QByteArray r = s.port.exchange(Frame(0x20, 0), 8);
+    ASSERT_EQ(r.size(), 8);
+    EXPECT_EQ(std::int16_t(std::uint8_t(r[1]) | (std::uint8_t(r[2]) << 8)), 120);
+    EXPECT_EQ(std::uint8_t(r[6]), 0x04);
+}
+
 TEST(SimFaults, PlanAndCounters)
 {
     struct Case {
