@@ -1,5 +1,6 @@
 #pragma once
-// The command line of lumaro-cli: options and the one command.
+// The command line of lumaro-cli: options and the one command, as the table
+// of CliTable.h lists them.
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,8 @@ enum class CliCommand {
     GasLog,
     Calibrate,
     ChangeSpan,
+    Help,
+    Version,
 };
 
 // calibrate: which calibration.
@@ -34,9 +37,13 @@ struct CliArgs {
     bool simulate = false;  // --simulate: the built-in simulated detector
     bool json = false;      // --json
     QString outputPath;     // -o FILE / --output FILE: the file a log command writes
-    bool help = false;      // --help / -h
+    bool help = false;      // --help / -h, or the help command: command is then Help
+    QString helpTopic;      // the command whose help is asked for; empty for the list of commands
+    bool quiet = false;     // -q / --quiet: no progress and no notes on standard error
     bool yes = false;       // --yes: upgrade also to an older firmware; no question before hibernating or clearing the logs
-    QString operand;        // the word after the command: test-output NAME, logo TEXT, configure FILE, upgrade FILE, image-info FILE
+    QString commandWord;    // the command as typed, once it is known ("see lumaro-cli help WORD")
+    QStringList operands;   // the words after the command
+    QString operand;        // the first of them: test-output NAME, logo TEXT, configure FILE, upgrade FILE, image-info FILE
     int seconds = 0;        // gas-log --seconds N: length of the run, 1 to kMaxGasLogSeconds; 0 until Ctrl-C
     bool noBattery = false;      // gas-log --no-battery
     bool noTemperature = false;  // gas-log --no-temperature
@@ -45,11 +52,10 @@ struct CliArgs {
     QString error;          // non-empty when the command line is not usable
 };
 
-// Parses the arguments after the program name. A --help anywhere wins over
-// every other error.
+// Parses the arguments after the program name; a pure function, it neither
+// prints nor ends the process. A --help anywhere wins over every other error,
+// and --version over every error but those.
 CliArgs ParseCliArgs(const QStringList& arguments);
-
-QString CliUsage();
 
 // Exit statuses; a command stopped by Ctrl-C or SIGTERM ends with 130 or 143
 // (CliPlatform::InterruptExitStatus).

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   util-linux mount  # unshare and mount: the tests' small full disks
+  groff-base bash zsh  # the tests render lumaro-cli's manual page and load its completions
 )
 missing=()
 for p in "${packages[@]}"; do
