@@ -137,7 +137,7 @@ int Interrupted(CliSession& session, QTextStream& out, QTextStream& err)
 bool StartRun(CliSession& session, LoggerStartData& start, QTextStream& out, QTextStream& err)
 {
     LoadCliTexts();
-    LinkResult r = ReadLoggerStart(session.link, start);
+    LinkResult r = ReadLoggerStart(session.link, session.ctx, start);
     if (r == LR::Success && session.ctx.Cancelled())
         r = LR::Cancelled;
     if (r == LR::Success)

@@ -131,8 +131,9 @@ int RunLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextStre
     LogDownload d;
     // The file is written only after the connection, so a failure on the
     // PC's side never skips the sign-off.
-    const LinkResult r =
-        RunCliConnection(session.link, [&](TComSGD& l) { return DownloadLog(l, session.ctx, kind, d); });
+    const DeviceOperation& op = kind == LogKind::Event ? Operations::EventLog : Operations::StatusLog;
+    const LinkResult r = RunDeviceOperation(
+        session.link, op, [&](TComSGD& l) { return DownloadLog(l, session.ctx, kind, d); }, &session.ctx);
     if (r != LR::Success)
         return Failed(out, err, LinkResultLine(r));
 
@@ -159,7 +160,8 @@ int RunEeprom(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
     LoadCliTexts();
     const QString path = TargetPath(args, ProposedEepromFileName(QDateTime::currentDateTime()));
     EepromRead e;
-    const LinkResult r = RunCliConnection(session.link, [&](TComSGD& l) { return ReadEeprom(l, session.ctx, e); });
+    const LinkResult r = RunDeviceOperation(
+        session.link, Operations::EepromRead, [&](TComSGD& l) { return ReadEeprom(l, session.ctx, e); }, &session.ctx);
     if (r != LR::Success) {
         QString line = LinkResultLine(r);
         if (e.failedBlock >= 0)

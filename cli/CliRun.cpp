@@ -20,12 +20,6 @@
 #include "SimDetector.h"
 #include "USBtoUART.h"
 
-namespace {
-
-constexpr float kWakeSeconds = 5.0f;
-
-} // namespace
-
 using CliOut::Failed;
 using CliOut::PrintJson;
 
@@ -55,18 +49,16 @@ int RunDevice(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
     SettingsPage settings{};
     SensorPage sensor{};
     bool haveInfo = false;
-    const LinkResult r = RunCliConnection(session.link, [&](TComSGD& l) {
-        LinkResult step = l.ReadDeviceInfo(info);
-        if (step == LR::Success) {
-            haveInfo = true;
-            step = CheckModel(info.ModelCode, kExpectedModel);
-        }
+    IdentityDisplay display;
+    display.show = [&](const DeviceInfo&) { haveInfo = true; };
+    const LinkResult r = RunDeviceOperation(session.link, Operations::ReadDevice, [&](TComSGD& l) {
+        LinkResult step = IdentifyDevice(l, info, display);
         if (step == LR::Success && args.command == CliCommand::Read && session.ctx.Cancelled())
             step = LR::Cancelled;
         if (step == LR::Success && args.command == CliCommand::Read)
             step = ReadPagesWithRetries(l, settings, sensor);
         return step;
-    });
+    }, &session.ctx);
 
     const bool complete = r == LR::Success;
     if (args.command == CliCommand::Info || !complete) {
@@ -93,11 +85,6 @@ void CliSession::Interrupt(CliPlatform::Interrupt kind)
     int none = 0;
     m_interruptStatus.compare_exchange_strong(none, CliPlatform::InterruptExitStatus(kind), std::memory_order_acq_rel);
     ctx.RequestCancel();
-}
-
-LinkResult RunCliConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps)
-{
-    return RunInConnection(link, RememberedPort, kWakeSeconds, steps);
 }
 
 QString LinkResultLine(LinkResult r)

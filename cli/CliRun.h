@@ -1,7 +1,7 @@
 #pragma once
 // Runs one lumaro-cli command over the link, as the window's operations do:
-// Connect with the remembered port and 5 s of wake-up, the commands, then
-// Disconnect with the last result.
+// each connection goes through RunDeviceOperation (ConnectionGuard.h) with
+// the command's context.
 #include <atomic>
 #include <functional>
 
@@ -34,10 +34,6 @@ public:
 private:
     std::atomic<int> m_interruptStatus{0};
 };
-
-// One connection around the steps: the remembered port, 5 s of wake-up, and
-// the sign-off whatever the steps did.
-LinkResult RunCliConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps);
 
 // Returns the exit status: 0 success, 1 a failed operation, 130 or 143 for a
 // command stopped by Ctrl-C or SIGTERM (gas-log: see RunGasLog).

@@ -78,12 +78,12 @@ bool LogoBytes(const QString& text, QByteArray& bytes)
     return true;
 }
 
-int RunHibernate(const CliArgs& args, TComSGD& link, QTextStream& out, QTextStream& err)
+int RunHibernate(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     HibernateFlow flow;
     LinkResult failure = LR::Success;
     flow.runPhase = [&](HibernatePhase phase, const std::function<LinkResult(TComSGD&)>& commands) {
-        LinkResult r = WithConnection(link, commands);
+        LinkResult r = RunDeviceOperation(session.link, HibernatePhaseOperation(phase), commands, &session.ctx);
         if (phase == HibernatePhase::PowerMode)
             r = HibernateReportResult(r);
         failure = r;
@@ -114,11 +114,7 @@ int RunConfigure(const CliArgs& args, CliSession& session, QTextStream& out, QTe
     DeviceInfo info{};
     PageImage now{};
     ConfigureHooks hooks;
-    hooks.identify = [&](TComSGD& l, DeviceInfo& read) {
-        const LinkResult r = IdentifyModel(l, read);
-        info = read;
-        return r;
-    };
+    hooks.display.show = [&](const DeviceInfo& read) { info = read; };
     hooks.pagesRead = [&](const PageImage& pages) { now = pages; };
     const LinkResult r = ConfigureFromFile(session.link, session.ctx, file, hooks);
     if (r != LR::Success)
@@ -141,10 +137,11 @@ int RunServiceCommand(const CliArgs& args, CliSession& session, QTextStream& out
     case CliCommand::Hibernate:
         if (!MayAsk(args))
             return CliOut::UsageError(err, args, QStringLiteral("hibernate asks before it sends: give --yes, or run it on a terminal"));
-        return RunHibernate(args, link, out, err);
+        return RunHibernate(args, session, out, err);
 
     case CliCommand::TurnOff:
-        r = TurnOffReportResult(WithConnection(link, [](TComSGD& l) { return TurnOff(l, {}); }));
+        r = TurnOffReportResult(
+            RunDeviceOperation(link, Operations::TurnOff, [](TComSGD& l) { return TurnOff(l, {}); }, &session.ctx));
         return r ? Failed(out, err, LinkResultLine(r))
                  : Done(args, out, QStringLiteral("The detector is turned off."), Flag("TurnedOff"));
 
@@ -152,7 +149,9 @@ int RunServiceCommand(const CliArgs& args, CliSession& session, QTextStream& out
         const int tag = TestOutputTag(args.operand);
         if (tag == 0)
             return CliOut::UsageError(err, args, QStringLiteral("unknown output %1 (beep, rled, lled or vibrator)").arg(args.operand));
-        r = WithConnection(link, [&](TComSGD& l) { return TestOutputAndHold(l, session.ctx, OutputTestCode(tag)); });
+        r = RunDeviceOperation(
+            link, Operations::OutputTest,
+            [&](TComSGD& l) { return TestOutputAndHold(l, session.ctx, OutputTestCode(tag)); }, &session.ctx);
         return r ? Failed(out, err, LinkResultLine(r))
                  : Done(args, out, QStringLiteral("Output tested: %1").arg(args.operand),
                         {{QStringLiteral("Output"), args.operand}, {QStringLiteral("Tested"), true}});
@@ -162,7 +161,8 @@ int RunServiceCommand(const CliArgs& args, CliSession& session, QTextStream& out
         QByteArray logo;
         if (!LogoBytes(args.operand, logo))
             return CliOut::UsageError(err, args, QStringLiteral("the logo holds at most %1 printable Latin-1 characters").arg(kLogoLength));
-        r = WithConnection(link, [&](TComSGD& l) { return WriteAndCommitLogo(l, logo); });
+        r = RunDeviceOperation(
+            link, Operations::Logo, [&](TComSGD& l) { return WriteAndCommitLogo(l, logo); }, &session.ctx);
         return r ? Failed(out, err, LinkResultLine(r))
                  : Done(args, out, QStringLiteral("Logo written: %1").arg(args.operand),
                         {{QStringLiteral("LogoText"), args.operand}, {QStringLiteral("Written"), true}});
@@ -174,13 +174,14 @@ int RunServiceCommand(const CliArgs& args, CliSession& session, QTextStream& out
             return CliOut::UsageError(err, args, QStringLiteral("reset-logs clears the detector's logs: give --yes, or run it on a terminal"));
         if (!args.yes && !AskOnTerminal(err, QStringLiteral("Clear the event log and the status log of the detector?")))
             return Failed(out, err, QStringLiteral("Log reset not confirmed; nothing was sent."));
-        r = WithConnection(link, [](TComSGD& l) { return ResetAllLogs(l, {}); });
+        r = RunDeviceOperation(link, Operations::LogReset, [](TComSGD& l) { return ResetAllLogs(l, {}); }, &session.ctx);
         return r ? Failed(out, err, LinkResultLine(r))
                  : Done(args, out, QStringLiteral("Event log and status log cleared."),
                         {{QStringLiteral("EventLogCleared"), true}, {QStringLiteral("StatusLogCleared"), true}});
 
     case CliCommand::CalibrateStart:
-        r = CalibrationReportResult(WithConnection(link, [](TComSGD& l) { return StartCalibration(l, {}); }));
+        r = CalibrationReportResult(RunDeviceOperation(
+            link, Operations::CalibrationStart, [](TComSGD& l) { return StartCalibration(l, {}); }, &session.ctx));
         return r ? Failed(out, err, LinkResultLine(r))
                  : Done(args, out, QStringLiteral("Calibration started."), Flag("CalibrationStarted"));
 

@@ -246,8 +246,6 @@ int ProfileFile::findKey(const QByteArray& section, const QByteArray& key) const
     return index->keys.value(FoldName(key), -1);
 }
 
-bool ProfileFile::containsSection(const QString& section) const { return findSection(section.toUtf8()) != nullptr; }
-
 bool ProfileFile::contains(const QString& section, const QString& key) const
 {
     return rawValue(section, key).has_value();
@@ -295,13 +293,6 @@ std::vector<QByteArray> ProfileFile::sectionLines(const QString& section) const
         if (Classify(t) == LineKind::Entry)
             out.push_back(EntryKey(t) + '=' + TrimBlanks(t.mid(t.indexOf('=') + 1)));
     }
-    return out;
-}
-
-std::vector<std::pair<QByteArray, QByteArray>> ProfileFile::sectionEntries(const QString& section) const
-{
-    std::vector<std::pair<QByteArray, QByteArray>> out;
-    for (const QByteArray& line : sectionLines(section)) out.emplace_back(EntryKey(line), EntryValue(line));
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ConnectionGuard.h"
 #include "PlatformError.h"
+#include "Sequences.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ LinkResult Reach(TComSGD& link)
 {
     LinkResult r = link.Ping();
     if (r != LR::Success)
-        r = link.WakeUp(kLoggerWakeSeconds);
+        r = link.WakeUp(kWakeUpSeconds);
     return r;
 }
 
@@ -71,24 +72,6 @@ bool CalibrationWork(TComSGD& link, LoggerCalibration& calibration, LoggerClock&
             until = next.until;
             return false;
         }
-    }
-}
-
-// The loop keeps its connection whatever the reads give, so it cannot hand
-// its commands to RunInConnection; on an exception it ends the connection
-// the same way: a failed port is closed without a sign-off, a detector that
-// answered the last exchange gets its sign-off.
-template <typename F>
-auto EndingConnectionOnError(TComSGD& link, F&& f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const PortError&) {
-        link.Disconnect(LR::PortError);
-        throw;
-    } catch (...) {
-        link.Disconnect(link.LastExchange());
-        throw;
     }
 }
 
@@ -162,49 +145,51 @@ void LoggerControl::RequestCalibration(OperationContext& ctx, std::uint8_t reque
 
 // --- the run ------------------------------------------------------------------------------
 
-LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data)
+LinkResult ReadLoggerStart(TComSGD& link, OperationContext& ctx, LoggerStartData& data)
 {
-    return RunInConnection(link, RememberedPort, kLoggerWakeSeconds, [&data](TComSGD& l) {
-        LinkResult r = l.ReadDeviceInfo(data.info);
-        if (r == LR::Success)
-            r = CheckModel(data.info.ModelCode, kExpectedModel);
+    return RunDeviceOperation(link, Operations::GasLogStart, [&data](TComSGD& l) {
+        LinkResult r = IdentifyDevice(l, data.info);
         if (r == LR::Success)
             r = l.ReadSettingsPage(data.settings);
         if (r == LR::Success)
             r = l.ReadSensorPage(data.sensor);
         return r;
-    });
+    }, &ctx);
 }
 
 LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl& control,
                             LoggerCalibration& calibration, LoggerClock& clock)
 {
-    return EndingConnectionOnError(link, [&] {
-        using TimePoint = LoggerClock::TimePoint;
-        const TimePoint start = clock.Now();
+    using TimePoint = LoggerClock::TimePoint;
+    const TimePoint start = clock.Now();
+    LoggerRunEnd end;
+    CalibrationView shown = calibration.view();
+    ctx.PostSample(QVariant::fromValue(shown));
+    auto postCalibration = [&] {
+        const CalibrationView& v = calibration.view();
+        if (v.label != shown.label || v.tone != shown.tone || v.gauge != shown.gauge || v.progress != shown.progress ||
+            v.stepButtonsEnabled != shown.stepButtonsEnabled || v.spanGas != shown.spanGas ||
+            v.zeroCount != shown.zeroCount || v.spanCount != shown.spanCount || v.outcome != shown.outcome) {
+            shown = v;
+            ctx.PostSample(QVariant::fromValue(shown));
+        }
+    };
+    LinkResult unanswered = LR::Success;
+    auto noteUnanswered = [&] {
+        if (end.lastResult != LR::Cancelled)
+            unanswered = end.lastResult;
+    };
+
+    // The loop keeps its connection whatever the reads give: a detector that
+    // did not answer the first wake-up is woken again every few seconds.
+    bool ran = false;
+    const LinkResult connected = RunDeviceOperation(link, Operations::GasLogRun, [&](TComSGD&) {
+        ran = true;
         TimePoint nextRead = TimePoint::min();  // the first pass reads at once
         TimePoint calibrationDue = TimePoint::max();  // a time limit of the calibration watch
-        LoggerRunEnd end;
         GasReading reading;
-        CalibrationView shown = calibration.view();
-        ctx.PostSample(QVariant::fromValue(shown));
-        auto postCalibration = [&] {
-            const CalibrationView& v = calibration.view();
-            if (v.label != shown.label || v.tone != shown.tone || v.gauge != shown.gauge || v.progress != shown.progress ||
-                v.stepButtonsEnabled != shown.stepButtonsEnabled || v.spanGas != shown.spanGas ||
-                v.zeroCount != shown.zeroCount || v.spanCount != shown.spanCount || v.outcome != shown.outcome) {
-                shown = v;
-                ctx.PostSample(QVariant::fromValue(shown));
-            }
-        };
-
-        end.lastResult = link.Connect(RememberedPort, kLoggerWakeSeconds);
+        end.lastResult = link.LastExchange();  // the wake-up's
         bool linkUp = end.lastResult == LR::Success;
-        LinkResult unanswered = LR::Success;
-        auto noteUnanswered = [&] {
-            if (end.lastResult != LR::Cancelled)
-                unanswered = end.lastResult;
-        };
         if (!linkUp)
             noteUnanswered();
 
@@ -256,7 +241,7 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
                     else
                         nextRead = taken + kReadInterval;
                 } else {
-                    end.lastResult = link.WakeUp(kLoggerWakeSeconds);
+                    end.lastResult = link.WakeUp(kWakeUpSeconds);
                     if (end.lastResult == LR::Success) {
                         linkUp = true;
                         unanswered = LR::Success;
@@ -274,7 +259,14 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
         }
         if (!linkUp)
             end.lostWith = unanswered;
-        link.Disconnect(end.lastResult);
-        return end;
-    });
+        return end.lastResult;
+    }, &ctx);
+    // No port to go on with: the run ends as lost, unless it was stopped.
+    if (!ran) {
+        end.lastResult = connected;
+        end.fatal = !ctx.Cancelled();
+        noteUnanswered();
+        end.lostWith = unanswered;
+    }
+    return end;
 }

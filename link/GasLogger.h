@@ -20,8 +20,6 @@
 #include "OperationContext.h"
 #include "SGDComms.h"
 
-constexpr float kLoggerWakeSeconds = 5.0f;
-
 // Calibration requests of the four buttons.
 enum CalRequestCode : std::uint8_t { CalRequestNone = 0, CalRequestFull = 1, CalRequestZero = 2, CalRequestSpan = 3, CalRequestAbort = 4 };
 std::uint8_t CalStepForRequest(std::uint8_t request);  // 0 for none or an unknown code
@@ -85,7 +83,7 @@ struct LoggerStartData {
     SettingsPage settings{};
     SensorPage sensor{};
 };
-LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data);
+LinkResult ReadLoggerStart(TComSGD& link, OperationContext& ctx, LoggerStartData& data);
 
 struct LoggerRunEnd {
     LinkResult lastResult = LR::Success;

@@ -75,7 +75,5 @@ private:
 SimState MakeDefaultSimState(const SimOptions& options);
 
 // Big-endian fields of the pages and logs in wire form.
-std::uint16_t SimGet16(const std::uint8_t* p);
-std::uint32_t SimGet32(const std::uint8_t* p);
 void SimPut16(std::uint8_t* p, std::uint16_t v);
 void SimPut32(std::uint8_t* p, std::uint32_t v);

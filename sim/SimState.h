@@ -25,6 +25,9 @@ struct SimOptions {
     int idleSeconds = 30;        // no valid frame for this long puts the detector to sleep
     bool startAwake = false;     // begins awake (no wake-up needed)
     bool liveValues = false;     // readings drift a little every second (demonstrations)
+    int latencyMs = 0;           // round-trip latency of the bridge and the infrared link: every
+                                 // reply byte reaches the link this long after the detector sent
+                                 // it, while the detector goes on answering (a delay line)
 };
 
 struct SimCounters {

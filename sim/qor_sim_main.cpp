@@ -33,6 +33,7 @@ void Usage(FILE* to)
         "  --ignore CMD         never answer command CMD; repeatable\n"
         "  --silent             answer nothing, not even wake frames\n"
         "  --reply-delay MS     extra delay before every reply\n"
+        "  --latency MS         round-trip latency: reply bytes reach the link this much later\n"
         "  --wrong-echo         data replies carry a wrong echo byte\n"
         "  --help               this text\n",
         to);
@@ -94,7 +95,7 @@ int main(int argc, char** argv)
         } else if (a == "--wrong-echo") {
             faults.wrongEcho = true;
         } else if (a == "--model" || a == "--wake-frames" || a == "--wake-delay" || a == "--idle" ||
-                   a == "--seed" || a == "--cal-seconds" || a == "--reply-delay" || a == "--nak" ||
+                   a == "--seed" || a == "--cal-seconds" || a == "--reply-delay" || a == "--latency" || a == "--nak" ||
                    a == "--error" || a == "--ignore") {
             const long max = (a == "--model" || a == "--nak" || a == "--error" || a == "--ignore") ? 255
                              : a == "--seed" ? 0x7FFFFFFF : 3600000;
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
             else if (a == "--seed") options.seed = std::uint32_t(n);
             else if (a == "--cal-seconds") calSeconds = int(n);
             else if (a == "--reply-delay") faults.replyDelayMs = int(n);
+            else if (a == "--latency") options.latencyMs = int(n);
             else if (a == "--nak") faults.nakCommands.insert(std::uint8_t(n));
             else if (a == "--error") faults.errorCommands.insert(std::uint8_t(n));
             else faults.silentCommands.insert(std::uint8_t(n));

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "CliProcess.h"
+#include "RecordFields.h"
 #include "RecordJson.h"
 #include "SimDetector.h"
 #include "SimOptions.h"
@@ -88,7 +89,7 @@ TEST(CliProcess, ReadTextShowsEveryField)
     for (const QString& record : {QStringLiteral("DeviceInfo:"), QStringLiteral("SettingsPage:"),
                                   QStringLiteral("SensorPage:")})
         EXPECT_TRUE(text.contains(record)) << record.toStdString();
-    const int fieldLines = DeviceInfoFields().size() + SettingsPageFields().size() + SensorPageFields().size();
+    const int fieldLines = kDeviceInfoFields.size() + kSettingsPageFields.size() + kSensorPageFields.size();
     EXPECT_EQ(text.count(QStringLiteral("\n  ")), fieldLines);
     for (const char* line : {"\n  SpanGas: +-12\\.3 ppm\n", "\n  UserId: +\"TECH 7\"\n", "\n  FirmwareVersion: +3\\.1\n",
                              "\n  LifeRemaining: +15 Months 7 Days\n", "\n  CalInterval: +30 Days\n",
@@ -137,7 +138,7 @@ TEST(CliProcess, SimulateInfoAndReadAsTextAndJson)
     const CliResult json = RunCliProcess({"--simulate", "--json", "info"});
     ASSERT_EQ(json.exitCode, 0) << json.err.constData();
     const QJsonObject info = ParseObject(json.out);
-    EXPECT_EQ(info.keys().size(), DeviceInfoFields().size());
+    EXPECT_EQ(info.keys().size(), kDeviceInfoFields.size());
     EXPECT_EQ(info["ModelCode"], 1);
     EXPECT_EQ(info["FirmwareVersion"], 23);
     EXPECT_TRUE(info["SerialNumber"].isString());
@@ -281,8 +282,8 @@ TEST(CliProcess, ReadsADetectorServedByAnotherProgram)
     const QJsonObject got = ParseObject(r.out);
     EXPECT_EQ(got.keys(), (QStringList{"DeviceInfo", "SensorPage", "SettingsPage"}));
     EXPECT_EQ(got["DeviceInfo"].toObject()["ModelCode"], 1);
-    EXPECT_EQ(got["SettingsPage"].toObject().size(), SettingsPageFields().size());
-    EXPECT_EQ(got["SensorPage"].toObject().size(), SensorPageFields().size());
+    EXPECT_EQ(got["SettingsPage"].toObject().size(), kSettingsPageFields.size());
+    EXPECT_EQ(got["SensorPage"].toObject().size(), kSensorPageFields.size());
 }
 #endif
 

@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 TEST(QorSim, ServesOnThePrintedPathUntilTerminated)
 {
     QProcess sim;
-    sim.start(QOR_SIM_PATH, {"--no-pacing", "--wake-frames", "2", "--model", "7", "--onoff", "--nak", "0x62"});
+    sim.start(QOR_SIM_PATH, {"--no-pacing", "--wake-frames", "2", "--model", "7", "--onoff", "--nak", "0x62",
+                          "--latency", "5"});
     ASSERT_TRUE(sim.waitForStarted(5000));
     ASSERT_TRUE(sim.waitForReadyRead(5000));
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
@@ -39,7 +40,8 @@ TEST(QorSim, ServesOnThePrintedPathUntilTerminated)
 TEST(QorSim, RefusesBadArguments)
 {
     for (const QStringList& args : {QStringList{"--model"}, QStringList{"--model", "300"},
-                                    QStringList{"--drop-rate", "1.5"}, QStringList{"--frobnicate"}}) {
+                                    QStringList{"--drop-rate", "1.5"}, QStringList{"--latency", "-1"},
+                                    QStringList{"--frobnicate"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         QProcess sim;
         sim.start(QOR_SIM_PATH, args);

@@ -496,3 +496,29 @@ TEST(SimPacing, RepliesTakeTheLineTimeOf115200Baud)
     // 3 request bytes in, 131 reply bytes out, 86.8 us each.
     EXPECT_GE(took, std::chrono::microseconds(134 * 86));
 }
+
+// The latency is a delay line: each reply reaches the far side that much
+// later, in order, while the detector goes on taking and answering frames.
+TEST(SimLatency, RepliesArriveLateInOrderWhileTheDetectorAnswersOn)
+{
+    SimDetector::Options o = Unpaced();
+    o.startAwake = true;
+    o.latencyMs = 40;
+    SimDetector sim(o);
+    RawPtyClient port(sim.slavePath());
+    const auto t0 = std::chrono::steady_clock::now();
+    port.write(Hex("E295E295E295") + Frame(0xA0, 0));
+    // All four frames are answered before the first answer has arrived.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const SimCounters c = sim.counters();
+            return c.wakeFrames == 3 && c.commands[0xA0] == 1;
+        },
+        2s));
+    EXPECT_EQ(port.waiting(), 0);
+    const QByteArray replies = port.read(26, 2s);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 40ms);
+    ASSERT_EQ(replies.size(), 26);
+    EXPECT_EQ(replies.left(6), kAck + kAck + kAck);
+    EXPECT_EQ(std::uint8_t(replies[6]), 0xA0);
+}
