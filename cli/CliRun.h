@@ -41,3 +41,10 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err);
 
 // "LinkResult 160: the detector did not answer the wake-up"
 QString LinkResultLine(LinkResult r);
+
+// ports: the bridge ports found, one a line.
+int RunPorts(const CliArgs& args, QTextStream& out, QTextStream& err);
+
+// info and read: one connection, identification with the model check, for
+// read both pages with three tries each.
+int RunDevice(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);

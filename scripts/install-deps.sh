@@ -18,6 +18,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux mount  # unshare and mount: the tests' small full disks (and the fresh root's)
+  groff-base bash zsh  # the tests render lumaro-cli's manual page and load its completions
   postgresql        # the server that the history's tests start in a temporary folder
   poppler-utils     # pdftotext and pdftoppm: the certificate's tests read it back
   # the package and its checks

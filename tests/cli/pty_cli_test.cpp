@@ -110,7 +110,7 @@ TEST(CliProcess, PageReadsAreTriedThreeTimes)
         {2, 0, 4, "", 1},  // two lost replies of the settings page, then both pages
         // The settings page fails three times; after no response the
         // detector is not known to be awake, so there is no sign-off.
-        {3, 1, 3, "LinkResult 162: ", 0},
+        {3, 1, 3, "lumaro-cli: LinkResult 162: ", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failedBlockReads);
@@ -165,7 +165,7 @@ TEST(CliProcess, AnotherModelShowsItsIdentityThenFails)
     const CliResult r = RunCliProcess({"--port", sim.slavePath(), "--json", "info"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(ParseObject(r.out)["ModelCode"], 2);
-    EXPECT_EQ(r.err, "LinkResult 146: the detector is of another model\n");
+    EXPECT_EQ(r.err, "lumaro-cli: LinkResult 146: the detector is of another model\n");
     EXPECT_EQ(sim.counters().signOffs, 1);
 }
 
@@ -186,11 +186,11 @@ TEST(CliProcess, FailedOperationsNameTheirResult)
     SimFaults errorSensorPage;
     errorSensorPage.errorCommands = {0x50};
     const Case cases[] = {
-        {"silent", silent, {"info"}, "LinkResult 160: the detector did not answer the wake-up\n", false, 0},
+        {"silent", silent, {"info"}, "lumaro-cli: LinkResult 160: the detector did not answer the wake-up\n", false, 0},
         {"settings page refused", nakSettingsPage, {"read"},
-         "LinkResult 176: the detector refused the command (NAK)\n", true, 1},
+         "lumaro-cli: LinkResult 176: the detector refused the command (NAK)\n", true, 1},
         {"sensor page error", errorSensorPage, {"read"},
-         "LinkResult 177: the detector answered with an error\n", true, 1},
+         "lumaro-cli: LinkResult 177: the detector answered with an error\n", true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +206,7 @@ TEST(CliProcess, FailedOperationsNameTheirResult)
     }
 }
 
-TEST(CliProcess, BadArgumentsGiveUsageAndStatusTwo)
+TEST(CliProcess, BadArgumentsGiveOneLineAndStatusTwo)
 {
     const QStringList cases[] = {
         {},
@@ -223,7 +223,8 @@ TEST(CliProcess, BadArgumentsGiveUsageAndStatusTwo)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_TRUE(r.err.startsWith("lumaro-cli: ")) << r.err.constData();
-        EXPECT_TRUE(r.err.contains("Usage: lumaro-cli")) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("; see lumaro-cli help")) << r.err.constData();
     }
     const CliResult help = RunCliProcess({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -255,7 +256,7 @@ TEST(CliProcess, PortThatCannotBeOpened)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_FALSE(r.err.isEmpty());
-    EXPECT_FALSE(r.err.startsWith("LinkResult")) << r.err.constData();
+    EXPECT_TRUE(r.err.startsWith("lumaro-cli: /nonexistent/ttyQOR0: ")) << r.err.constData();
     EXPECT_TRUE(r.err.contains("Error: ")) << r.err.constData();
 }
 
@@ -308,6 +309,6 @@ TEST(CliProcess, ChangeSpanShowsTheOldAndTheReadBackValue)
     const CliResult refused = RunCliProcess({"--port", sim.slavePath(), "change-span", "12"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.out.isEmpty());
-    EXPECT_TRUE(refused.err.startsWith("LinkResult 176")) << refused.err.constData();
+    EXPECT_TRUE(refused.err.startsWith("lumaro-cli: LinkResult 176")) << refused.err.constData();
     EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).SpanGas, 0);
 }
