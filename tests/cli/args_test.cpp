@@ -218,14 +218,17 @@ TEST(CliTable, EveryCommandHasARowAndAHelp)
         EXPECT_EQ(FindCliCommand(QString::fromLatin1(c->word)), c);
         EXPECT_NE(c->run, nullptr);
         EXPECT_LE(c->minOperands, c->maxOperands);
-        if (c->minOperands > 0)
+        if (c->minOperands > 0) {
             EXPECT_NE(c->operandWhat, nullptr);
+        }
         const QString help = CliCommandHelp(*c);
         for (const QString& line : help.split('\n'))
             EXPECT_LE(line.size(), 79) << line.toStdString();
-        for (const CliOptionSpec& o : CliOptionTable())
-            if (c->options & OptionBit(o.id))
+        for (const CliOptionSpec& o : CliOptionTable()) {
+            if (c->options & OptionBit(o.id)) {
                 EXPECT_TRUE(help.contains(CliOptionNames(o))) << o.longName;
+            }
+        }
         EXPECT_EQ(help.contains("--json"), c->hasResult);
         EXPECT_TRUE(CliUsage().contains(QStringLiteral("\n  %1 ").arg(QLatin1String(c->word))));
     }

@@ -191,16 +191,20 @@ TEST(CliHabits, EachCommandLineGivesItsStatusAndStreams)
 
         EXPECT_EQ(r.exitCode, h.exitCode) << r.out.constData() << r.err.constData();
         CheckOut(h, r.out);
-        if (h.errStart)
+        if (h.errStart) {
             EXPECT_TRUE(r.err.startsWith(h.errStart)) << r.err.constData();
-        else
+        } else {
             EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
-        if (h.exitCode == 2)
+        }
+        if (h.exitCode == 2) {
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        }
         // Whatever failed, every line of it names the program.
-        if (h.exitCode != 0)
-            for (const QByteArray& line : r.err.trimmed().split('\n'))
+        if (h.exitCode != 0) {
+            for (const QByteArray& line : r.err.trimmed().split('\n')) {
                 EXPECT_TRUE(line.startsWith("lumaro-cli: ")) << line.constData();
+            }
+        }
     }
 }
 
