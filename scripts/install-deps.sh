@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  clang libclang-rt-14-dev llvm  # the fuzz targets: make fuzz, make fuzz-smoke
 )
 missing=()
 for p in "${packages[@]}"; do
