@@ -204,6 +204,18 @@ void ProfileFiles()
     Write("profile-file", "german", ReadSource("lang/Language/German.INI") + WriteInstruction("Data", "7", "Gr\xc3\xb6\xc3\x9f" "e"));
 }
 
+void LanguageFiles()
+{
+    const QByteArray english = ReadSource("lang/Language/English.INI");
+    Write("language-file", "english", english);
+    Write("language-file", "german", ReadSource("lang/Language/German.INI"));
+    Write("language-file", "utf8_bom", "\xef\xbb\xbf[LANGUAGE]\r\nCodePage=1252\r\nL1=Deutsch\r\n[Data]\r\n"
+                                       "1=Monate\r\n2=Tage\r\n310=Alarmanzahl \xc3\xa4\xc3\xb6\xc3\xbc\r\n");
+    Write("language-file", "macros", "[Data]\r\n1=%A %B %C %D %Z\r\n2=100%% sure %q\r\n3=trailing %\r\n");
+    Write("language-file", "cyrillic_1251", "[LANGUAGE]\r\nCodePage=1251\r\nL1=\xd0\xf3\xf1\xf1\xea\xe8\xe9\r\n"
+                                            "[Data]\r\n1=\xec\xe5\xf1.\r\n2=\xe4\xed.\r\n5=plain\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -216,6 +228,7 @@ int main(int argc, char** argv)
     Logs();
     GasLog();
     ProfileFiles();
+    LanguageFiles();
     std::printf("seed corpora written to %s\n", qPrintable(g_root));
     return 0;
 }
