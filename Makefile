@@ -28,6 +28,7 @@ bench: build
 	@$(BUILD_DIR)/bench/link-bench
 	@$(BUILD_DIR)/bench/gas-logger-bench
 	@$(BUILD_DIR)/bench/window-bench
+	@$(BUILD_DIR)/bench/history-bench
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -14,13 +14,14 @@
 #include <memory>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "ConsolePrompts.h"
 #include "DeviceUtils.h"
+#include "FileWriter.h"
 #include "Mains.h"
 #include "Prompts.h"
 #include "SimDetector.h"
@@ -110,18 +111,17 @@ QString CommandLineProblem(QCommandLineParser& parser, const Options& options, c
 bool SavePicture(QWidget& window, const QString& file, QString* error)
 {
     const QByteArray suffix = QFileInfo(file).suffix().toLatin1();
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
-        return false;
-    }
-    if (!window.grab().save(&out, suffix.isEmpty() ? "PNG" : suffix.constData())) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!window.grab().save(&buffer, suffix.isEmpty() ? "PNG" : suffix.constData())) {
         *error = QStringLiteral("no picture of the format \"%1\" can be written").arg(QString::fromLatin1(suffix));
-        out.cancelWriting();
         return false;
     }
-    if (!out.commit()) {
-        *error = out.errorString();
+    try {
+        WriteFileAtomically(file, bytes);
+    } catch (const FileError& e) {
+        *error = PlatformErrorReason(e);
         return false;
     }
     return true;

@@ -35,8 +35,9 @@ QString CliUsage()
         "  configure FILE.bin  configure the detector from a configuration file\n"
         "              and show what it holds afterwards\n"
         "  gas-log [--seconds N] [-o FILE] [--no-battery] [--no-temperature]\n"
-        "              live readings, one line a second, until N seconds have\n"
-        "              passed or Ctrl-C; -o also writes them to the CSV file FILE\n"
+        "              live readings, one line a second, until N seconds (at most\n"
+        "              2678400, 31 days) have passed or Ctrl-C; -o also writes them\n"
+        "              to the CSV file FILE\n"
         "  calibrate [--full | --zero | --span]\n"
         "              calibrate the sensor as the gas logger does (full by\n"
         "              default) and wait for the detector's result\n"
@@ -56,7 +57,9 @@ QString CliUsage()
         "  -h, --help    show this text\n"
         "\n"
         "Without --port or --simulate the attached CP210x bridges are searched.\n"
-        "Exit status: 0 success, 1 the operation failed, 2 bad arguments.\n"
+        "Exit status: 0 success, 1 the operation failed, 2 bad arguments,\n"
+        "130 stopped by Ctrl-C, 143 stopped by SIGTERM (gas-log: 0 for a run\n"
+        "that had readings, 1 when it lost the detector).\n"
         "calibrate exits with 0 only when the detector reported the calibration\n"
         "as passed.\n");
 }
@@ -116,9 +119,11 @@ CliArgs ParseCliArgs(const QStringList& arguments)
             const QString value = a.contains(QLatin1Char('=')) ? a.section(QLatin1Char('='), 1)
                                   : i + 1 < arguments.size() ? arguments.at(++i) : QString();
             bool ok = false;
-            args.seconds = value.toInt(&ok);
-            if (!ok || args.seconds <= 0)
-                fail(QStringLiteral("--seconds needs a whole number of seconds above 0"));
+            const qlonglong n = value.toLongLong(&ok);
+            if (!ok || n <= 0 || n > kMaxGasLogSeconds)
+                fail(QStringLiteral("--seconds needs a whole number of seconds from 1 to %1 (31 days)").arg(kMaxGasLogSeconds));
+            else
+                args.seconds = int(n);
         } else if (a == QLatin1String("--no-battery") || a == QLatin1String("--no-temperature")) {
             gasOptions << a;
             (a == QLatin1String("--no-battery") ? args.noBattery : args.noTemperature) = true;

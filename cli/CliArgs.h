@@ -37,7 +37,7 @@ struct CliArgs {
     bool help = false;      // --help / -h
     bool yes = false;       // --yes: upgrade also to an older firmware; no question before hibernating or clearing the logs
     QString operand;        // the word after the command: test-output NAME, logo TEXT, configure FILE, upgrade FILE, image-info FILE
-    int seconds = 0;        // gas-log --seconds N: length of the run, 0 until Ctrl-C
+    int seconds = 0;        // gas-log --seconds N: length of the run, 1 to kMaxGasLogSeconds; 0 until Ctrl-C
     bool noBattery = false;      // gas-log --no-battery
     bool noTemperature = false;  // gas-log --no-temperature
     CliCalibration calibration = CliCalibration::Full;  // calibrate --full | --zero | --span
@@ -51,7 +51,11 @@ CliArgs ParseCliArgs(const QStringList& arguments);
 
 QString CliUsage();
 
-// Exit statuses.
+// Exit statuses; a command stopped by Ctrl-C or SIGTERM ends with 130 or 143
+// (CliPlatform::InterruptExitStatus).
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// The longest gas-log run that --seconds takes: 31 days.
+constexpr int kMaxGasLogSeconds = 31 * 24 * 3600;

@@ -9,6 +9,7 @@
 #include "CliPlatform.h"
 #include "CliRun.h"
 #include "DeviceUtils.h"
+#include "RecordJson.h"
 #include "Firmware.h"
 #include "FirmwareUpgrade.h"
 #include "SGDComms.h"
@@ -123,7 +124,7 @@ int RunImageInfo(const CliArgs& args, QTextStream& out, QTextStream& err)
     return f.result == LR::Success ? kExitOk : Fail(out, err, f.result);
 }
 
-int RunUpgrade(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunUpgrade(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     const FirmwareFile f = LoadFirmwareFile(args.operand);
     if (f.result != LR::Success) {
@@ -133,13 +134,12 @@ int RunUpgrade(const CliArgs& args, QTextStream& out, QTextStream& err)
     out << "Image: " << args.operand << ", firmware " << FormatFirmwareVersion(f.header.version) << '\n';
     out.flush();
 
-    TComSGD link;
-    DirectOperationContext ctx;
-    const CliPlatform::InterruptHook interrupt([&ctx] { ctx.RequestCancel(); });
+    TComSGD& link = session.link;
+    DirectOperationContext& ctx = session.ctx;
 
     FirmwareCheckHooks hooks;
     hooks.identified = [&](const DeviceInfo& info) {
-        out << "Detector: " << QString::fromLatin1(info.SerialNumber, int(qstrnlen(info.SerialNumber, 10)))
+        out << "Detector: " << ShownRecordText(info.SerialNumber, sizeof info.SerialNumber)
             << ", firmware " << FormatFirmwareVersion(info.FirmwareVersion) << ", hardware "
             << FormatHardwareVersion(info.HardwareVersion) << '\n';
         out.flush();

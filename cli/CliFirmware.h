@@ -8,13 +8,15 @@
 
 #include "CliArgs.h"
 
+class CliSession;
+
 // image-info FILE: the checks and the header of an image, no detector.
 int RunImageInfo(const CliArgs& args, QTextStream& out, QTextStream& err);
 
 // upgrade FILE [--yes]: the checks, the versions shown, a downgrade asked on a
 // terminal (or allowed by --yes), the transfer with progress; Ctrl-C cancels
 // after the block in flight.
-int RunUpgrade(const CliArgs& args, QTextStream& out, QTextStream& err);
+int RunUpgrade(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);
 
 // One progress report: bar (a terminal line, redrawn in place) or a plain line.
 // "[#######.............]  96/256 blocks  12288/32768 bytes  1.4 KiB/s  0:14 left"

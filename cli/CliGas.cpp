@@ -1,15 +1,14 @@
 #include "CliGas.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "CliPlatform.h"
 #include "CliOut.h"
 #include "DeviceUtils.h"
 #include "CliRun.h"
 #include "CliTexts.h"
+#include "RecordJson.h"
 #include "GasLogger.h"
 #include "Languages.h"
 #include "MessageTable.h"
@@ -59,7 +58,8 @@ public:
             return;
         m_thread = std::thread([this, &ctx, seconds] {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_cond.wait_for(lock, std::chrono::milliseconds(seconds * 1000 + 500), [this] { return m_done; }))
+            const auto limit = std::chrono::milliseconds(std::int64_t(seconds) * 1000 + 500);
+            if (!m_cond.wait_for(lock, limit, [this] { return m_done; }))
                 ctx.RequestCancel();
         });
     }
@@ -86,65 +86,103 @@ QString FatalLine(LinkResult r)
     return QStringLiteral("the run was stopped: %1").arg(LinkResultLine(r));
 }
 
+QString LostLine(LinkResult r)
+{
+    return QStringLiteral("the detector stopped answering and did not answer the wake-ups up to the end of the run: %1")
+        .arg(LinkResultLine(r));
+}
+
+// A signal came before the run had anything to show: the status it asks for.
+int Interrupted(CliSession& session, QTextStream& out, QTextStream& err)
+{
+    Failed(out, err, LinkResultLine(LR::Cancelled));
+    return session.interruptStatus();
+}
+
 // The texts and the start reads of a run; false, with the reason said, when
 // the detector could not be read.
-bool StartRun(TComSGD& link, LoggerStartData& start, QTextStream& out, QTextStream& err)
+// A signal during them ends them after the step in flight.
+bool StartRun(CliSession& session, LoggerStartData& start, QTextStream& out, QTextStream& err)
 {
     LoadCliTexts();
-    const LinkResult r = ReadLoggerStart(link, start);
+    LinkResult r = ReadLoggerStart(session.link, start);
+    if (r == LR::Success && session.ctx.Cancelled())
+        r = LR::Cancelled;
     if (r == LR::Success)
         return true;
     Failed(out, err, LinkResultLine(r));
     return false;
 }
 
+// The status of start reads that failed: a signal's, or a failed operation's.
+int StartFailed(const CliSession& session)
+{
+    return session.interruptStatus() != 0 ? session.interruptStatus() : kExitFailed;
+}
+
 }  // namespace
 
-int RunGasLog(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunGasLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
-    TComSGD link;
+    TComSGD& link = session.link;
+    DirectOperationContext& ctx = session.ctx;
     LoggerStartData start;
-    if (!StartRun(link, start, out, err))
-        return kExitFailed;
+    if (!StartRun(session, start, out, err))
+        return StartFailed(session);
 
+    // "-o -": the CSV is standard output, and the lines for the user go to
+    // standard error beside it.
+    const bool csvToStandardOutput = args.outputPath == QLatin1String("-");
+    QTextStream& lines = csvToStandardOutput ? err : out;
     std::unique_ptr<GasLogCsvFile> csv;
+    // Said once (the file takes nothing after its first failure); the
+    // readings go on without the file, and the exit status says it was not
+    // written. Into standard output nothing else is worth reading: the run
+    // ends there.
+    auto csvFailure = [&](const FileError& e) {
+        err << "lumaro-cli: the CSV file cannot be written, readings go on without it: "
+            << EscapeControlCharacters(e.where() + QStringLiteral(": ") + PlatformErrorReason(e)) << '\n';
+        err.flush();
+        if (csvToStandardOutput)
+            ctx.RequestCancel();
+    };
     if (!args.outputPath.isEmpty()) {
-        csv = std::make_unique<GasLogCsvFile>(args.outputPath);
-        QList<QByteArray> lines;
+        csv = std::make_unique<GasLogCsvFile>(csvToStandardOutput ? GasLogCsvFile::ToStandardOutput()
+                                                                  : GasLogCsvFile(args.outputPath));
+        QList<QByteArray> header;
         for (const QString& line : GasLogCsvHeader(start.settings, MessageText))
-            lines << EncodeForFiles(line);
+            header << EncodeForFiles(line);
+        out.flush();
         try {
-            csv->WriteHeader(lines);
+            csv->WriteHeader(header);
         } catch (const FileError& e) {
-            return Failed(out, err, QStringLiteral("%1: %2").arg(e.where(), e.message()));
+            csvFailure(e);
         }
     }
 
-    CliOut::PrintLine(out, QStringLiteral("Detector %1, firmware %2")
-                               .arg(FixedText(start.info.SerialNumber, 10), FormatFirmwareVersion(start.info.FirmwareVersion)));
+    CliOut::PrintLine(lines, QStringLiteral("Detector %1, firmware %2")
+                                 .arg(ShownRecordText(start.info.SerialNumber, sizeof start.info.SerialNumber),
+                                      FormatFirmwareVersion(start.info.FirmwareVersion)));
 
-    DirectOperationContext ctx;
     LoggerControl control;
     control.readBattery = !args.noBattery;
     control.readTemperature = !args.noTemperature;
     LoggerCalibration calibration;
     calibration.Reset(start.sensor);
-    bool csvFailed = false;
+    int readings = 0;
     ctx.onSample = [&](const QVariant& sample) {
         if (!sample.canConvert<GasReading>())
             return;
         const GasReading reading = sample.value<GasReading>();
+        ++readings;
         // Nobody reads the lines any more (a closed pipe): the run ends.
-        if (!CliOut::PrintLine(out, ReadingLine(reading)))
+        if (!CliOut::PrintLine(lines, ReadingLine(reading)))
             ctx.RequestCancel();
-        if (csv && !csvFailed) {
+        if (csv && !csv->failed()) {
             try {
                 csv->AppendLine(EncodeForFiles(GasLogCsvRow(reading)));
             } catch (const FileError& e) {
-                csvFailed = true;
-                err << "lumaro-cli: the CSV file cannot be written, readings go on without it: "
-                    << EscapeControlCharacters(e.where() + QStringLiteral(": ") + e.message()) << '\n';
-                err.flush();
+                csvFailure(e);
             }
         }
         if (args.seconds > 0 && reading.seconds + 0.5 >= args.seconds - 1)
@@ -154,25 +192,28 @@ int RunGasLog(const CliArgs& args, QTextStream& out, QTextStream& err)
     SystemLoggerClock clock;
     LoggerRunEnd end;
     {
-        const CliPlatform::InterruptHook hook([&ctx] { ctx.RequestCancel(); });
         RunTimer timer(ctx, args.seconds);
         end = RunAcquisition(link, ctx, control, calibration, clock);
     }
     if (end.fatal)
         return Failed(out, err, FatalLine(end.lastResult));
-    if (csvFailed)
+    if (end.lostWith != LR::Success)
+        return Failed(out, err, LostLine(end.lostWith));
+    if (readings == 0 && session.interruptStatus() != 0)
+        return Interrupted(session, out, err);
+    if (csv && csv->failed())
         return kExitFailed;
     return kExitOk;
 }
 
-int RunCalibrate(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunCalibrate(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
-    TComSGD link;
+    TComSGD& link = session.link;
+    DirectOperationContext& ctx = session.ctx;
     LoggerStartData start;
-    if (!StartRun(link, start, out, err))
-        return kExitFailed;
+    if (!StartRun(session, start, out, err))
+        return StartFailed(session);
 
-    DirectOperationContext ctx;
     LoggerControl control;
     const std::uint8_t request = args.calibration == CliCalibration::Zero   ? CalRequestZero
                                  : args.calibration == CliCalibration::Span ? CalRequestSpan
@@ -206,15 +247,8 @@ int RunCalibrate(const CliArgs& args, QTextStream& out, QTextStream& err)
     };
 
     SystemLoggerClock clock;
-    LoggerRunEnd end;
-    std::atomic<bool> interrupted{false};
-    {
-        const CliPlatform::InterruptHook hook([&ctx, &interrupted] {
-            interrupted = true;
-            ctx.RequestCancel();
-        });
-        end = RunAcquisition(link, ctx, control, calibration, clock);
-    }
+    const LoggerRunEnd end = RunAcquisition(link, ctx, control, calibration, clock);
+    const bool interrupted = session.interruptStatus() != 0;
     if (end.fatal)
         return Failed(out, err, FatalLine(end.lastResult));
     if (last.outcome == CalOutcome::Passed) {

@@ -14,6 +14,7 @@
 #include "ConnectionGuard.h"
 #include "DeviceUtils.h"
 #include "EventLog.h"
+#include "FileWriter.h"
 #include "Languages.h"
 #include "LogDownloads.h"
 #include "MessageTable.h"
@@ -31,6 +32,9 @@ QString TargetPath(const CliArgs& args, const QString& proposedName)
 {
     return args.outputPath.isEmpty() ? QDir::current().filePath(proposedName) : args.outputPath;
 }
+
+// "-o -": the file goes to standard output.
+bool ToStandardOutput(const CliArgs& args) { return args.outputPath == QLatin1String("-"); }
 
 QString TimeText(const QDateTime& t)
 {
@@ -78,10 +82,23 @@ QString FileFailureLine(int operation, const FileError& e)
     return line;
 }
 
-// Writes the file, then prints its path, or with --json the path and the records.
+// Writes the file, then prints its path, or with --json the path and the
+// records; with "-o -" the file itself is what standard output gets.
 int WriteAndReport(const CliArgs& args, QTextStream& out, QTextStream& err, int operation, const QString& path,
                    const QByteArray& bytes, const QJsonObject& json)
 {
+    if (ToStandardOutput(args)) {
+        // Said as any output that cannot be written is said.
+        out.flush();
+        try {
+            FileWriter file = FileWriter::ToStandardOutput();
+            file.write(bytes);
+            file.commit();
+        } catch (const FileError& e) {
+            return Failed(out, err, QStringLiteral("lumaro-cli: ") + CliOut::FailureLine(e.message()));
+        }
+        return kExitOk;
+    }
     try {
         WriteFileAtomically(path, bytes);
     } catch (const FileError& e) {
@@ -109,15 +126,14 @@ int EmptyLog(const CliArgs& args, QTextStream& out, QTextStream& err, const QStr
     return kExitOk;
 }
 
-int RunLog(const CliArgs& args, QTextStream& out, QTextStream& err, LogKind kind)
+int RunLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err, LogKind kind)
 {
     LoadCliTexts();
-    TComSGD link;
-    DirectOperationContext ctx;
     LogDownload d;
     // The file is written only after the connection, so a failure on the
     // PC's side never skips the sign-off.
-    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) { return DownloadLog(l, ctx, kind, d); });
+    const LinkResult r =
+        RunCliConnection(session.link, [&](TComSGD& l) { return DownloadLog(l, session.ctx, kind, d); });
     if (r != LR::Success)
         return Failed(out, err, LinkResultLine(r));
 
@@ -139,14 +155,12 @@ int RunLog(const CliArgs& args, QTextStream& out, QTextStream& err, LogKind kind
                           {{QStringLiteral("Records"), StatusRecordsJson(records, d.info.LifeCounter, now)}});
 }
 
-int RunEeprom(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunEeprom(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     LoadCliTexts();
     const QString path = TargetPath(args, ProposedEepromFileName(QDateTime::currentDateTime()));
-    TComSGD link;
-    DirectOperationContext ctx;
     EepromRead e;
-    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) { return ReadEeprom(l, ctx, e); });
+    const LinkResult r = RunCliConnection(session.link, [&](TComSGD& l) { return ReadEeprom(l, session.ctx, e); });
     if (r != LR::Success) {
         QString line = LinkResultLine(r);
         if (e.failedBlock >= 0)
@@ -161,12 +175,18 @@ int RunEeprom(const CliArgs& args, QTextStream& out, QTextStream& err)
 
 }  // namespace
 
-int RunLogCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunLogCommand(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
+    // Checked before the detector is woken.
+    if (args.json && ToStandardOutput(args)) {
+        err << "lumaro-cli: --json and -o - would both write to standard output\n\n" << CliUsage();
+        err.flush();
+        return kExitUsage;
+    }
     switch (args.command) {
-    case CliCommand::EventLog: return RunLog(args, out, err, LogKind::Event);
-    case CliCommand::StatusLog: return RunLog(args, out, err, LogKind::Status);
-    case CliCommand::Eeprom: return RunEeprom(args, out, err);
+    case CliCommand::EventLog: return RunLog(args, session, out, err, LogKind::Event);
+    case CliCommand::StatusLog: return RunLog(args, session, out, err, LogKind::Status);
+    case CliCommand::Eeprom: return RunEeprom(args, session, out, err);
     default: return Failed(out, err, QStringLiteral("not a log command"));
     }
 }

@@ -5,6 +5,9 @@
 
 #include "CliArgs.h"
 
+class CliSession;
+
 // Returns the exit status: 0 success (an empty log too, with a note on err
-// and no file), 1 a failed operation or a file that cannot be written.
-int RunLogCommand(const CliArgs& args, QTextStream& out, QTextStream& err);
+// and no file), 1 a failed operation or a file that cannot be written. A
+// cancelled download writes no file.
+int RunLogCommand(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);

@@ -1,7 +1,7 @@
 #pragma once
 // The few operating-system services of lumaro-cli, each behind one call:
 // a closed pipe reported instead of fatal, writes to standard output, whether a standard stream is a terminal, a line typed at the terminal, and
-// Ctrl-C turned into a request to cancel.
+// Ctrl-C and requests to terminate turned into a request to cancel.
 #include <functional>
 #include <memory>
 
@@ -24,12 +24,20 @@ bool StdoutIsTerminal();
 // of the input, on an error, or when Ctrl-C interrupted the wait.
 bool ReadInputLine(QString& line);
 
-// While an InterruptHook lives, Ctrl-C calls onInterrupt once, on a thread of
-// the hook's own (the signal handler itself only notes the signal). A second
-// Ctrl-C ends the program as usual.
+// What asked the program to stop: Ctrl-C (SIGINT, Ctrl-Break on Windows), or
+// a request to terminate (SIGTERM, a closing console window).
+enum class Interrupt { CtrlC, Terminate };
+
+// The exit status of a command stopped by it: 130 after Ctrl-C, 143 after a
+// request to terminate, as a shell reports a program ended by the signal.
+int InterruptExitStatus(Interrupt kind);
+
+// While an InterruptHook lives, Ctrl-C or a request to terminate calls
+// onInterrupt once, on a thread of the hook's own (the signal handler itself
+// only notes the signal). A second one ends the program as usual.
 class InterruptHook {
 public:
-    explicit InterruptHook(std::function<void()> onInterrupt);
+    explicit InterruptHook(std::function<void(Interrupt)> onInterrupt);
     ~InterruptHook();
     InterruptHook(const InterruptHook&) = delete;
     InterruptHook& operator=(const InterruptHook&) = delete;

@@ -19,7 +19,7 @@ namespace CliPlatform {
 namespace {
 
 std::mutex g_mutex;
-std::function<void()> g_onInterrupt;
+std::function<void(Interrupt)> g_onInterrupt;
 bool g_interrupted = false;
 
 BOOL WINAPI OnConsoleControl(DWORD type)
@@ -27,7 +27,7 @@ BOOL WINAPI OnConsoleControl(DWORD type)
     // Ctrl-C, Ctrl-Break and a closing console window end a run cleanly.
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT)
         return FALSE;
-    std::function<void()> f;
+    std::function<void(Interrupt)> f;
     {
         std::lock_guard lock(g_mutex);
         if (g_interrupted || !g_onInterrupt)
@@ -35,11 +35,18 @@ BOOL WINAPI OnConsoleControl(DWORD type)
         g_interrupted = true;
         f = g_onInterrupt;
     }
-    f();
+    f(type == CTRL_CLOSE_EVENT ? Interrupt::Terminate : Interrupt::CtrlC);
     return TRUE;
 }
 
 }  // namespace
+
+// The statuses a POSIX shell shows for SIGINT and SIGTERM, so that scripts
+// read them alike on both systems.
+int InterruptExitStatus(Interrupt kind)
+{
+    return kind == Interrupt::Terminate ? 143 : 130;
+}
 
 // A write into a closed pipe already fails with an error here; no signal is raised.
 void IgnoreBrokenPipeSignal() {}
@@ -70,7 +77,7 @@ struct InterruptHook::Impl {
     bool installed = false;
 };
 
-InterruptHook::InterruptHook(std::function<void()> onInterrupt) : d(std::make_unique<Impl>())
+InterruptHook::InterruptHook(std::function<void(Interrupt)> onInterrupt) : d(std::make_unique<Impl>())
 {
     {
         std::lock_guard lock(g_mutex);

@@ -45,20 +45,21 @@ int RunPorts(const CliArgs& args, QTextStream& out, QTextStream& err)
 // read both pages with three tries each. What was read is printed also when
 // a later step fails, so that a detector of another model still shows its
 // identity.
-int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunDevice(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     LoadCliTexts();
-    TComSGD link;
     DeviceInfo info{};
     SettingsPage settings{};
     SensorPage sensor{};
     bool haveInfo = false;
-    const LinkResult r = RunCliConnection(link, [&](TComSGD& l) {
+    const LinkResult r = RunCliConnection(session.link, [&](TComSGD& l) {
         LinkResult step = l.ReadDeviceInfo(info);
         if (step == LR::Success) {
             haveInfo = true;
             step = CheckModel(info.ModelCode, kExpectedModel);
         }
+        if (step == LR::Success && args.command == CliCommand::Read && session.ctx.Cancelled())
+            step = LR::Cancelled;
         if (step == LR::Success && args.command == CliCommand::Read)
             step = ReadPagesWithRetries(l, settings, sensor);
         return step;
@@ -84,7 +85,50 @@ int RunDevice(const CliArgs& args, QTextStream& out, QTextStream& err)
     return kExitOk;
 }
 
+int RunCommand(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
+{
+    switch (args.command) {
+    case CliCommand::Ports:
+        return RunPorts(args, out, err);
+    case CliCommand::Info:
+    case CliCommand::Read:
+        return RunDevice(args, session, out, err);
+    case CliCommand::EventLog:
+    case CliCommand::StatusLog:
+    case CliCommand::Eeprom:
+        return RunLogCommand(args, session, out, err);
+    case CliCommand::Upgrade:
+        return RunUpgrade(args, session, out, err);
+    case CliCommand::ImageInfo:
+        return RunImageInfo(args, out, err);
+    case CliCommand::Hibernate:
+    case CliCommand::TurnOff:
+    case CliCommand::TestOutput:
+    case CliCommand::Logo:
+    case CliCommand::ResetLogs:
+    case CliCommand::CalibrateStart:
+    case CliCommand::Configure:
+        return RunServiceCommand(args, session, out, err);
+    case CliCommand::GasLog:
+        return RunGasLog(args, session, out, err);
+    case CliCommand::Calibrate:
+        return RunCalibrate(args, session, out, err);
+    case CliCommand::ChangeSpan:
+        return RunChangeSpan(args, session, out, err);
+    case CliCommand::None:
+        break;
+    }
+    return Failed(out, err, QStringLiteral("no command given"));
+}
+
 } // namespace
+
+void CliSession::Interrupt(CliPlatform::Interrupt kind)
+{
+    int none = 0;
+    m_interruptStatus.compare_exchange_strong(none, CliPlatform::InterruptExitStatus(kind), std::memory_order_acq_rel);
+    ctx.RequestCancel();
+}
 
 LinkResult RunCliConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps)
 {
@@ -98,9 +142,14 @@ QString LinkResultLine(LinkResult r)
 
 int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
-    // Declared before the link objects so that it outlives every port that
-    // talks to it.
+    // Declared before the link so that it outlives every port that talks to
+    // it.
     std::unique_ptr<SimDetector> sim;
+    CliSession session;
+    // Ctrl-C and SIGTERM cancel the command through its context: the step in
+    // flight ends, a detector that was answering gets its sign-off.
+    const CliPlatform::InterruptHook hook([&session](CliPlatform::Interrupt kind) { session.Interrupt(kind); });
+    int status = kExitFailed;
     try {
         ClearExtraBridgePorts();
         SetOnlyExtraBridgePorts(false);
@@ -110,43 +159,18 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         } else if (!args.portPath.isEmpty()) {
             UseOnlyBridgePort(args.portPath);
         }
-
-        switch (args.command) {
-        case CliCommand::Ports:
-            return RunPorts(args, out, err);
-        case CliCommand::Info:
-        case CliCommand::Read:
-            return RunDevice(args, out, err);
-        case CliCommand::EventLog:
-        case CliCommand::StatusLog:
-        case CliCommand::Eeprom:
-            return RunLogCommand(args, out, err);
-        case CliCommand::Upgrade:
-            return RunUpgrade(args, out, err);
-        case CliCommand::ImageInfo:
-            return RunImageInfo(args, out, err);
-        case CliCommand::Hibernate:
-        case CliCommand::TurnOff:
-        case CliCommand::TestOutput:
-        case CliCommand::Logo:
-        case CliCommand::ResetLogs:
-        case CliCommand::CalibrateStart:
-        case CliCommand::Configure:
-            return RunServiceCommand(args, out, err);
-        case CliCommand::GasLog:
-            return RunGasLog(args, out, err);
-        case CliCommand::Calibrate:
-            return RunCalibrate(args, out, err);
-        case CliCommand::ChangeSpan:
-            return RunChangeSpan(args, out, err);
-        case CliCommand::None:
-            break;
-        }
-        return Failed(out, err, QStringLiteral("no command given"));
+        status = RunCommand(args, session, out, err);
     } catch (const PlatformError& e) {
         const QString hint = PlatformErrorHint(e);
-        return Failed(out, err, hint.isEmpty() ? PlatformErrorLine(e) : PlatformErrorLine(e) + QStringLiteral(". ") + hint);
+        status = Failed(out, err, hint.isEmpty() ? PlatformErrorLine(e) : PlatformErrorLine(e) + QStringLiteral(". ") + hint);
     } catch (const std::exception& e) {
-        return Failed(out, err, QString::fromLocal8Bit(e.what()).trimmed());
+        status = Failed(out, err, QString::fromLocal8Bit(e.what()).trimmed());
     }
+    // gas-log ends by Ctrl-C as a rule and gives its own status.
+    const int interrupted = session.interruptStatus();
+    if (interrupted == 0 || args.command == CliCommand::GasLog || status == kExitUsage)
+        return status;
+    if (status == kExitOk)
+        Failed(out, err, QStringLiteral("lumaro-cli: interrupted after the operation had completed"));
+    return interrupted;
 }

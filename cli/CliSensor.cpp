@@ -11,16 +11,14 @@
 #include "SensorCalibration.h"
 #include "Settings.h"
 
-int RunChangeSpan(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunChangeSpan(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     // The sensor's name comes from the sensor type table; without a settings
     // file loaded, the built-in one.
     if (SensorTypes.empty())
         SensorTypes = BuiltInSensorTypes();
 
-    TComSGD link;
-    DirectOperationContext ctx;
-    const SpanGasChange change = ChangeSpanGas(link, ctx, SpanGasTenths(args.spanGas));
+    const SpanGasChange change = ChangeSpanGas(session.link, session.ctx, SpanGasTenths(args.spanGas));
     if (change.result != LR::Success) {
         out.flush();
         err << EscapeControlCharacters(change.platformError.isEmpty() ? LinkResultLine(change.result)

@@ -4,6 +4,8 @@
 
 #include "CliArgs.h"
 
+class CliSession;
+
 // change-span VALUE: the span gas change of the window's dialog, with the old
 // value and the value read back. Returns the exit status.
-int RunChangeSpan(const CliArgs& args, QTextStream& out, QTextStream& err);
+int RunChangeSpan(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);

@@ -1,7 +1,5 @@
 #include "CliService.h"
 
-#include <cstdio>
-
 #include <QJsonDocument>
 
 #include "CliOut.h"
@@ -39,14 +37,14 @@ int Done(QTextStream& out, const QString& line)
     return kExitOk;
 }
 
-// Asks on the terminal; anything but an answer starting with y is a no.
+// Asks on the terminal; anything but an answer starting with y is a no, and
+// so is Ctrl-C during the wait.
 bool AskOnTerminal(QTextStream& err, const QString& question)
 {
     err << question << " [y/N] ";
     err.flush();
-    QTextStream in(stdin);
-    const QString answer = in.readLine().trimmed();
-    return answer.startsWith(QLatin1Char('y'), Qt::CaseInsensitive);
+    QString answer;
+    return CliPlatform::ReadInputLine(answer) && answer.trimmed().startsWith(QLatin1Char('y'), Qt::CaseInsensitive);
 }
 
 // The question of a command that asks, or nothing when it may go on: --yes,
@@ -77,9 +75,8 @@ bool LogoBytes(const QString& text, QByteArray& bytes)
     return true;
 }
 
-int RunHibernate(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunHibernate(const CliArgs& args, TComSGD& link, QTextStream& out, QTextStream& err)
 {
-    TComSGD link;
     HibernateFlow flow;
     LinkResult failure = LR::Success;
     flow.runPhase = [&](HibernatePhase phase, const std::function<LinkResult(TComSGD&)>& commands) {
@@ -106,13 +103,11 @@ int RunHibernate(const CliArgs& args, QTextStream& out, QTextStream& err)
     return Failed(out, err, LinkResultLine(failure));
 }
 
-int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunConfigure(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     LoadCliTexts();
     // A file that cannot be read ends the command before the link is opened.
     const PageImage file = ConfigFileImage(ReadConfigFile(args.operand));
-    TComSGD link;
-    DirectOperationContext ctx;
     DeviceInfo info{};
     PageImage now{};
     ConfigureHooks hooks;
@@ -122,7 +117,7 @@ int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
         return r;
     };
     hooks.pagesRead = [&](const PageImage& pages) { now = pages; };
-    const LinkResult r = ConfigureFromFile(link, ctx, file, hooks);
+    const LinkResult r = ConfigureFromFile(session.link, session.ctx, file, hooks);
     if (r != LR::Success)
         return Failed(out, err, LinkResultLine(r));
     // What the detector holds now, as read back after the write.
@@ -135,15 +130,15 @@ int RunConfigure(const CliArgs& args, QTextStream& out, QTextStream& err)
 
 }  // namespace
 
-int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
+int RunServiceCommand(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
-    TComSGD link;
+    TComSGD& link = session.link;
     LinkResult r = LR::Success;
     switch (args.command) {
     case CliCommand::Hibernate:
         if (!MayAsk(args))
             return Refused(err, QStringLiteral("hibernate asks before it sends: give --yes, or run it on a terminal"));
-        return RunHibernate(args, out, err);
+        return RunHibernate(args, link, out, err);
 
     case CliCommand::TurnOff:
         r = TurnOffReportResult(WithConnection(link, [](TComSGD& l) { return TurnOff(l, {}); }));
@@ -153,8 +148,7 @@ int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
         const int tag = TestOutputTag(args.operand);
         if (tag == 0)
             return Refused(err, QStringLiteral("unknown output %1 (beep, rled, lled or vibrator)").arg(args.operand));
-        DirectOperationContext ctx;
-        r = WithConnection(link, [&](TComSGD& l) { return TestOutputAndHold(l, ctx, OutputTestCode(tag)); });
+        r = WithConnection(link, [&](TComSGD& l) { return TestOutputAndHold(l, session.ctx, OutputTestCode(tag)); });
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Output tested: %1").arg(args.operand));
     }
 
@@ -180,7 +174,7 @@ int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err)
         return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Calibration started."));
 
     case CliCommand::Configure:
-        return RunConfigure(args, out, err);
+        return RunConfigure(args, session, out, err);
 
     default:
         break;

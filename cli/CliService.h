@@ -6,7 +6,9 @@
 
 #include "CliArgs.h"
 
+class CliSession;
+
 // Returns the exit status: 0 success, 1 a failed operation, 2 a bad operand
 // or a question that cannot be asked (no terminal and no --yes; nothing is
 // then sent).
-int RunServiceCommand(const CliArgs& args, QTextStream& out, QTextStream& err);
+int RunServiceCommand(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);

@@ -66,6 +66,11 @@ QString RecordText(const char* bytes, int maxLength)
     return DecodeWindows1252(DetectorText(bytes, maxLength));
 }
 
+QString ShownRecordText(const char* bytes, int maxLength)
+{
+    return EscapeControlCharacters(RecordText(bytes, maxLength));
+}
+
 const QStringList& DeviceInfoFields() { return kDeviceInfoFields; }
 const QStringList& SettingsPageFields() { return kSettingsPageFields; }
 const QStringList& SensorPageFields() { return kSensorPageFields; }

@@ -20,6 +20,10 @@ QJsonValue JsonNumber(qint64 v);
 // A text field up to its first zero byte, at most maxLength bytes, decoded
 // from the detector's 8-bit code page (Windows-1252).
 QString RecordText(const char* bytes, int maxLength);
+// The same text for a line of the terminal: control characters written out
+// (EscapeControlCharacters), so that a detector's text cannot move the
+// cursor, clear the screen or start a line of its own.
+QString ShownRecordText(const char* bytes, int maxLength);
 
 QJsonObject DeviceInfoJson(const DeviceInfo& info);
 QJsonObject SettingsPageJson(const SettingsPage& page);

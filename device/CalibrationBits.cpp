@@ -1,7 +1,5 @@
 #include "CalibrationBits.h"
 
-#include "GasLog.h"
-
 CalibrationBits::Verdict CalibrationBits::Reading(std::uint8_t status)
 {
     if (m_verdict != Verdict::Running)
@@ -11,10 +9,12 @@ CalibrationBits::Verdict CalibrationBits::Reading(std::uint8_t status)
         // calibration: the reading that ends this one tells its outcome.
         m_progressSeen = true;
         m_lostSinceProgress = false;
+    } else if (!m_progressSeen) {
+        // Not begun yet, or not shown yet: a fail bit here is the earlier one.
     } else if (status & kStatusCalibrationFail) {
         m_verdict = Verdict::Failed;
         m_failBitSeen = true;
-    } else if (m_progressSeen) {
+    } else {
         m_verdict = m_lostSinceProgress ? Verdict::Failed : Verdict::Passed;
     }
     return m_verdict;

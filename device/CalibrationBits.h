@@ -1,21 +1,23 @@
 #pragma once
-// The verdict of a span or full calibration from the gas channel's status
-// bits, as the tool sees them after the detector accepted the step. Shared by
-// the calibration dialog's watch and the gas logger's, so that both report a
-// pass by the same rule:
-//  - a reading with the progress bit (bit 7) clear and the fail bit (bit 3)
-//    set ends the calibration as failed;
-//  - a reading with both bits clear ends it as passed only after a reading
-//    with the progress bit set, and only when no reading was lost (a failed
-//    poll or a lost connection) since the last such reading: the detector may
-//    have ended, failed or reset unseen in that gap, so the end is failed;
-//  - a clear reading before the progress bit was ever seen says nothing: the
-//    detector has not begun (or not yet shown) its calibration;
-//  - the fail bit beside the progress bit does not end it: the detector
-//    keeps the bit of an earlier failed or aborted calibration until this
-//    one ends.
+// The gas channel's calibration status bits, and the verdict of a span or full
+// calibration from them, as the tool sees them after the detector accepted the
+// step. Shared by the calibration dialog's watch and the gas logger's, so that
+// both decide by the same rule:
+//  - until a reading shows the progress bit (bit 7), nothing decides: the
+//    detector may raise it a moment after it took the step, and keeps the
+//    fail bit (bit 3) of an earlier failed or aborted calibration until this
+//    one ends; the watches wait for the bit up to their own limit;
+//  - after it, the first reading with the progress bit clear ends the
+//    calibration: failed with the fail bit set; with it clear, passed only
+//    when no reading was lost (a failed poll or a lost connection) since the
+//    last reading with the progress bit, as the detector may have ended,
+//    failed or reset unseen in that gap;
+//  - the fail bit beside the progress bit does not end it.
 // The time limits are the watches' own.
 #include <cstdint>
+
+constexpr std::uint8_t kStatusCalibrationFail = 0x08;      // Status bit 3
+constexpr std::uint8_t kStatusCalibrationProgress = 0x80;  // Status bit 7
 
 class CalibrationBits {
 public:

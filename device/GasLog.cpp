@@ -1,8 +1,8 @@
 #include "GasLog.h"
 
-#include <QFile>
 
 #include "DeviceUtils.h"
+#include "LogCsv.h"
 #include "PlatformError.h"
 
 int ChannelDivisor(int decimals)
@@ -175,9 +175,12 @@ QStringList GasLogCsvHeader(const SettingsPage& s, const std::function<QString(i
     QStringList lines;
     lines << text(307) + comma + QStringLiteral("Halvex QOR Single Gas Detector");
     lines << text(308) + comma + text(309);
-    lines << text(204) + comma + FixedText(s.SerialNumber, 10);
+    // The detector's texts are one quoted field each when they hold a comma,
+    // a quote or a line break, as in the event and status logs.
+    auto field = [](const char* bytes, int size) { return QString::fromLatin1(CsvField(DetectorText(bytes, size))); };
+    lines << text(204) + comma + field(s.SerialNumber, 10);
     lines << text(203) + comma + FormatFirmwareVersion(s.FirmwareVersion);
-    lines << text(211) + comma + FixedText(s.UserId, 6);
+    lines << text(211) + comma + field(s.UserId, 6);
     if ((s.ModelFlags & kModelFlagOnOff) == 0)
         lines << text(205) + comma + FormatLifeTime(s.LifeRemaining);
     lines << text(310) + comma + QString::number(s.AlarmCount);
@@ -210,26 +213,45 @@ QString GasLogCsvRow(const GasReading& r)
     return f.join(QLatin1Char(','));
 }
 
+GasLogCsvFile GasLogCsvFile::ToStandardOutput()
+{
+    GasLogCsvFile file(QStringLiteral("standard output"));
+    file.m_standardOutput = true;
+    return file;
+}
+
 void GasLogCsvFile::WriteHeader(const QList<QByteArray>& lines)
 {
     QByteArray bytes;
     for (const QByteArray& line : lines)
         bytes += line + "\r\n";
-    WriteFileAtomically(m_path, bytes);
+    m_stream.reset();
+    try {
+        FileWriter file = m_standardOutput ? FileWriter::ToStandardOutput() : FileWriter(m_path);
+        file.write(bytes);
+        if (file.isStream())
+            m_stream.emplace(std::move(file));
+        else
+            file.commit();
+    } catch (const FileError&) {
+        m_failed = true;
+        throw;
+    }
 }
 
 bool GasLogCsvFile::AppendLine(const QByteArray& line)
 {
-    QFile file(m_path);
-    if (!file.exists())
+    if (m_failed)
         return false;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
-        throw FileError::FromDevice(file, m_path);
-    const QByteArray bytes = line + "\r\n";
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw FileError::FromDevice(file, m_path);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError::FromDevice(file, m_path);
-    return true;
+    try {
+        if (m_stream) {
+            m_stream->write(line + "\r\n");
+            return true;
+        }
+        return AppendToExistingFile(m_path, line + "\r\n");
+    } catch (const FileError&) {
+        m_failed = true;
+        m_stream.reset();
+        throw;
+    }
 }

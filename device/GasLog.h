@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "FileWriter.h"
 #include "GlobalUtils.h"
 
 // Channel numbers of ReadSensorValue.
@@ -40,8 +42,6 @@ constexpr int kHistoryFlagCount = 6;
 constexpr int kAlarmFlagCount = 5;
 inline bool HistoryFlag(std::uint8_t status, int i) { return (status >> (i + 2)) & 1; }
 inline bool AlarmFlag(std::uint8_t alarms, int i) { return (alarms >> i) & 1; }
-constexpr std::uint8_t kStatusCalibrationFail = 0x08;      // Status bit 3
-constexpr std::uint8_t kStatusCalibrationProgress = 0x80;  // Status bit 7
 constexpr std::uint8_t kAlarmLow = 0x04;
 constexpr std::uint8_t kAlarmHigh = 0x08;
 
@@ -138,24 +138,36 @@ QString GasLogFileName(const char (&serialNumber)[10], const QDateTime& when);
 QString FixedText(const char* bytes, int size);
 
 // The header lines (without line ends) from the settings page read at the
-// start; text gives the MessageTable texts. The last line holds the column
-// names, each followed by ",".
+// start; text gives the MessageTable texts. The serial number and the user ID
+// are quoted as CsvField quotes them. The last line holds the column names,
+// each followed by ",".
 QStringList GasLogCsvHeader(const SettingsPage& settings, const std::function<QString(int)>& text);
 // One data row (without its line end): 15 fields.
 QString GasLogCsvRow(const GasReading& reading);
 
-// The CSV file of a run. The header is written whole (beside the final name,
-// then moved into place); a row is appended only while the file exists, so a
-// file deleted during the run gets no rows until one of that name is there
-// again. Failures throw FileError naming the path.
+// The CSV file of a run, written line by line. A regular file (or a new
+// name) gets its header whole (beside the final name, then moved into place);
+// a row is appended only while the file exists, so a file deleted during the
+// run gets no rows until one of that name is there again. A FIFO or a device,
+// and standard output, is opened once by the header and takes every row.
+// Failures throw FileError naming the path; after the first failure the file
+// takes no more rows (the older file a failed header left in place is not
+// the run's, and a later row would leave a gap).
 class GasLogCsvFile {
 public:
     explicit GasLogCsvFile(QString path) : m_path(std::move(path)) {}
+    static GasLogCsvFile ToStandardOutput();
+
     const QString& path() const { return m_path; }
     void WriteHeader(const QList<QByteArray>& lines);
-    // Returns false (and writes nothing) when the file does not exist.
+    // Returns false (and writes nothing) when the file does not exist or an
+    // earlier header or row failed.
     bool AppendLine(const QByteArray& line);
+    bool failed() const { return m_failed; }
 
 private:
     QString m_path;
+    bool m_standardOutput = false;
+    bool m_failed = false;
+    std::optional<FileWriter> m_stream;  // while the run writes into a stream
 };

@@ -176,7 +176,7 @@ QString LinkResultMeaning(LinkResult r)
     case LR::FirmwareFormat: return QStringLiteral("the firmware image format mark is not 1");
     case LR::FirmwareDowngradeDeclined: return QStringLiteral("the firmware downgrade was declined");
     case LR::FirmwareTooOld: return QStringLiteral("the detector is too old for this firmware image");
-    case LR::FirmwareCancelled: return QStringLiteral("the firmware transfer was cancelled");
+    case LR::Cancelled: return QStringLiteral("the operation was cancelled");
     case LR::FirmwareEndFailed: return QStringLiteral("the closing command of the firmware upgrade failed");
     case LR::WrongModel: return QStringLiteral("the detector is of another model");
     case LR::WrongConfigFile: return QStringLiteral("the configuration file does not belong to this detector");

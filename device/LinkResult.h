@@ -16,6 +16,9 @@ enum : LinkResult {
     FirmwareDowngradeDeclined = 132,
     FirmwareTooOld = 133,
     FirmwareCancelled = 134,
+    // Any operation stopped by its Cancel, Stop, the close request or Ctrl-C;
+    // the window reports it as the firmware transfer's cancel.
+    Cancelled = FirmwareCancelled,
     FirmwareEndFailed = 135,
     WrongModel = 146,       // the detector is of another model
     WrongConfigFile = 147,  // the configuration file does not belong to this detector

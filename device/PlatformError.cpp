@@ -1,12 +1,14 @@
 #include "PlatformError.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
-
 namespace {
 QString Describe(const QString& message, const QString& where)
 {
     return where.isEmpty() ? message : QStringLiteral("%1: %2").arg(where, message);
+}
+
+QString WithCode(const QString& text, int code)
+{
+    return code != 0 ? text + QStringLiteral(" (Error: %1)").arg(code) : text;
 }
 }  // namespace
 
@@ -22,10 +24,16 @@ PlatformError::PlatformError(ErrorDomain domain, ErrorKind kind, int code, const
 
 QString PlatformErrorLine(const PlatformError& error)
 {
-    QString line = Describe(error.message(), error.where());
-    if (error.systemCode() != 0)
-        line += QStringLiteral(" (Error: %1)").arg(error.systemCode());
-    return line;
+    return WithCode(Describe(error.message(), error.where()), error.systemCode());
+}
+
+QString PlatformErrorReason(const PlatformError& error)
+{
+    QString reason = WithCode(error.message(), error.systemCode());
+    const QString hint = PlatformErrorHint(error);
+    if (!hint.isEmpty())
+        reason += QStringLiteral(". ") + hint;
+    return reason;
 }
 
 QString PlatformErrorHint(const PlatformError& error)
@@ -69,47 +77,9 @@ QString PlatformErrorHint(ErrorDomain domain, ErrorKind kind, const QString& whe
         return QStringLiteral("Check that the file is there and that you may read it.");
     case ErrorKind::NotRegular:
         return QStringLiteral("Choose a file, not a folder or a device.");
+    case ErrorKind::Busy:
+        return QStringLiteral("Another program holds the file open. Close it there and try again.");
     default:
         return QStringLiteral("Choose another folder, and check the free space and your write rights.");
     }
-}
-
-FileError FileError::FromDevice(const QFileDevice& file, const QString& path)
-{
-    ErrorKind kind = ErrorKind::Other;
-    switch (file.error()) {
-    case QFileDevice::PermissionsError:
-        kind = ErrorKind::PermissionDenied;
-        break;
-    case QFileDevice::OpenError: {
-        // Qt folds "no such folder", "no right" and "read-only" into one
-        // open error; the folder tells them apart.
-        const QFileInfo folder(QFileInfo(path).absolutePath());
-        if (!folder.exists())
-            kind = ErrorKind::NotFound;
-        else if (!folder.isWritable())
-            kind = ErrorKind::ReadOnly;
-        break;
-    }
-    case QFileDevice::ResourceError:
-        kind = ErrorKind::NoSpace;
-        break;
-    default:
-        break;
-    }
-    return FileError(kind, 0, file.errorString(), path);
-}
-
-void WriteFileAtomically(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError::FromDevice(file, path);
-    if (file.write(data) != data.size()) {
-        const FileError error = FileError::FromDevice(file, path);
-        file.cancelWriting();
-        throw error;
-    }
-    if (!file.commit())
-        throw FileError::FromDevice(file, path);
 }

@@ -8,8 +8,6 @@
 
 #include <QString>
 
-class QFileDevice;
-
 enum class ErrorDomain { Port, File };
 
 // What went wrong, as far as the report needs to know.
@@ -17,7 +15,7 @@ enum class ErrorKind {
     Other,
     NotFound,          // no such port or file or folder
     PermissionDenied,  // no right to open the port or write the file
-    Busy,              // the port is held by another program
+    Busy,              // the port or file is held by another program
     DeviceGone,        // the port went away while in use
     NoSpace,           // the disk is full
     ReadOnly,          // the folder or medium cannot be written
@@ -52,10 +50,6 @@ public:
         : PlatformError(ErrorDomain::File, kind, code, message, path)
     {
     }
-    // From a failed QFile/QSaveFile operation: Qt's error enum is mapped to a
-    // kind (never read as an errno number); the message is the device's
-    // errorString().
-    static FileError FromDevice(const QFileDevice& file, const QString& path);
 };
 
 // A serial port that cannot be opened or fails while in use. where() is the
@@ -73,14 +67,13 @@ public:
 // code, e.g. "/dev/ttyUSB0: Permission denied (Error: 13)".
 QString PlatformErrorLine(const PlatformError& error);
 
+// The system's message and code and what to try, without the device or path:
+// "No space left on device (Error: 28). The disk is full. ..."
+QString PlatformErrorReason(const PlatformError& error);
+
 // What the user can try, in English (the language files have no texts for
 // it); empty when there is nothing to add. The serial-port permission hint
 // belongs to a port's permission error only, and only where such a group
 // exists (Linux).
 QString PlatformErrorHint(const PlatformError& error);
 QString PlatformErrorHint(ErrorDomain domain, ErrorKind kind, const QString& where);
-
-// Writes data to path beside its final name and moves it into place when
-// complete, so that a failure never leaves a file that looks whole (an older
-// file of that name is kept). Throws FileError naming the path.
-void WriteFileAtomically(const QString& path, const QByteArray& data);

@@ -3,8 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include "FileWriter.h"
 
 namespace {
 
@@ -193,9 +194,10 @@ bool ProfileFile::save(QString* error)
         data += line.text;
         data += m_newline;
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error) *error = QStringLiteral("%1: %2").arg(m_path, file.errorString());
+    try {
+        WriteFileAtomically(m_path, data);
+    } catch (const FileError& e) {
+        if (error) *error = PlatformErrorLine(e);
         return false;
     }
     m_endsWithNewline = true;

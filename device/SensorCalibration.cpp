@@ -98,14 +98,9 @@ void SensorCalWatch::StartUnreached() { m_running = false; }
 
 void SensorCalWatch::StartChecked(const SensorValue& reading)
 {
-    if (CalibrationFailed(reading.Status)) {
-        StartRefused();
-        return;
-    }
-    // Watched as if the step had been accepted, with the progress lines empty;
-    // a progress bit in this reading counts as seen.
+    // Watched as if the step had been accepted, with the progress lines empty.
     m_view.watching = true;
-    m_bits.Reading(reading.Status);
+    Judge(reading.Status);
 }
 
 void SensorCalWatch::RequestCancel()
@@ -209,7 +204,12 @@ void SensorCalWatch::PollDone(Clock::time_point now, bool readOk, const SensorVa
         return;
     }
     m_nextPoll = now + t.pollAfterRead;
-    switch (m_bits.Reading(reading.Status)) {
+    Judge(reading.Status);
+}
+
+void SensorCalWatch::Judge(std::uint8_t status)
+{
+    switch (m_bits.Reading(status)) {
     case CalibrationBits::Verdict::Running:
         break;
     case CalibrationBits::Verdict::Failed:

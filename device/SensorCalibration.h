@@ -1,10 +1,9 @@
 #pragma once
 // The sensor calibration of the detector: the span gas rules, the span gas
-// remembered per sensor type in the settings file ([SENSORCAL]), the status
-// bits of the gas reading during a calibration, and the watch of one
-// calibration as a state machine that knows nothing of the link or of
-// widgets. The caller performs the polls and aborts the watch asks for and
-// hands their results back; the watch decides what the dialog shows.
+// remembered per sensor type in the settings file ([SENSORCAL]), and the
+// watch of one calibration as a state machine that knows nothing of the link
+// or of widgets. The caller performs the polls and aborts the watch asks for
+// and hands their results back; the watch decides what the dialog shows.
 #include <chrono>
 #include <cstdint>
 
@@ -13,12 +12,6 @@
 
 #include "CalibrationBits.h"
 #include "GlobalUtils.h"
-
-// Gas channel status bits that a calibration sets.
-constexpr std::uint8_t kStatusCalibrationFailed = 0x08;      // bit 3
-constexpr std::uint8_t kStatusCalibrationInProgress = 0x80;  // bit 7
-inline bool CalibrationInProgress(std::uint8_t status) { return (status & kStatusCalibrationInProgress) != 0; }
-inline bool CalibrationFailed(std::uint8_t status) { return (status & kStatusCalibrationFailed) != 0; }
 
 constexpr std::uint8_t kO2SensorCode = 4;
 
@@ -106,7 +99,8 @@ public:
     void StartRefused();    // answered with an error: NG at once
     void StartUnreached();  // the detector could not be reached: ends without a result
     // The start step got no usable answer and the gas channel was read once
-    // more: a set fail bit is NG, otherwise the calibration is watched.
+    // more: the calibration is watched with that reading as its first (a fail
+    // bit before the progress bit may be left from an earlier calibration).
     void StartChecked(const SensorValue& reading);
 
     // The user's requests while running.
@@ -137,6 +131,8 @@ public:
 private:
     double ElapsedSeconds(Clock::time_point now) const;
     void Ended(bool failed, int resultText);
+    // A watched reading, judged by the bits' rule.
+    void Judge(std::uint8_t status);
     void SetState(std::uint8_t s) { m_view.state = s; }
 
     SensorCalSetup m_setup;

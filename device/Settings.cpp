@@ -133,6 +133,19 @@ int FindSensorType(std::uint8_t code)
 
 QString GetFolder(const QString& name) { return ReadProfileString(SettingsFilePath(), QStringLiteral("FOLDER"), name); }
 
+QString HistoryDatabasePath()
+{
+    const QString database =
+        ReadProfileString(SettingsFilePath(), QStringLiteral("HISTORY"), QStringLiteral("Database")).trimmed();
+    if (database.isEmpty()) return FindPathIgnoringCase(AppFolder, QStringLiteral("LUMARO.DB"));
+    return QDir::cleanPath(QDir(AppFolder).absoluteFilePath(QDir::fromNativeSeparators(database)));
+}
+
+QString HistoryServerSetting()
+{
+    return ReadProfileString(SettingsFilePath(), QStringLiteral("HISTORY"), QStringLiteral("Server")).trimmed();
+}
+
 bool SetFolder(const QString& name, const QString& folder)
 {
     return WriteProfileString(SettingsFilePath(), QStringLiteral("FOLDER"), name, folder);

@@ -56,5 +56,13 @@ QString LanguageIndexFilePath();   // LanguageFolderPath() + "Language.INI" (reg
 // empty for a name that is not a plain file name (path separators, "..").
 QString LanguageFilePath(const QString& name);
 QString GetFolder(const QString& name);
+
+// [HISTORY] of LUMARO.INI: where the instrument history is kept. The database
+// file is "Database" (a path relative to AppFolder unless absolute), or
+// AppFolder + "LUMARO.DB" when the key is absent or empty.
+QString HistoryDatabasePath();
+// "Server": the connection string of a shared PostgreSQL server, as written;
+// empty when the history stays on this bench.
+QString HistoryServerSetting();
 // Returns false when the settings file could not be written (it then stays as it was).
 bool SetFolder(const QString& name, const QString& folder);

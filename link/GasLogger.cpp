@@ -1,9 +1,9 @@
 #include "GasLogger.h"
 
-#include <cmath>
+#include <algorithm>
+#include <type_traits>
 
 #include "ConnectionGuard.h"
-#include "MessageTable.h"
 #include "PlatformError.h"
 
 namespace {
@@ -11,15 +11,8 @@ namespace {
 constexpr auto kReadInterval = std::chrono::seconds(1);
 constexpr auto kWakeRetryInterval = std::chrono::seconds(3);
 
-int StepNameText(std::uint8_t code)
-{
-    switch (code) {
-    case kCalStepZero: return 317;
-    case kCalStepSpan: return 318;
-    case kCalStepCalibrate: return 319;
-    default: return 320;
-    }
-}
+static_assert(std::is_same_v<LoggerClock::TimePoint, LoggerCalibration::TimePoint>,
+              "the calibration watch runs on the logger's time");
 
 // Ping, and the wake-up handshake when the detector does not answer it.
 LinkResult Reach(TComSGD& link)
@@ -28,6 +21,57 @@ LinkResult Reach(TComSGD& link)
     if (r != LR::Success)
         r = link.WakeUp(kLoggerWakeSeconds);
     return r;
+}
+
+// Ping (or the wake-up), then the step; its result goes to the watch.
+void SendCalibrationStep(TComSGD& link, LoggerCalibration& calibration, std::uint8_t step, LoggerClock& clock)
+{
+    LinkResult r = Reach(link);
+    if (r == LR::Success)
+        r = link.RunCalibrationStep(step);
+    calibration.StepSent(step, r, clock.Now());
+}
+
+// The sensor page for the calibration area; a failure leaves the values shown.
+void ShowCalibrationValues(TComSGD& link, LoggerCalibration& calibration, bool reach)
+{
+    SensorPage page{};
+    LinkResult r = reach ? Reach(link) : LinkResult(LR::Success);
+    if (r == LR::Success)
+        r = link.ReadSensorPage(page);
+    calibration.PageRead(r == LR::Success, page);
+}
+
+// The calibration's link work of one pass, as the watch asks for it; its
+// results never change the loop's last result or link state. Returns true
+// when a reading is to be taken in this very pass; `until` is when the watch
+// wants the next pass without a reading.
+template <typename Post>
+bool CalibrationWork(TComSGD& link, LoggerCalibration& calibration, LoggerClock& clock,
+                     LoggerClock::TimePoint& until, Post&& post)
+{
+    using Action = LoggerCalibration::Action;
+    for (;;) {
+        const LoggerCalibration::Next next = calibration.AdvanceCalibration(clock.Now());
+        switch (next.action) {
+        case Action::SendStep:
+            SendCalibrationStep(link, calibration, next.step, clock);
+            post();
+            break;
+        case Action::ReadPage:
+            ShowCalibrationValues(link, calibration, next.reach);
+            break;
+        case Action::Report:
+            post();
+            break;
+        case Action::ReadNow:
+            until = LoggerClock::TimePoint::max();
+            return true;
+        case Action::Wait:
+            until = next.until;
+            return false;
+        }
+    }
 }
 
 // The loop keeps its connection whatever the reads give, so it cannot hand
@@ -48,15 +92,6 @@ auto EndingConnectionOnError(TComSGD& link, F&& f) -> decltype(f())
     }
 }
 
-// Ping (or wake-up), then the sensor page.
-bool ReadPage(TComSGD& link, SensorPage& page)
-{
-    LinkResult r = Reach(link);
-    if (r == LR::Success)
-        r = link.ReadSensorPage(page);
-    return r == LR::Success;
-}
-
 }  // namespace
 
 std::uint8_t CalStepForRequest(std::uint8_t request)
@@ -68,11 +103,6 @@ std::uint8_t CalStepForRequest(std::uint8_t request)
     case CalRequestAbort: return kCalStepAbort;
     default: return 0;
     }
-}
-
-bool IsFinalOutcome(CalOutcome outcome)
-{
-    return outcome != CalOutcome::None && outcome != CalOutcome::Started;
 }
 
 // --- clocks ------------------------------------------------------------------------
@@ -130,176 +160,6 @@ void LoggerControl::RequestCalibration(OperationContext& ctx, std::uint8_t reque
     ctx.Wake();
 }
 
-// --- calibration -----------------------------------------------------------------------
-
-LoggerCalibration::LoggerCalibration(std::function<QString(int)> text) : m_text(std::move(text))
-{
-    if (!m_text)
-        m_text = [](int n) { return MessageText(n); };
-}
-
-void LoggerCalibration::Reset(const SensorPage& page)
-{
-    m_view = CalibrationView{};
-    m_state = 0;
-    m_bits.Reset();
-    ShowValues(page);
-}
-
-void LoggerCalibration::ShowValues(const SensorPage& page)
-{
-    m_view.spanGas = FormatScaled(page.SpanGas, 1);
-    m_view.zeroCount = QString::number(page.ZeroCount);
-    m_view.spanCount = QString::number(page.SpanCount);
-}
-
-double LoggerCalibration::Elapsed(TimePoint now) const
-{
-    return std::chrono::duration<double>(now - m_start).count();
-}
-
-void LoggerCalibration::Finish(CalOutcome outcome, const QString& label, CalibrationView::Tone tone,
-                               const QString& reason)
-{
-    m_view.label = label;
-    m_view.tone = tone;
-    m_view.outcome = outcome;
-    m_view.reason = reason;
-    m_state = 4;
-}
-
-void LoggerCalibration::SendCalibrationStep(TComSGD& link, std::uint8_t code, TimePoint now)
-{
-    const QString sep = QStringLiteral(" ... ");
-    const QString name = m_text(StepNameText(code));
-    m_view.label.clear();
-
-    LinkResult r = Reach(link);
-    if (r == LR::Success)
-        r = link.RunCalibrationStep(code);
-
-    if (r != LR::Success) {
-        int outcomeText = 467;
-        if (r == LR::Nak)
-            outcomeText = 45;
-        else if (r == LR::Error)
-            outcomeText = code == kCalStepCalibrate ? 331 : 36;
-        m_view.label = name + sep + m_text(outcomeText);
-        m_view.tone = CalibrationView::Tone::Bad;
-        m_view.outcome = CalOutcome::NotDone;
-        m_view.reason = r == LR::Nak ? QStringLiteral("the detector refused the step")
-                                     : QStringLiteral("the step did not reach the detector (%1)").arg(LinkResultMeaning(r));
-        return;
-    }
-
-    m_view.tone = CalibrationView::Tone::Good;
-    if (code == kCalStepSpan || code == kCalStepCalibrate) {
-        m_view.stepButtonsEnabled = false;
-        m_view.gauge = 0;
-        m_view.progress = QStringLiteral("(0)");
-        m_view.label = name + sep + m_text(44);
-        m_view.outcome = CalOutcome::Started;
-        m_view.reason = QStringLiteral("waiting for the detector to start");
-        m_state = 1;
-        m_start = now;
-        m_bits.Reset();
-        return;
-    }
-
-    if (m_state != 0)
-        m_state = 4;
-    m_view.label = name + sep + m_text(35);
-    m_view.outcome = code == kCalStepZero ? CalOutcome::Passed : CalOutcome::Aborted;
-    m_view.reason = code == kCalStepZero ? QStringLiteral("the detector accepted the zero calibration")
-                                         : QStringLiteral("the detector accepted the abort");
-    if (code == kCalStepZero) {
-        SensorPage page{};
-        if (link.ReadSensorPage(page) == LR::Success)
-            m_view.zeroCount = QString::number(page.ZeroCount);
-    }
-}
-
-bool LoggerCalibration::AdvanceCalibration(TComSGD& link, TimePoint now)
-{
-    const QString sep = QStringLiteral(" ... ");
-    switch (m_state) {
-    case 1:
-        m_state = 2;
-        return true;
-    case 2:
-        if (m_bits.verdict() == CalibrationBits::Verdict::Failed) {
-            FinishByBits();
-        } else if (m_bits.progressSeen()) {
-            m_view.label = m_text(318) + QStringLiteral("....");
-            m_view.reason = QStringLiteral("calibrating");
-            m_start = now;
-            m_state = 3;
-        } else if (Elapsed(now) > kStartLimitSeconds) {
-            SendCalibrationStep(link, kCalStepAbort, now);
-            Finish(CalOutcome::TimedOut, m_text(320) + sep + m_text(46), CalibrationView::Tone::Bad,
-                   QStringLiteral("the detector did not start the calibration within %1 s").arg(kStartLimitSeconds));
-        }
-        return false;
-    case 3: {
-        const double elapsed = Elapsed(now);
-        m_view.gauge = int(std::lround(std::min(elapsed, double(m_view.gaugeMax))));
-        m_view.progress = QStringLiteral("(%1)").arg(std::lround(elapsed));
-        if (m_bits.verdict() != CalibrationBits::Verdict::Running) {
-            const bool passed = FinishByBits();
-            if (passed)
-                ShowCalibrationValues(link);
-        } else if (elapsed > kRunLimitSeconds) {
-            SendCalibrationStep(link, kCalStepAbort, now);
-            Finish(CalOutcome::TimedOut, m_text(321) + sep + m_text(46), CalibrationView::Tone::Bad,
-                   QStringLiteral("the calibration did not end within %1 s").arg(kRunLimitSeconds));
-        }
-        return false;
-    }
-    case 4:
-        m_view.stepButtonsEnabled = true;
-        return false;
-    default:
-        return false;
-    }
-}
-
-bool LoggerCalibration::FinishByBits()
-{
-    const QString sep = QStringLiteral(" ... ");
-    if (m_bits.verdict() == CalibrationBits::Verdict::Passed) {
-        Finish(CalOutcome::Passed, m_text(24) + sep + m_text(35), CalibrationView::Tone::Good,
-               QStringLiteral("the detector reported the calibration as passed"));
-    } else {
-        Finish(CalOutcome::Failed, m_text(24) + sep + m_text(36), CalibrationView::Tone::Bad,
-               m_bits.failBitSeen()
-                   ? QStringLiteral("the detector reported the calibration as failed")
-                   : QStringLiteral("the detector stopped answering while it calibrated; the outcome is unknown"));
-    }
-    m_view.gauge = 100;
-    return m_view.outcome == CalOutcome::Passed;
-}
-
-bool LoggerCalibration::Watching() const { return m_state >= 1 && m_state <= 3; }
-
-void LoggerCalibration::OnReading(const SensorValue& sensor)
-{
-    if (Watching())
-        m_bits.Reading(sensor.Status);
-}
-
-void LoggerCalibration::OnReadFailed()
-{
-    if (Watching())
-        m_bits.Lost();
-}
-
-void LoggerCalibration::ShowCalibrationValues(TComSGD& link)
-{
-    SensorPage page{};
-    if (ReadPage(link, page))
-        ShowValues(page);
-}
-
 // --- the run ------------------------------------------------------------------------------
 
 LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data)
@@ -323,6 +183,7 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
         using TimePoint = LoggerClock::TimePoint;
         const TimePoint start = clock.Now();
         TimePoint nextRead = TimePoint::min();  // the first pass reads at once
+        TimePoint calibrationDue = TimePoint::max();  // a time limit of the calibration watch
         LoggerRunEnd end;
         GasReading reading;
         CalibrationView shown = calibration.view();
@@ -339,23 +200,27 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
 
         end.lastResult = link.Connect(RememberedPort, kLoggerWakeSeconds);
         bool linkUp = end.lastResult == LR::Success;
+        LinkResult unanswered = LR::Success;
+        auto noteUnanswered = [&] {
+            if (end.lastResult != LR::Cancelled)
+                unanswered = end.lastResult;
+        };
+        if (!linkUp)
+            noteUnanswered();
 
         while (!ctx.Cancelled()) {
             if (IsFatalLoggerResult(end.lastResult)) {
                 end.fatal = true;
                 break;
             }
-            TimePoint now = clock.Now();
             const std::uint8_t request = control.calRequest.exchange(CalRequestNone, std::memory_order_acq_rel);
-            if (const std::uint8_t step = CalStepForRequest(request)) {
-                calibration.SendCalibrationStep(link, step, now);
-                postCalibration();
-            }
-            if (calibration.AdvanceCalibration(link, clock.Now()))
+            if (const std::uint8_t step = CalStepForRequest(request))
+                calibration.Request(step);
+            if (CalibrationWork(link, calibration, clock, calibrationDue, postCalibration))
                 nextRead = TimePoint::min();
             postCalibration();
 
-            now = clock.Now();
+            const TimePoint now = clock.Now();
             if (now >= nextRead) {
                 if (linkUp) {
                     SensorValue sensor = reading.sensor, battery = reading.battery, temperature = reading.temperature;
@@ -381,6 +246,7 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
                         ctx.PostSample(QVariant::fromValue(reading));
                     } else {
                         linkUp = false;
+                        noteUnanswered();
                         calibration.OnReadFailed();
                     }
                     // Readings keep to whole seconds after the first; a late
@@ -393,8 +259,10 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
                     end.lastResult = link.WakeUp(kLoggerWakeSeconds);
                     if (end.lastResult == LR::Success) {
                         linkUp = true;
+                        unanswered = LR::Success;
                         nextRead = TimePoint::min();
                     } else {
+                        noteUnanswered();
                         nextRead = clock.Now() + kWakeRetryInterval;
                     }
                 }
@@ -402,8 +270,10 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
             if (nextRead == TimePoint::min() || ctx.Cancelled())
                 continue;
             if (!IsFatalLoggerResult(end.lastResult))
-                clock.WaitUntil(ctx, nextRead);
+                clock.WaitUntil(ctx, std::min(nextRead, calibrationDue));
         }
+        if (!linkUp)
+            end.lostWith = unanswered;
         link.Disconnect(end.lastResult);
         return end;
     });

@@ -24,20 +24,22 @@ LinkResult DownloadLog(TComSGD& link, OperationContext& ctx, LogKind kind, LogDo
     constexpr int kSteps = 4;
     LogDownload d;
     ctx.ReportProgress(0, kSteps);
+    // Each step begins only while the operation is not cancelled.
+    auto next = [&ctx](LinkResult r) { return r == LR::Success && ctx.Cancelled() ? LR::Cancelled : r; };
     LinkResult r = (identify ? identify : IdentifyModel)(link, d.info);
-    if (r == LR::Success) {
+    if ((r = next(r)) == LR::Success) {
         ctx.ReportProgress(1, kSteps);
         r = link.ReadSettingsPage(d.settings);
     }
-    if (r == LR::Success) {
+    if ((r = next(r)) == LR::Success) {
         ctx.ReportProgress(2, kSteps);
         r = link.ReadSensorPage(d.sensor);
     }
-    if (r == LR::Success) {
+    if ((r = next(r)) == LR::Success) {
         ctx.ReportProgress(3, kSteps);
         r = link.ReadLog(LogSelectCommand(kind), d.image, LogRequestBytes(kind));
     }
-    if (r == LR::Success) {
+    if ((r = next(r)) == LR::Success) {
         ctx.ReportProgress(kSteps, kSteps);
         out = d;
     }
@@ -50,6 +52,10 @@ LinkResult ReadEeprom(TComSGD& link, OperationContext& ctx, EepromRead& out)
     ctx.ReportProgress(0, kEepromBlocks);
     LinkResult r = link.SendCommand(Cmd::SelectEeprom, 0, Reply::StatusLength, kCommandTimeout);
     for (int block = 0; r == LR::Success && block < kEepromBlocks; ++block) {
+        if (ctx.Cancelled()) {
+            r = LR::Cancelled;
+            break;
+        }
         r = TryThreeTimes([&] {
             return link.SendCommand(Cmd::ReadBlock, static_cast<std::uint8_t>(block), Reply::BlockLength, kCommandTimeout);
         });

@@ -32,7 +32,8 @@ struct LogDownload {
 
 // Identifies the detector (identify, by default IdentifyModel), reads the
 // settings page and the sensor page once each, then the log. out is written
-// only when every step succeeded. Progress: steps done of four.
+// only when every step succeeded. Progress: steps done of four. A cancel
+// ends it after the step in flight with LR::Cancelled.
 LinkResult DownloadLog(TComSGD& link, OperationContext& ctx, LogKind kind, LogDownload& out,
                        const IdentifyStep& identify = IdentifyModel);
 
@@ -44,5 +45,6 @@ struct EepromRead {
 
 // Selects the EEPROM image and reads its 16 blocks, each up to three tries.
 // On a block's third failure the read stops there with that result and
-// failedBlock names the block. Progress: blocks read of 16.
+// failedBlock names the block. Progress: blocks read of 16. A cancel ends
+// it after the block in flight with LR::Cancelled.
 LinkResult ReadEeprom(TComSGD& link, OperationContext& ctx, EepromRead& out);

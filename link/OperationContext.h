@@ -29,6 +29,12 @@ public:
     // Any thread; wakes a wait in progress.
     void RequestCancel();
     bool Cancelled() const { return m_cancel.load(std::memory_order_acquire); }
+    // The cancel flag as a check for the link (TComSGD::SetCancelCheck), so
+    // that its long waits end on Cancel too. Valid while this context lives.
+    std::function<bool()> CancelCheck() const
+    {
+        return [this] { return Cancelled(); };
+    }
 
     // Wakes a wait in progress without cancelling (a request was posted for
     // the work, e.g. a calibration button of the logger). Any thread.

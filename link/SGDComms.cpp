@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <QSaveFile>
-
 #include "CommandCodes.h"
 #include "DeviceUtils.h"
+#include "FileWriter.h"
 #include "LinkPlatform.h"
 #include "USBtoUART.h"
 
@@ -223,7 +222,12 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
     LinkResult result = LR::NoWakeUp;
     int attempts = 0;
     std::uint8_t buffer[256];
+    bool cancelled = false;
     while (SteadyClock::now() < end) {
+        if (CancelRequested()) {
+            cancelled = true;
+            break;
+        }
         const auto frameDeadline = SteadyClock::now() + microseconds(1050);
         ++attempts;
         try {
@@ -280,7 +284,9 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
     purge();
     WaitMs(1);
     m_lastExchange = result;
-    return result;
+    // The detector did not answer before the cancel: the link records no
+    // answer, the caller learns why the wake-up ended.
+    return cancelled && result == LR::NoWakeUp ? LR::Cancelled : result;
 }
 
 LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
@@ -315,6 +321,8 @@ LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
 
 void TComSGD::Disconnect(LinkResult lastResult)
 {
+    if (lastResult == LR::Cancelled)
+        lastResult = m_lastExchange;
     switch (lastResult) {
     case LR::Success:
     case LR::WrongModel:
@@ -442,6 +450,8 @@ LinkResult TComSGD::ReadLog(std::uint8_t kind, LogImage& image, std::int32_t siz
     }
     std::int32_t read = 0;
     for (int block = 0; read < size; ++block) {
+        if (CancelRequested())
+            return LR::Cancelled;
         r = ReadBlock(static_cast<std::uint8_t>(block));
         if (r != LR::Success)
             return r;
@@ -454,12 +464,12 @@ LinkResult TComSGD::ReadLog(std::uint8_t kind, LogImage& image, std::int32_t siz
 
 LinkResult TComSGD::DumpEeprom(const QString& fileName)
 {
-    // The dump is written to a temporary file that replaces the named one only
-    // when every block was read, so a failed dump leaves an earlier file as it
-    // was instead of an empty or partial one.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError::FromDevice(file, fileName);
+    // The dump is written beside the named file, which it replaces only when
+    // every block was read and written, so a failed dump leaves an earlier
+    // file as it was instead of an empty or partial one. The file is opened
+    // before anything is sent: a file that cannot be made ends the dump
+    // before it begins.
+    FileWriter file(fileName);
     LinkResult r = SendCommand(Cmd::SelectEeprom, 0, Reply::StatusLength, 0.1f);
     for (int block = 0; r == LR::Success && block < 16; ++block) {
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -473,18 +483,10 @@ LinkResult TComSGD::DumpEeprom(const QString& fileName)
         for (int i = 0; i < 128; ++i)
             line += QByteArray::number(RxBuffer[2 + i]) + ',';
         line += "\r\n";
-        if (file.write(line) != line.size()) {
-            const FileError error = FileError::FromDevice(file, fileName);
-            file.cancelWriting();
-            throw error;
-        }
+        file.write(line);
     }
-    if (r != LR::Success) {
-        file.cancelWriting();
-        return r;
-    }
-    if (!file.commit())
-        throw FileError::FromDevice(file, fileName);
+    if (r == LR::Success)
+        file.commit();
     return r;
 }
 

@@ -38,6 +38,14 @@ public:
     // The result of the last exchange or wake-up on this link; 0 before any.
     LinkResult LastExchange() const { return m_lastExchange; }
 
+    // The cancel check of the operation that uses the link (usually its
+    // OperationContext::CancelCheck). Once it gives true, a wake-up ends
+    // before its next wake frame and a log read before its next block, each
+    // with LR::Cancelled; an exchange in flight always ends first. Empty:
+    // nothing is cancelled. Called on the link's thread.
+    void SetCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
+    bool CancelRequested() const { return m_cancelled && m_cancelled(); }
+
     // Frame transport.
     LinkResult SendCommand(std::uint8_t command, std::uint8_t parameter, std::int32_t replyLength, float timeout);
     LinkResult SendFrame(std::uint8_t command, std::uint8_t parameter, const std::uint8_t* payload,
@@ -47,8 +55,11 @@ public:
     // Port discovery and connection.
     void OpenPort(int portNumber);  // throws PortError
     void ClosePort();
-    LinkResult WakeUp(float wakeSeconds);
+    LinkResult WakeUp(float wakeSeconds);  // 0, 160, 161, or 134 when cancelled
     LinkResult Connect(std::uint8_t preferredPort, float wakeSeconds);  // throws PortError from OpenPort
+    // Signs off after the results of an answering detector, then closes the
+    // port. LR::Cancelled stands for the last exchange's result: a detector
+    // that answered before the cancel gets its sign-off.
     void Disconnect(LinkResult lastResult);
     LinkResult SignOff();
     LinkResult Ping();
@@ -92,4 +103,5 @@ private:
 
     std::unique_ptr<SerialPort> m_port;
     LinkResult m_lastExchange = LR::Success;
+    std::function<bool()> m_cancelled;
 };

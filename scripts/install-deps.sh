@@ -7,6 +7,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  util-linux mount  # unshare and mount: the tests' small full disks
+  # The instrument history: Qt's SQLite and PostgreSQL drivers, and the
+  # PostgreSQL server that the history's tests start in a temporary folder.
+  libqt6sql6-sqlite libqt6sql6-psql postgresql
   clang libclang-rt-14-dev llvm  # the fuzz targets: make fuzz, make fuzz-smoke
 )
 missing=()

@@ -137,7 +137,7 @@ bool SimModel::playCalibrationScript()
     }
     const bool inProgress = step.statusBits & 0x80;
     const bool failed = step.statusBits & 0x08;
-    if (!inProgress && s.calibrationRunning)
+    if (!inProgress && !step.held && s.calibrationRunning)
         finishCalibration(!failed);
     SensorValue& gas = s.channels[0];
     gas.Status = std::uint8_t((gas.Status & ~0x88) | (step.statusBits & 0x88));

@@ -46,11 +46,15 @@ struct SimCounters {
 
 // One reading of the gas channel during a scripted calibration. The first
 // reading with the progress bit clear ends the calibration; with the fail bit
-// clear it is stored as the detector does (a new stamp and counts).
+// clear it is stored as the detector does (a new stamp and counts). A held
+// reading comes before the detector has begun: it shows the bits the detector
+// still holds from before the step (the fail bit of an earlier failed
+// calibration, the progress bit not yet raised) and ends nothing.
 struct SimCalibrationScriptStep {
     std::uint8_t statusBits = 0x80;  // the reading's Status bits 3 (fail) and 7 (in progress)
     bool silent = false;             // the reading gets no reply (its bits still apply)
     bool reset = false;              // the detector resets instead: asleep, the calibration gone
+    bool held = false;               // the detector has not begun yet: the bits end nothing
 };
 struct SimState {
     DeviceInfo info{};                  // identity block (ModelCode 1 unless changed)

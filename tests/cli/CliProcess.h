@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
 
@@ -50,3 +51,62 @@ inline CliResult RunCliProcess(const QStringList& args, int timeoutMs = 30000, c
     }
     return FinishCliProcess(p, timeoutMs);
 }
+
+// A lumaro-cli process that the test watches while it runs: what it printed
+// so far, and a wait for a condition (on that output, or on a simulated
+// detector's counters) that pumps the process's pipes meanwhile.
+class RunningCli {
+public:
+    explicit RunningCli(const QStringList& args, const QString& workingDir = {})
+    {
+        EnsureApp();
+        if (!workingDir.isEmpty())
+            m_process.setWorkingDirectory(workingDir);
+        m_process.start(QStringLiteral(LUMARO_CLI_PATH), args);
+        if (!m_process.waitForStarted())
+            ADD_FAILURE() << "lumaro-cli did not start";
+        m_process.closeWriteChannel();  // no terminal to ask on
+    }
+
+    const QByteArray& out() const { return m_out; }
+    const QByteArray& err() const { return m_err; }
+    qint64 pid() const { return m_process.processId(); }
+
+    // True once done() holds; false when the process ended or the time ran
+    // out first.
+    template <typename Done>
+    bool WaitUntil(Done done, int timeoutMs = 20000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            collect();
+            if (done())
+                return true;
+            if (m_process.state() != QProcess::Running || deadline.hasExpired())
+                return false;
+            m_process.waitForReadyRead(5);
+        }
+    }
+
+    // Waits for the end; out and err hold everything it printed.
+    CliResult Finish(int timeoutMs = 20000)
+    {
+        CliResult r = FinishCliProcess(m_process, timeoutMs);
+        m_out += r.out;
+        m_err += r.err;
+        r.out = m_out;
+        r.err = m_err;
+        return r;
+    }
+
+private:
+    void collect()
+    {
+        m_out += m_process.readAllStandardOutput();
+        m_err += m_process.readAllStandardError();
+    }
+
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
+};

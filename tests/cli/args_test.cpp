@@ -160,9 +160,15 @@ TEST(CliArgs, GasLogAndCalibrateOptions)
     EXPECT_EQ(a.command, CliCommand::Calibrate);
     EXPECT_EQ(a.calibration, CliCalibration::Zero);
     EXPECT_EQ(ParseCliArgs({"calibrate"}).calibration, CliCalibration::Full);
+    // The longest run is 31 days; beyond it (also beyond the range of an int)
+    // the run is refused instead of ending at once.
+    EXPECT_EQ(ParseCliArgs({"gas-log", "--seconds=2678400"}).seconds, 2678400);
+    const CliArgs tooLong = ParseCliArgs({"gas-log", "--seconds", "2678401"});
+    EXPECT_EQ(tooLong.error.toStdString(), "--seconds needs a whole number of seconds from 1 to 2678400 (31 days)");
 
     const QStringList refused[] = {
         {"gas-log", "--seconds", "0"}, {"gas-log", "--seconds", "ten"}, {"gas-log", "--seconds"},
+        {"gas-log", "--seconds", "2200000000"}, {"gas-log", "--seconds=99999999999999"}, {"gas-log", "--seconds", "-5"},
         {"gas-log", "-o"},             {"info", "--no-battery"},          {"gas-log", "--span"},
         {"calibrate", "--zero", "--span"}, {"calibrate", "-o", "x.csv"},
     };

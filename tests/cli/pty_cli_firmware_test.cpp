@@ -181,8 +181,8 @@ TEST(CliFirmware, CtrlCCancelsAfterTheBlockInFlight)
     CliText r = Finish(p);
     r.out.prepend(out);
 
-    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
-    EXPECT_TRUE(r.err.startsWith(QLatin1String("LinkResult 134:"))) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 130) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QLatin1String("LinkResult 134: the operation was cancelled"))) << r.err.toStdString();
     const SimCounters c = sim.counters();
     EXPECT_EQ(c.commands[Cmd::EndFirmwareUpgrade], 0);
     EXPECT_LT(c.firmwareBlocks, 256);

@@ -11,6 +11,7 @@
 
 #include "CliProcess.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ CliResult RunCli(const SimDetector& sim, QStringList args, int timeoutMs = 60000
     return FinishCliProcess(p, timeoutMs);
 }
 
-SimDetector::Options Quick()
-{
-    SimDetector::Options o;
-    o.pacing = false;
-    return o;
-}
-
 QList<QByteArray> Lines(const QByteArray& text, const char* separator = "\n")
 {
     QList<QByteArray> lines = text.split(separator[0]);
@@ -42,7 +36,7 @@ QList<QByteArray> Lines(const QByteArray& text, const char* separator = "\n")
 
 TEST(CliGasLog, SecondsAndCsvWithoutBattery)
 {
-    SimDetector sim(Quick());
+    SimDetector sim(UnpacedSim());
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("run.csv"));
     const CliResult r = RunCli(sim, {"gas-log", "--seconds", "3", "-o", csv, "--no-battery"});
@@ -65,29 +59,58 @@ TEST(CliGasLog, SecondsAndCsvWithoutBattery)
     EXPECT_EQ(sim.counters().signOffs, 2);
 }
 
-TEST(CliGasLog, InterruptEndsTheRunCleanly)
+#ifndef _WIN32
+// A detector that goes silent mid-run is woken again every 3 s; a run that
+// ends while it still does not answer lost it for good and exits 1, one whose
+// detector answered again ends as usual.
+TEST(CliGasLog, ARunThatLostTheDetectorForGoodExitsOne)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(sig);
-        SimDetector sim(Quick());
-        EnsureApp();
-        QProcess p;
-        p.start(QStringLiteral(LUMARO_CLI_PATH), {"--port", sim.slavePath(), "gas-log"});
-        ASSERT_TRUE(p.waitForStarted());
-        QByteArray out;
-        while (Lines(out).size() < 3 && p.waitForReadyRead(10000))
-            out += p.readAllStandardOutput();
-        ASSERT_GE(Lines(out).size(), 3) << out.constData();
-        ::kill(pid_t(p.processId()), sig);
-        CliResult r = FinishCliProcess(p, 10000);
-        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-        EXPECT_EQ(sim.counters().signOffs, 2) << "the run's connection ends with a sign-off";
+    struct Case {
+        const char* what;
+        QStringList args;
+        bool answersAgain;
+        int exitCode;
+        int signOffs;  // the start reads', and the run's when the detector answers at its end
+    };
+    const Case cases[] = {
+        {"ended by Ctrl-C", {"gas-log"}, false, 1, 1},
+        {"ended by --seconds", {"gas-log", "--seconds", "4"}, false, 1, 1},
+        {"answering again before Ctrl-C", {"gas-log"}, true, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimDetector sim(UnpacedSim());
+        RunningCli cli(QStringList{"--port", sim.slavePath()} + c.args);
+        auto readings = [&] { return int(cli.out().count(" s  gas ")); };
+        ASSERT_TRUE(cli.WaitUntil([&] { return readings() >= 2; })) << cli.out().constData();
+        SimFaults silent;
+        silent.silent = true;
+        const int wakeFrames = sim.counters().wakeFrames;
+        sim.setFaults(silent);
+        // The re-wake after the failed read cycle is under way.
+        ASSERT_TRUE(cli.WaitUntil([&] { return sim.counters().wakeFrames > wakeFrames; }));
+        if (c.answersAgain) {
+            sim.setFaults({});
+            const int before = readings();
+            ASSERT_TRUE(cli.WaitUntil([&] { return readings() > before; })) << cli.out().constData();
+        }
+        if (c.args.size() == 1)
+            ASSERT_EQ(::kill(pid_t(cli.pid()), SIGINT), 0);
+        const CliResult r = cli.Finish(30000);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.constData();
+        if (c.exitCode == 1)
+            EXPECT_TRUE(r.err.startsWith("lumaro-cli: the detector stopped answering and did not answer the wake-ups"))
+                << r.err.constData();
+        else
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        EXPECT_EQ(sim.counters().signOffs, c.signOffs);
     }
 }
+#endif
 
 TEST(CliGasLog, CsvThatCannotBeCreated)
 {
-    SimDetector sim(Quick());
+    SimDetector sim(UnpacedSim());
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("no/such/folder/run.csv"));
     const CliResult r = RunCli(sim, {"gas-log", "--seconds", "1", "-o", csv});
@@ -108,13 +131,16 @@ TEST(CliCalibrate, ExitStatusFollowsTheDetectorsResult)
     const Case cases[] = {
         {"--full", {{0x80}, {0x80}, {0x00}}, {}, 0, "Calibration passed"},
         {"--span", {{0x80}, {0x08}}, {}, 1, "reported the calibration as failed"},
+        // The fail bit of an earlier calibration, the progress bit a moment late.
+        {"--span", {{0x08, false, false, true}, {0x08, false, false, true}, {0x80}, {0x00}}, {}, 0, "Calibration passed"},
+        {"--span", {{0x08, false, false, true}, {0x80}, {0x08}}, {}, 1, "reported the calibration as failed"},
         {"--span", {{0x80}, {0x80}, {0x00, false, true}}, {}, 1, "stopped answering"},
         {"--zero", {}, {}, 0, "accepted the zero calibration"},
         {"--zero", {}, {0x40}, 1, "refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        SimDetector sim(Quick());
+        SimDetector sim(UnpacedSim());
         sim.withState([&](SimState& s) { s.calibrationScript = c.script; });
         SimFaults f;
         f.nakCommands = c.nak;

@@ -135,8 +135,20 @@ TEST(CliLogs, EepromDumpAndItsFailures)
     ASSERT_EQ(b.files().size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^EEPROM_\\d{12}\\.CSV$")).match(b.files().first()).hasMatch());
     const SimState state = b.sim.state();
-    EXPECT_EQ(ReadAll(QDir(b.dir.path()).filePath(b.files().first())),
-              EepromDumpCsv(QByteArray(reinterpret_cast<const char*>(state.eeprom.data()), 2048)));
+    const QByteArray dump = ReadAll(QDir(b.dir.path()).filePath(b.files().first()));
+    EXPECT_EQ(dump, EepromDumpCsv(QByteArray(reinterpret_cast<const char*>(state.eeprom.data()), 2048)));
+    // Written down by hand: 16 lines of an address and 128 bytes; the
+    // settings page's serial number "QS00012345" from address 21 on; the
+    // erased area from 1536 on.
+    const QList<QByteArray> lines = dump.split('\n');
+    ASSERT_EQ(lines.size(), 17) << dump.constData();
+    EXPECT_TRUE(lines[0].startsWith("0,")) << lines[0].constData();
+    EXPECT_EQ(lines[0].split(',').mid(22, 10).join(','), QByteArray("81,83,48,48,48,49,50,51,52,53"));
+    QByteArray erased = "1536,";
+    for (int i = 0; i < 128; ++i)
+        erased += "255,";
+    EXPECT_EQ(lines[12], erased + '\r');
+    EXPECT_TRUE(lines[15].startsWith("1920,")) << lines[15].constData();
     EXPECT_EQ(b.sim.counters().signOffs, 1);
 
     // Block 5 fails three times: no file and the block named. The detector

@@ -9,11 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "CliProcess.h"
+#include "FirmwareFixture.h"
+#include "SimDetector.h"
+#include "SimOptions.h"
 
 extern char** environ;
 
@@ -78,7 +85,9 @@ CliResult RunCli(const QStringList& args, const QString& stdoutFile = {})
 TEST(CliOutput, AFullDiskIsAFailureWithAMessage)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
-    for (const QStringList& args : {QStringList{"--simulate", "read"}, QStringList{"--simulate", "--json", "info"},
+    SimDetector sim(UnpacedSim());
+    for (const QStringList& args : {QStringList{"--port", sim.slavePath(), "read"},
+                                    QStringList{"--port", sim.slavePath(), "--json", "info"},
                                     QStringList{"--port", "/dev/null", "ports"}, QStringList{"--help"}}) {
         const CliResult r = RunCli(args, QStringLiteral("/dev/full"));
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << ": " << r.err.toStdString();
@@ -88,8 +97,9 @@ TEST(CliOutput, AFullDiskIsAFailureWithAMessage)
 
 TEST(CliOutput, AClosedPipeIsAFailureWithAMessageNotASilentSignal)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--simulate", "read"}, std::vector<std::string>{"--port", "/dev/null", "ports"}}) {
+    SimDetector sim(UnpacedSim());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--port", sim.slavePath().toStdString(), "read"},
+                                                 std::vector<std::string>{"--port", "/dev/null", "ports"}}) {
         const Outcome o = RunIntoClosedPipe(args);
         EXPECT_TRUE(o.exited) << "ended by signal " << -o.status;
         EXPECT_EQ(o.status, 1) << o.err.toStdString();
@@ -115,6 +125,54 @@ TEST(CliOutput, ControlCharactersInArgumentsCannotForgeAnErrorLine)
         EXPECT_FALSE(first.contains('\r') || first.contains('\x1b')) << r.err.toStdString();
         EXPECT_TRUE(r.err.mid(first.size()).startsWith("\n\nUsage:")) << r.err.toStdString();
     }
+}
+
+// A detector's serial number holding an escape sequence and a line break is
+// shown with both written out, by every command that prints it; the files
+// keep the bytes as one quoted field.
+TEST(CliOutput, DetectorTextsCannotSteerTheTerminal)
+{
+    SimDetector sim(UnpacedSim());
+    constexpr char kSerial[10] = {'Q', 'S', '\x1b', '[', '2', 'J', '\n', 'A', 'B', 'C'};
+    sim.withState([&](SimState& s) {
+        std::memcpy(s.info.SerialNumber, kSerial, 10);
+        SettingsPage settings = SettingsPageFromWire(s.settingsWire);
+        std::memcpy(settings.SerialNumber, kSerial, 10);
+        std::memcpy(settings.UserId, "A,B\0\0\0", 6);
+        s.settingsWire = EncodeSettingsPage(settings);
+    });
+    QTemporaryDir dir;
+    TestImage needsNewer;
+    needsNewer.minFirmware = 99;
+    const QString image = dir.filePath(QStringLiteral("new.img"));
+    ASSERT_TRUE(WriteTestFile(image, needsNewer.bytes()));
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* shown;  // the serial number as printed
+    };
+    const Case cases[] = {
+        {{"info"}, 0, "\"QS\\x1b[2J\\x0aABC\""},
+        {{"read"}, 0, "\"QS\\x1b[2J\\x0aABC\""},
+        {{"upgrade", image}, 1, "Detector: QS\\x1b[2J\\nABC, firmware 2.3, hardware 101\n"},
+        {{"gas-log", "--seconds", "1", "-o", csv}, 0, "Detector QS\\x1b[2J\\nABC, firmware 2.3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliResult r = RunCli(QStringList{"--port", sim.slavePath()} + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.constData();
+        EXPECT_TRUE(r.out.contains(c.shown)) << r.out.constData();
+        EXPECT_FALSE(r.out.contains('\x1b') || r.err.contains('\x1b')) << r.out.constData();
+        EXPECT_FALSE(r.out.contains("\nABC")) << r.out.constData();
+    }
+
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.readAll();
+    EXPECT_TRUE(header.contains("\r\nSerial Number,\"QS\x1b[2J\nABC\"\r\n")) << header.constData();
+    EXPECT_TRUE(header.contains("\r\nUser ID,\"A,B\"\r\n")) << header.constData();
 }
 
 }  // namespace

@@ -14,12 +14,13 @@
 #include "ConfigFile.h"
 #include "RecordJson.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 
 namespace {
 
 SimDetector::Options WithHibernation(bool on)
 {
-    SimDetector::Options o;
+    SimDetector::Options o = UnpacedSim();
     o.hibernation = on;
     return o;
 }
@@ -55,7 +56,7 @@ TEST(CliService, RefusalsSendNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command.join(' ').toStdString());
-        SimDetector sim;
+        SimDetector sim(UnpacedSim());
         const CliResult r = RunAgainst(sim, c.command);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
@@ -69,7 +70,7 @@ TEST(CliService, RefusalsSendNothing)
 TEST(CliService, HibernateWithYes)
 {
     {
-        SimDetector sim;
+        SimDetector sim(UnpacedSim());
         const CliResult r = RunAgainst(sim, {"hibernate", "--yes"});
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
         EXPECT_EQ(r.out, "The detector hibernates.\n");
@@ -84,7 +85,7 @@ TEST(CliService, HibernateWithYes)
         EXPECT_EQ(sim.counters().commands[0x1D], 0);
     }
     {
-        SimDetector sim;
+        SimDetector sim(UnpacedSim());
         SimFaults f;
         f.errorCommands = {0x1D};
         sim.setFaults(f);
@@ -128,7 +129,7 @@ TEST(CliService, CommandsWithoutQuestions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command.join(' ').toStdString());
-        SimDetector sim;
+        SimDetector sim(UnpacedSim());
         const CliResult r = RunAgainst(sim, c.command);
         ASSERT_EQ(r.exitCode, 0) << r.err.constData();
         EXPECT_EQ(r.out, c.out);
@@ -139,7 +140,7 @@ TEST(CliService, CommandsWithoutQuestions)
     const std::pair<QStringList, std::uint8_t> refusals[] = {{{"turn-off"}, 0x1A}, {{"calibrate-start"}, 0x42}};
     const char* lines[] = {"LinkResult 193: ", "LinkResult 194: "};
     for (int i = 0; i < 2; ++i) {
-        SimDetector sim;
+        SimDetector sim(UnpacedSim());
         SimFaults f;
         f.errorCommands = {refusals[i].second};
         sim.setFaults(f);
@@ -152,7 +153,7 @@ TEST(CliService, CommandsWithoutQuestions)
 TEST(CliService, ConfigureFromFile)
 {
     QTemporaryDir dir;
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     const SimState before = sim.state();
     const PageImage detector{SettingsPageFromWire(before.settingsWire), SensorPageFromWire(before.sensorWire)};
     PageImage file = DefaultPageImage();
@@ -175,13 +176,18 @@ TEST(CliService, ConfigureFromFile)
     const QJsonObject shown = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(shown, ReadResultJson(after.info, SettingsPageFromWire(after.settingsWire),
                                     SensorPageFromWire(after.sensorWire)));
+    // Written down by hand: the file's alarm level, and the detector's own
+    // serial number and user ID kept.
     EXPECT_EQ(shown["SensorPage"].toObject()["HighAlarm"], 321);
+    EXPECT_EQ(shown["SettingsPage"].toObject()["SerialNumber"], "QS00012345");
+    EXPECT_EQ(shown["DeviceInfo"].toObject()["SerialNumber"], "QS00012345");
+    EXPECT_EQ(shown["SettingsPage"].toObject()["UserId"], "TECH01");
     const PageImage expected = ComposeConfiguredImage(file, detector);
     EXPECT_EQ(EncodeSensorPage(expected.Sensor)[0], after.sensorWire[0]);
     EXPECT_EQ(std::memcmp(SettingsPageFromWire(after.settingsWire).SerialNumber, detector.Settings.SerialNumber, 10), 0);
 
     // A file that cannot be read: named in the message, nothing sent.
-    SimDetector fresh;
+    SimDetector fresh(UnpacedSim());
     const QString missing = dir.filePath("missing.bin");
     const CliResult unread = RunAgainst(fresh, {"configure", missing});
     EXPECT_EQ(unread.exitCode, 1);

@@ -16,6 +16,7 @@
 #include "CliProcess.h"
 #include "RecordJson.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void SetDistinctState(SimDetector& sim)
 
 TEST(CliProcess, ReadJsonThroughPortMatchesTheDetector)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     SetDistinctState(sim);
     const SimState state = sim.state();
 
@@ -78,7 +79,7 @@ TEST(CliProcess, ReadJsonThroughPortMatchesTheDetector)
 
 TEST(CliProcess, ReadTextShowsEveryField)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     SetDistinctState(sim);
     QTemporaryDir dir;  // no settings: built-in sensor types and English words
     const CliResult r = RunCliProcess({"--port", sim.slavePath(), "read"}, 30000, dir.path());
@@ -112,7 +113,7 @@ TEST(CliProcess, PageReadsAreTriedThreeTimes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failedBlockReads);
-        SimDetector sim;
+        SimDetector sim(UnpacedSim());
         SimFaults faults;
         faults.failNextBlockReads = c.failedBlockReads;
         sim.setFaults(faults);
@@ -157,7 +158,7 @@ TEST(CliProcess, SimulateInfoAndReadAsTextAndJson)
 
 TEST(CliProcess, AnotherModelShowsItsIdentityThenFails)
 {
-    SimDetector::Options options;
+    SimDetector::Options options = UnpacedSim();
     options.modelCode = 2;
     SimDetector sim(options);
     const CliResult r = RunCliProcess({"--port", sim.slavePath(), "--json", "info"});
@@ -192,7 +193,7 @@ TEST(CliProcess, FailedOperationsNameTheirResult)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimDetector sim;
+        SimDetector sim(UnpacedSim());
         sim.setFaults(c.faults);
         const CliResult r = RunCliProcess(QStringList{"--port", sim.slavePath()} + c.command);
         EXPECT_EQ(r.exitCode, 1);
@@ -213,6 +214,7 @@ TEST(CliProcess, BadArgumentsGiveUsageAndStatusTwo)
         {"--port", "/dev/null", "--simulate", "info"},
         {"--verbose", "read"},
         {"info", "read"},
+        {"--simulate", "gas-log", "--seconds", "2678401"},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -229,7 +231,7 @@ TEST(CliProcess, BadArgumentsGiveUsageAndStatusTwo)
 
 TEST(CliProcess, PortsListsTheGivenPort)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     const CliResult text = RunCliProcess({"--port", sim.slavePath(), "ports"});
     ASSERT_EQ(text.exitCode, 0) << text.err.constData();
     const QStringList lines = QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts);
@@ -261,7 +263,7 @@ TEST(CliProcess, ReadsADetectorServedByAnotherProgram)
 {
     EnsureApp();
     QProcess server;
-    server.start(QStringLiteral(QOR_SIM_PATH), {});
+    server.start(QStringLiteral(QOR_SIM_PATH), {"--no-pacing"});
     ASSERT_TRUE(server.waitForStarted());
     while (!server.canReadLine())
         ASSERT_TRUE(server.waitForReadyRead(10000)) << "qor-sim printed no slave path";
@@ -285,7 +287,7 @@ TEST(CliProcess, ReadsADetectorServedByAnotherProgram)
 
 TEST(CliProcess, ChangeSpanShowsTheOldAndTheReadBackValue)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     const CliResult r = RunCliProcess({"--port", sim.slavePath(), "change-span", "50.5"});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(r.out, "[H2S] 25.0 => 50.5\n");

@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include "FileTargets.h"
 #include "GasLog.h"
+#include "GoldenLogs.h"
 #include "MessageTable.h"
 #include "PlatformError.h"
 
@@ -114,6 +118,23 @@ TEST(GasLogCsv, HeaderLinesAndOnOffModel)
     EXPECT_EQ(lines[5], QStringLiteral("T310,3"));
 }
 
+// The detector's texts cannot shift the header's fields: quoted as the event
+// and status logs quote them.
+TEST(GasLogCsv, HeaderQuotesTheDetectorsTexts)
+{
+    SettingsPage s{};
+    std::memcpy(s.SerialNumber, "AB,\"C\"\r\nDE", 10);
+    std::memcpy(s.UserId, "U,1\0\0\0", 6);
+    auto text = [](int n) { return QStringLiteral("T%1").arg(n); };
+    const QStringList lines = GasLogCsvHeader(s, text);
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[2], QStringLiteral("T204,\"AB,\"\"C\"\"\r\nDE\""));
+    EXPECT_EQ(lines[4], QStringLiteral("T211,\"U,1\""));
+
+    std::memcpy(s.UserId, "QUOTE\"", 6);
+    EXPECT_EQ(GasLogCsvHeader(s, text)[4], QStringLiteral("T211,\"QUOTE\"\"\""));
+}
+
 TEST(GasLogCsv, FileNameFromSerialNumber)
 {
     const QDateTime when(QDate(2026, 12, 30), QTime(5, 4, 3));
@@ -158,6 +179,80 @@ TEST(GasLogCsv, HeaderThatCannotBeWrittenNamesThePath)
     } catch (const FileError& e) {
         EXPECT_EQ(e.where(), path);
     }
+}
+
+// A full disk during the run: the row that does not fit is cut back off, the
+// failure comes once, and no later row is written, not even when there is
+// room again (the file would have a gap).
+TEST(GasLogCsv, AFullDiskEndsTheRowsOnceWithoutACutRow)
+{
+    SmallTmpfs disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = disk.filePath(QStringLiteral("run.CSV"));
+    GasLogCsvFile file(path);
+    file.WriteHeader({"a,b,", ""});
+    ASSERT_TRUE(file.AppendLine("1,2"));
+    // Ten bytes left in the file's last page, and no page besides: the next
+    // row is taken in part.
+    const qint64 page = ::sysconf(_SC_PAGESIZE);
+    const qint64 size = QFileInfo(path).size();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(page - size % page - 10, 'p'));
+    }
+    disk.Fill();
+    const QByteArray before = ReadAll(path);
+
+    try {
+        file.AppendLine(QByteArray(60, 'r'));
+        FAIL() << "no FileError";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::NoSpace);
+        EXPECT_EQ(e.where(), path);
+    }
+    EXPECT_TRUE(file.failed());
+    EXPECT_EQ(QFileInfo(path).size(), before.size()) << "no cut row";
+    QFile::remove(disk.filePath(QStringLiteral("fill")));
+    EXPECT_FALSE(file.AppendLine("3,4"));
+    EXPECT_TRUE(ReadAll(path) == before);
+}
+
+// A header that does not fit leaves the older file of that name, and the
+// run's rows never go into it.
+TEST(GasLogCsv, AHeaderThatDoesNotFitKeepsTheOlderFileFreeOfRows)
+{
+    SmallTmpfs disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString path = disk.filePath(QStringLiteral("run.CSV"));
+    WriteWholeFile(path, "older\r\n");
+    disk.Fill();
+    GasLogCsvFile file(path);
+    EXPECT_THROW(file.WriteHeader({"a,b,", ""}), FileError);
+    QFile::remove(disk.filePath(QStringLiteral("fill")));
+    EXPECT_FALSE(file.AppendLine("1,2"));
+    EXPECT_EQ(ReadAll(path), QByteArray("older\r\n"));
+    EXPECT_EQ(Listing(disk.path()), "run.CSV");
+}
+
+// A FIFO is opened once for the run: the reader gets the header and every row
+// as one stream, and the FIFO stays.
+TEST(GasLogCsv, AFifoTakesTheHeaderAndEveryRow)
+{
+    QTemporaryDir dir;
+    FifoReader fifo(dir.filePath(QStringLiteral("run.CSV")));
+    ASSERT_TRUE(fifo.made());
+    {
+        GasLogCsvFile file(fifo.path());
+        file.WriteHeader({"a,b,", ""});
+        EXPECT_TRUE(file.AppendLine("1,2"));
+        EXPECT_TRUE(file.AppendLine("3,4"));
+    }
+    EXPECT_EQ(fifo.finish(), QByteArray("a,b,\r\n\r\n1,2\r\n3,4\r\n"));
+    EXPECT_TRUE(IsFifo(fifo.path()));
+    EXPECT_EQ(Listing(dir.path()), "run.CSV");
 }
 
 // The chart: 0-100 s first, then a rebuild with the points of the last 100 s

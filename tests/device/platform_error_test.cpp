@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "PlatformError.h"
+#include "FileWriter.h"
 
 TEST(WriteFileAtomically, WritesTheWholeFileUnderItsName)
 {

@@ -94,6 +94,12 @@ struct CalRun {
     {
         watch.Begin(now);
         watch.StartAccepted();
+        return Watch();
+    }
+
+    // Runs a watch already begun to its end.
+    bool Watch()
+    {
         for (int pass = 0; pass < 10000; ++pass) {
             if (onPass)
                 onPass(*this);
@@ -116,6 +122,18 @@ struct CalRun {
             }
         }
         return false;
+    }
+
+    // The detector's whole course: the readings taken, then those it would
+    // have given had the watch kept polling (the script's rest, then the
+    // status that stays).
+    std::vector<int> Course() const
+    {
+        std::vector<int> course = seenStatus;
+        for (const VirtualDetector::Reading& r : det.script)
+            course.push_back(r.readFails ? caloracle::kLostReading : int(r.status));
+        course.push_back(det.script.empty() ? det.status : det.script.back().status);
+        return course;
     }
 
     void Poll()
@@ -172,10 +190,18 @@ TEST_F(WatchTest, ScriptedEndings)
         {"fail bit of an earlier calibration while running, then clear", {{0x89}, {0x01}}, CalVerdict::OK,
          "t24 ... t35", 0},
         {"fail bit while running, then alone", {{0x89}, {0x09}}, CalVerdict::NG, "t24 ... t36", 0},
-        // Contradictory bits: a fail bit without the progress bit ends it,
+        // After the progress bit, a fail bit without it ends the calibration,
         // and a later clear reading does not undo it.
         {"fail bit, then running again and clear", {{0x81}, {0x09}, {0x81}, {0x01}}, CalVerdict::NG, "t24 ... t36", 0},
-        {"fail bit without progress ever seen", {{0x09}}, CalVerdict::NG, "t24 ... t36", 0},
+        // Before the progress bit the detector may still hold the fail bit
+        // of an earlier calibration, and may raise the progress bit late:
+        // neither bit decides yet.
+        {"fail bit kept from before, the progress bit late, then clear", {{0x09}, {0x09}, {0x81}, {0x01}},
+         CalVerdict::OK, "t24 ... t35", 0},
+        {"fail bit kept from before, the progress bit late, then failed", {{0x09}, {0x81}, {0x09}}, CalVerdict::NG,
+         "t24 ... t36", 0},
+        {"both bits clear at first, the progress bit late", {{0x01}, {0x81}, {0x01}}, CalVerdict::OK, "t24 ... t35", 0},
+        {"only the fail bit kept from before", {{0x09}}, CalVerdict::NG, "t24 ... t46", 1},
         // Never showing the progress bit: not calibrating. Ends at the progress limit.
         {"never in progress", {{0x01}, {0x01}, {0x01}, {0x01}, {0x01}, {0x01}, {0x01}, {0x01}}, CalVerdict::NG,
          "t24 ... t46", 1},
@@ -299,11 +325,20 @@ TEST_F(WatchTest, StartOutcomes)
     EXPECT_EQ(refused.view().verdict, CalVerdict::NG);
     EXPECT_EQ(refused.view().calLabel, "t317 ... t36");
 
-    SensorCalWatch failBit(CalRun::Setup());
-    failBit.Begin(t0);
-    failBit.StartChecked(SensorValue{0, 0, 0x89, 0});
-    EXPECT_FALSE(failBit.running());
-    EXPECT_EQ(failBit.view().verdict, CalVerdict::NG);
+    // No answer to the step, and the look at the detector finds the fail bit,
+    // alone or beside the progress bit: the fail bit of an earlier
+    // calibration, which does not decide; the calibration is watched.
+    for (const std::uint8_t status : {0x09, 0x89}) {
+        CalRun kept(CalRun::Setup());
+        kept.det.script = {{0x81}, {0x01}};
+        kept.watch.Begin(kept.now);
+        kept.watch.StartChecked(SensorValue{0, 0, status, 0});
+        EXPECT_TRUE(kept.watch.running()) << int(status);
+        EXPECT_EQ(kept.watch.view().verdict, CalVerdict::None) << int(status);
+        kept.Watch();
+        EXPECT_EQ(kept.watch.view().verdict, CalVerdict::OK) << int(status);
+        EXPECT_EQ(kept.watch.view().calLabel2, "t24 ... t35") << int(status);
+    }
 
     // No answer to the step, fail bit clear: watched with empty lines. A first
     // poll that finds the progress bit already clear is no proof of a
@@ -314,23 +349,16 @@ TEST_F(WatchTest, StartOutcomes)
     unclear.watch.StartChecked(SensorValue{0, 0, 0x01, 0});
     EXPECT_TRUE(unclear.watch.running());
     EXPECT_TRUE(unclear.watch.view().calLabel.isEmpty());
-    for (int i = 0; i < 1000 && unclear.watch.running(); ++i) {
-        const auto n = unclear.watch.Advance(unclear.now);
-        if (n.action == SensorCalWatch::Action::Poll)
-            unclear.Poll();
-        else if (n.action == SensorCalWatch::Action::Wait)
-            unclear.now = std::max(n.until, unclear.now + 1ms);
-        else if (n.action == SensorCalWatch::Action::Abort)
-            unclear.watch.AbortDone();
-    }
+    unclear.Watch();
     EXPECT_EQ(unclear.watch.view().verdict, CalVerdict::NG);
     EXPECT_EQ(unclear.watch.view().calLabel2, "t24 ... t46");
 }
 
-// Random status sequences with random read failures: OK only for a clean
-// pass of the readings the watch took, a clean pass never NG by the fail
-// rule (only by the time limit when the progress bit comes late), and every
-// run ends within the calibration time plus the gas wait.
+// Random status sequences with random read failures, the fail bit kept from
+// before and the progress bit late among them: OK exactly for a clean pass of
+// the readings the watch took, NG by the fail bit or the time limit only when
+// they are not one, and every run ends within the calibration time plus the
+// gas wait.
 TEST_F(WatchTest, RandomSequencesOkOnlyForACleanPass)
 {
     std::mt19937 rng(20261230);
@@ -353,11 +381,12 @@ TEST_F(WatchTest, RandomSequencesOkOnlyForACleanPass)
         } else if (v.calLabel2 == "t24 ... t46") {
             ++timedOut;
             EXPECT_EQ(v.verdict, CalVerdict::NG) << run;
+            EXPECT_FALSE(clean) << run;
         } else {
             ++failed;
             EXPECT_EQ(v.verdict, CalVerdict::NG) << run;
             EXPECT_EQ(v.calLabel2, "t24 ... t36") << run;
-            EXPECT_FALSE(clean) << run;
+            EXPECT_FALSE(caloracle::CleanPass(r.Course())) << run;
         }
     }
     // Every outcome occurs, so the property is not met vacuously.

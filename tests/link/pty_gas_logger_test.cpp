@@ -161,7 +161,8 @@ TEST(GasLoggerRun, NoBridgeIsFatal)
 // --- calibration -------------------------------------------------------------------
 
 using Step = SimCalibrationScriptStep;
-const Step kOn{0x80}, kOnFail{0x88}, kOff{0x00}, kFail{0x08}, kSilent{0x80, true}, kReset{0x00, false, true};
+using calscript::kFail, calscript::kKeptFail, calscript::kNotBegun, calscript::kOff, calscript::kOn,
+    calscript::kOnFail, calscript::kReset, calscript::kSilent;
 
 TEST(GasLoggerCalibration, FullCalibrationPasses)
 {
@@ -195,16 +196,31 @@ TEST(GasLoggerCalibration, FullCalibrationPasses)
 }
 
 // A detector keeps the fail bit of an earlier failed or aborted calibration
-// beside the progress bit until the next one ends: it does not decide.
-TEST(GasLoggerCalibration, AFailBitLeftFromAnEarlierCalibrationDoesNotDecide)
+// until the next one ends, and may raise the progress bit a moment after it
+// took the step: before the progress bit neither bit decides, beside it the
+// fail bit does not either.
+TEST(GasLoggerCalibration, PassesByTheFirstClearReadingAfterTheProgressBit)
 {
-    LoggerSession s;
-    s.script({kOnFail, kOnFail, kOff});
-    s.requestAtFirstReading(CalRequestSpan);
-    s.run();
-    ASSERT_FALSE(s.views.empty());
-    EXPECT_EQ(s.views.back().outcome, CalOutcome::Passed);
-    EXPECT_EQ(s.views.back().label, QStringLiteral("T24 ... T35"));
+    const std::pair<const char*, std::vector<Step>> cases[] = {
+        {"fail bit kept from before beside the progress bit", {kOnFail, kOnFail, kOff}},
+        {"fail bit kept from before, the progress bit late", {kKeptFail, kKeptFail, kKeptFail, kOn, kOff}},
+        {"nothing at first, the progress bit late", {kNotBegun, kNotBegun, kOn, kOff}},
+    };
+    for (const auto& [name, script] : cases) {
+        SCOPED_TRACE(name);
+        LoggerSession s;
+        const SensorPage before = SensorPageFromWire(s.sim.state().sensorWire);
+        s.script(script);
+        s.requestAtFirstReading(CalRequestSpan);
+        s.run();
+        ASSERT_FALSE(s.views.empty());
+        EXPECT_EQ(s.views.back().outcome, CalOutcome::Passed);
+        EXPECT_EQ(s.views.back().label, QStringLiteral("T24 ... T35"));
+        const SensorPage after = SensorPageFromWire(s.sim.state().sensorWire);
+        EXPECT_NE(after.LastCalStamp, before.LastCalStamp);
+        EXPECT_EQ(s.views.back().spanCount, QString::number(after.SpanCount));
+        EXPECT_EQ(s.sim.counters().commands[0x43], 0);
+    }
 }
 
 TEST(GasLoggerCalibration, EndsThatAreNotPassed)
@@ -223,11 +239,10 @@ TEST(GasLoggerCalibration, EndsThatAreNotPassed)
         {"silent, then clear", {kOn, kSilent, kOff, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
         {"silent from the start", {kSilent}, CalOutcome::TimedOut, "T320 ... T46", 1},
         {"resets mid-run", {kOn, kOn, kReset}, CalOutcome::Failed, "T24 ... T36", 0},
-        // Contradictory bits: a fail bit without the progress bit ends the
-        // calibration as failed, also before the progress bit was seen, and a
-        // later clear reading does not turn it into a pass.
         {"fail bit beside the progress bit, then alone", {kOn, kOnFail, kFail}, CalOutcome::Failed, "T24 ... T36", 0},
-        {"fail bit before the progress bit, then clear", {kFail, kOn, kOff}, CalOutcome::Failed, "T24 ... T36", 0},
+        {"fail bit kept from before, then progress and the fail bit", {kKeptFail, kOn, kFail}, CalOutcome::Failed,
+         "T24 ... T36", 0},
+        {"only the fail bit kept from before", {kKeptFail}, CalOutcome::TimedOut, "T320 ... T46", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,14 +287,14 @@ TEST(GasLoggerCalibration, ZeroAbortAndRefusal)
         EXPECT_EQ(v.label, QStringLiteral("T317 ... T35"));
         const SensorPage page = SensorPageFromWire(s.sim.state().sensorWire);
         EXPECT_EQ(v.zeroCount, QString::number(page.ZeroCount));
-        EXPECT_EQ(s.calibration.state(), 0);
+        EXPECT_EQ(s.calibration.state(), LoggerCalState::Idle);
     }
     {
         LoggerSession s;
         s.requestAtFirstReading(CalRequestAbort);
         s.run();
         EXPECT_EQ(s.views.back().label, QStringLiteral("T320 ... T35"));
-        EXPECT_EQ(s.calibration.state(), 0);
+        EXPECT_EQ(s.calibration.state(), LoggerCalState::Idle);
     }
     {
         LoggerSession s;
@@ -290,7 +305,7 @@ TEST(GasLoggerCalibration, ZeroAbortAndRefusal)
         s.run();
         EXPECT_EQ(s.views.back().outcome, CalOutcome::NotDone);
         EXPECT_EQ(s.views.back().label, QStringLiteral("T318 ... T45"));
-        EXPECT_EQ(s.calibration.state(), 0);
+        EXPECT_EQ(s.calibration.state(), LoggerCalState::Idle);
     }
 }
 
@@ -305,16 +320,16 @@ TEST(GasLoggerCalibration, StopWhileCalibratingSendsNoAbort)
             s.ctx.RequestCancel();
     };
     s.run();
-    EXPECT_EQ(s.calibration.state(), 3);
+    EXPECT_EQ(s.calibration.state(), LoggerCalState::Calibrating);
     EXPECT_EQ(s.sim.counters().commands[0x43], 0);
     EXPECT_TRUE(s.sim.state().calibrationScriptActive) << "the detector is left to finish";
 }
 
-// Random status sequences (stops answering, resets, contradictory bits), the
-// same generator as the sensor calibration dialog's watch: Passed only for a
-// clean pass of the readings the logger took, and a clean pass is never
-// reported as failed (it may run out of time when the progress bit comes
-// late). Four shards of 50 sequences, each reproducible from its seed.
+// Random status sequences (the fail bit kept from before, the progress bit
+// late, stops answering, resets, contradictory bits), the same generator as
+// the sensor calibration dialog's watch: Passed exactly for a clean pass of
+// the readings the logger took; Failed or TimedOut only when they are not
+// one. Four shards of 50 sequences, each reproducible from its seed.
 class GasLoggerRandom : public ::testing::TestWithParam<int> {};
 
 TEST_P(GasLoggerRandom, PassedOnlyForACleanPass)
@@ -329,10 +344,12 @@ TEST_P(GasLoggerRandom, PassedOnlyForACleanPass)
         s.run();
         ASSERT_FALSE(s.views.empty());
         const CalOutcome outcome = s.views.back().outcome;
-        const auto played = calscript::Played(script, s.sim.state().calibrationScriptReadings);
+        const int readings = s.sim.state().calibrationScriptReadings;
+        const auto played = calscript::Played(script, readings);
         const bool clean = calscript::CleanPass(played);
         SCOPED_TRACE(round);
         SCOPED_TRACE(calscript::Describe(played));
+        SCOPED_TRACE("script: " + calscript::Describe(script));
         switch (outcome) {
         case CalOutcome::Passed:
             ++passed;
@@ -340,10 +357,11 @@ TEST_P(GasLoggerRandom, PassedOnlyForACleanPass)
             break;
         case CalOutcome::Failed:
             ++failed;
-            EXPECT_FALSE(clean);
+            EXPECT_FALSE(calscript::CleanPass(calscript::Course(script, readings)));
             break;
         case CalOutcome::TimedOut:
             ++timedOut;
+            EXPECT_FALSE(clean);
             break;
         default:
             ADD_FAILURE() << "outcome " << int(outcome);

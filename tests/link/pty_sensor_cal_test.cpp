@@ -184,6 +184,21 @@ TEST_F(SensorCalLink, StartRefusedOrUnanswered)
         EXPECT_TRUE(views.back().calLabel.isEmpty());
     }
     {
+        // The answer lost, and the look at the detector finds the fail bit of
+        // an earlier calibration before the progress bit: it does not decide,
+        // the calibration is watched and passes.
+        using namespace calscript;
+        Detector d;
+        d.sim.withState([](SimState& s) { s.calibrationScript = {kKeptFail, kOn, kOff}; });
+        SimFaults f;
+        f.commandDelayMs[0x42] = 700;
+        d.sim.setFaults(f);
+        views.clear();
+        EXPECT_EQ(Calibrate(d, FastSetup(d.page())).verdict, CalVerdict::OK);
+        EXPECT_EQ(views.back().calLabel2, "t24 ... t35");
+        EXPECT_GE(d.sim.state().calibrationScriptReadings, 3);
+    }
+    {
         // Unreachable: a message, no result, nothing watched.
         Detector d;
         SimFaults f;
@@ -220,18 +235,29 @@ TEST_F(SensorCalLink, CancelSendsTheAbortOnce)
     }
 }
 
-// Fixed scripts of the detector's gas readings during the watch: the ends
-// that are not a pass.
-// A detector keeps the fail bit of an earlier failed or aborted calibration
-// beside the progress bit until the next one ends: it does not decide.
-TEST_F(SensorCalLink, AFailBitLeftFromAnEarlierCalibrationDoesNotDecide)
+// Fixed scripts of the detector's gas readings during the watch. A detector
+// keeps the fail bit of an earlier failed or aborted calibration until the
+// next one ends, and may raise the progress bit a moment after it took the
+// step: before the progress bit neither bit decides, and beside it the fail
+// bit does not either; the first reading after it with the bit clear does.
+TEST_F(SensorCalLink, ScriptedPasses)
 {
     using namespace calscript;
-    Detector d;
-    d.sim.withState([](SimState& s) { s.calibrationScript = {kOnFail, kOnFail, kOff}; });
-    views.clear();
-    EXPECT_EQ(Calibrate(d, FastSetup(d.page(), 1500ms)).verdict, CalVerdict::OK);
-    EXPECT_EQ(views.back().calLabel2, "t24 ... t35");
+    const std::pair<const char*, std::vector<Step>> cases[] = {
+        {"fail bit kept from before beside the progress bit", {kOnFail, kOnFail, kOff}},
+        {"fail bit kept from before, the progress bit late", {kKeptFail, kKeptFail, kOn, kOff}},
+        {"nothing at first, the progress bit late", {kNotBegun, kOn, kOn, kOff}},
+    };
+    for (const auto& [name, script] : cases) {
+        SCOPED_TRACE(name);
+        Detector d;
+        const SensorPage before = d.page();
+        d.sim.withState([&](SimState& s) { s.calibrationScript = script; });
+        views.clear();
+        EXPECT_EQ(Calibrate(d, FastSetup(d.page(), 1500ms)).verdict, CalVerdict::OK);
+        EXPECT_EQ(views.back().calLabel2, "t24 ... t35");
+        EXPECT_NE(d.page().LastCalStamp, before.LastCalStamp) << "the detector stored this calibration";
+    }
 }
 
 TEST_F(SensorCalLink, ScriptedEndsThatAreNotPassed)
@@ -246,11 +272,10 @@ TEST_F(SensorCalLink, ScriptedEndsThatAreNotPassed)
         {"fail bit", {kOn, kOn, kFail}, "t24 ... t36"},
         {"resets mid-run, then answers with both bits clear", {kOn, kReset}, "t24 ... t36"},
         {"stops answering, then both bits clear", {kOn, kSilent, kOff}, "t24 ... t36"},
-        // Contradictory bits: a fail bit without the progress bit decides,
-        // and a later clear reading does not undo it.
         {"fail bit beside the progress bit, then alone", {kOn, kOnFail, kFail}, "t24 ... t36"},
-        {"fail bit, then progress again and clear", {kFail, kOn, kOff}, "t24 ... t36"},
+        {"fail bit kept from before, then progress and the fail bit", {kKeptFail, kOn, kFail}, "t24 ... t36"},
         {"never shows the progress bit", {kOff}, "t24 ... t46"},
+        {"only the fail bit kept from before", {kKeptFail}, "t24 ... t46"},
         {"never ends", {kOn}, "t24 ... t46"},
         {"silent for good", {kOn, kSilent}, "t24 ... t46"},
     };
@@ -264,11 +289,11 @@ TEST_F(SensorCalLink, ScriptedEndsThatAreNotPassed)
     }
 }
 
-// Random status sequences from the detector (stops answering, resets,
-// contradictory bits): the watch reports OK only for a clean pass of the
-// readings its polls took, and never reports a clean pass as failed (it may
-// run into the time limit when the progress bit comes late). Four shards of
-// 50 sequences, each reproducible from its seed.
+// Random status sequences from the detector (the fail bit kept from before,
+// the progress bit late, stops answering, resets, contradictory bits): the
+// watch reports OK exactly for a clean pass of the readings its polls took;
+// NG by the fail bit or by the time limit only when they are not one. Four
+// shards of 50 sequences, each reproducible from its seed.
 class SensorCalRandom : public SensorCalLink, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SensorCalRandom, OkOnlyForACleanPass)
@@ -286,20 +311,23 @@ TEST_P(SensorCalRandom, OkOnlyForACleanPass)
         setup.timings.progressSeenWithin = 400ms;
         views.clear();
         const SensorCalOutcome out = Calibrate(d, setup);
-        const auto played = calscript::Played(script, d.sim.state().calibrationScriptReadings);
+        const int readings = d.sim.state().calibrationScriptReadings;
+        const auto played = calscript::Played(script, readings);
         const bool clean = calscript::CleanPass(played);
         SCOPED_TRACE(run);
         SCOPED_TRACE(calscript::Describe(played));
+        SCOPED_TRACE("script: " + calscript::Describe(script));
         ASSERT_NE(out.verdict, CalVerdict::None);
         if (out.verdict == CalVerdict::OK) {
             ++oks;
             EXPECT_TRUE(clean);
         } else if (views.back().calLabel2 == "t24 ... t46") {
             ++timedOut;
+            EXPECT_FALSE(clean);
         } else {
             ++failed;
             EXPECT_EQ(views.back().calLabel2, "t24 ... t36");
-            EXPECT_FALSE(clean);
+            EXPECT_FALSE(calscript::CleanPass(calscript::Course(script, readings)));
         }
     }
     RecordProperty("ok", oks);

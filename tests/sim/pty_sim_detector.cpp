@@ -356,6 +356,33 @@ TEST(SimCalibration, ProgressBitRisesThenClearsWithTheOutcome)
     }
 }
 
+// Held readings show what the detector holds before it begins (here the fail
+// bit of an earlier calibration) and end nothing: the script's later readings
+// run and store the calibration.
+TEST(SimCalibration, HeldReadingsComeBeforeTheScriptedCalibration)
+{
+    Session s;
+    const std::uint32_t stampBefore = SensorPageFromWire(s.sim.state().sensorWire).LastCalStamp;
+    s.sim.withState([](SimState& st) {
+        st.calibrationScript = {{0x08, false, false, true}, {0x80}, {0x00}};
+    });
+    EXPECT_EQ(s.port.exchange(Frame(0x50, 0), 2), kAck);
+    EXPECT_EQ(s.port.exchange(Frame(0x41, 0), 2), kAck);
+    std::vector<int> statuses;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray r = s.port.exchange(Frame(0x20, 0), 8);
+        ASSERT_EQ(r.size(), 8);
+        statuses.push_back(std::uint8_t(r[5]) & 0x88);
+        if (i == 0) {
+            EXPECT_TRUE(s.sim.state().calibrationRunning) << "a held reading ends nothing";
+        }
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{0x08, 0x80, 0x00}));
+    const SimState st = s.sim.state();
+    EXPECT_FALSE(st.calibrationRunning);
+    EXPECT_NE(SensorPageFromWire(st.sensorWire).LastCalStamp, stampBefore);
+}
+
 TEST(SimCalibration, AbortEndsARunningStepAsFailed)
 {
     Session s;

@@ -9,12 +9,12 @@ namespace caloracle {
 
 constexpr int kLostReading = -1;
 
-// The end is the first answered reading with the progress bit (bit 7) clear
-// that has the fail bit (bit 3) set, or has both bits clear after a reading
-// with the progress bit. Clean when the end has both bits clear and no
-// reading was lost between the last progress reading and the end (a fail bit
-// beside the progress bit is left from an earlier calibration and says
-// nothing of this one).
+// Before the first answered reading with the progress bit (bit 7) set,
+// nothing decides: the detector has not begun, or still holds the fail bit
+// (bit 3) of an earlier calibration. After it, the end is the first answered
+// reading with the progress bit clear. Clean when that reading has the fail
+// bit clear and no reading was lost between the last progress reading and it
+// (a fail bit beside the progress bit is left from before and says nothing).
 inline bool CleanPass(const std::vector<int>& readings)
 {
     int lastProgress = -1;
@@ -26,10 +26,10 @@ inline bool CleanPass(const std::vector<int>& readings)
             lastProgress = i;
             continue;
         }
-        if (r & 0x08)
-            return false;
         if (lastProgress < 0)
             continue;
+        if (r & 0x08)
+            return false;
         for (int k = lastProgress + 1; k < i; ++k)
             if (readings[std::size_t(k)] == kLostReading)
                 return false;

@@ -23,13 +23,23 @@ inline const Step kOff{0x00};                        // ended, passed (the detec
 inline const Step kFail{0x08};                       // ended, failed
 inline const Step kSilent{0x80, true};               // no reply
 inline const Step kReset{0x00, false, true};         // the detector resets: asleep, calibration gone
+// Before the detector begins: the fail bit of an earlier calibration still
+// set, or both bits clear, the progress bit not raised yet.
+inline const Step kKeptFail{0x08, false, false, true};
+inline const Step kNotBegun{0x00, false, false, true};
 
-// 1 to 12 readings. A script never ends silent: a detector silent for good
-// only ends by the time limits, which the fixed cases cover.
+// 0 to 3 readings before the detector begins (the fail bit kept from before,
+// or nothing yet), then 1 to 12 readings. A script never ends silent: a
+// detector silent for good only ends by the time limits, which the fixed
+// cases cover.
 inline std::vector<Step> RandomScript(std::mt19937& rng)
 {
+    const std::vector<Step> before = {kKeptFail, kKeptFail, kNotBegun};
     const std::vector<Step> choices = {kOn, kOn, kOn, kOnFail, kOff, kOff, kFail, kSilent, kReset};
     std::vector<Step> script;
+    const int held = int(rng() % 4);
+    for (int i = 0; i < held; ++i)
+        script.push_back(before[rng() % before.size()]);
     const int n = 1 + int(rng() % 12);
     for (int i = 0; i < n; ++i)
         script.push_back(choices[rng() % choices.size()]);
@@ -48,6 +58,19 @@ inline std::vector<Step> Played(const std::vector<Step>& script, int played)
     return seen;
 }
 
+// The detector's whole course: the readings played, then the rest of the
+// script it would have played had the flow kept reading (its last entry once
+// more), up to a reset, after which no calibration is left. A flow that ended
+// NG by the fail bit must not have cut short a course that is a clean pass.
+inline std::vector<Step> Course(const std::vector<Step>& script, int played)
+{
+    std::vector<Step> course = Played(script, std::max(played, int(script.size())) + 1);
+    const auto reset = std::find_if(course.begin(), course.end(), [](const Step& s) { return s.reset; });
+    if (reset != course.end())
+        course.erase(reset + 1, course.end());
+    return course;
+}
+
 // "on off silent ..." for a failure message.
 inline std::string Describe(const std::vector<Step>& steps)
 {
@@ -55,7 +78,9 @@ inline std::string Describe(const std::vector<Step>& steps)
     for (const Step& s : steps) {
         if (!out.empty())
             out += ' ';
-        if (s.reset)
+        if (s.held)
+            out += (s.statusBits & 0x08) ? "kept-fail" : "not-begun";
+        else if (s.reset)
             out += "reset";
         else if (s.silent)
             out += "silent";

@@ -1,10 +1,16 @@
 // Save Event Log, Status Reading and EEPROM Read through the window's
 // buttons against the simulated detector, with scripted prompts and real
 // files in the test's folder.
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
 #include <QDir>
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "FileTargets.h"
 #include "GoldenLogs.h"
 #include "LogCsv.h"
 #include "SimDetector.h"
@@ -87,6 +93,46 @@ TEST_F(WindowLogsTest, AFileThatCannotBeWrittenIsReportedUnderTheOperation)
     ExpectFileErrorReported(T(410), file);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(sim.counters().signOffs, 1);
+}
+
+// A full disk or a full device: the operation's error box names the file,
+// the system's reason and what to try; the older file or the device stays.
+TEST_F(WindowLogsTest, AFileThatDoesNotFitIsReportedAndTheOlderFileStays)
+{
+    SmallTmpfs disk;
+    QDir().mkpath(path(QStringLiteral("devices")));
+    const QString device = DeviceNode(path(QStringLiteral("devices")), "full");
+    struct Case {
+        const char* what;
+        QString file;
+        QString folder;
+    };
+    std::vector<Case> cases{{"a full device", device, QFileInfo(device).absolutePath()}};
+    if (disk.mounted())
+        cases.push_back({"a full disk", disk.filePath(QStringLiteral("status.csv")), disk.path()});
+    else
+        std::cout << "[  NOTE    ] the full disk case is left out: " << disk.skipReason().toStdString() << '\n';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.asked.clear();
+        if (c.file.startsWith(disk.path())) {
+            WriteWholeFile(c.file, "older\r\n");
+            disk.Fill();
+        }
+        const std::string before = Listing(c.folder);
+        prompts.files.push_back(c.file);
+        Click("DevStatusReadingBtn");
+        ExpectFileErrorReported(T(417), c.file);
+        const QString box = Asked("message").empty() ? QString() : Asked("message").front().text;
+        EXPECT_TRUE(box.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("The disk is full"))) << box.toStdString();
+        EXPECT_EQ(Listing(c.folder), before) << "no temporary file left behind";
+        if (c.file == device) {
+            EXPECT_TRUE(IsCharacterDevice(device));
+        } else {
+            EXPECT_EQ(ReadAll(c.file), QByteArray("older\r\n"));
+        }
+    }
 }
 
 TEST_F(WindowLogsTest, EepromReadAsksFirstAndWritesTheDump)

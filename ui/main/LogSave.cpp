@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include "EventLog.h"
+#include "FileWriter.h"
 #include "Languages.h"
 #include "PlatformError.h"
 #include "ResultReport.h"
