@@ -20,6 +20,7 @@
 
 #include "FuzzSupport.h"
 #include "GasLog.h"
+#include "LogCsv.h"
 
 namespace {
 
@@ -109,14 +110,16 @@ void CheckHeader(const SettingsPage& s)
                "the column names line holds 15 names, each followed by a comma");
     FUZZ_CHECK(lines[onOff ? 6 : 7] == MessageText(311) + QLatin1Char(',') + QString::number(s.AlarmTime),
                "the alarm time in plain seconds");
-    // The serial number and user ID stand in the header as they are; those
-    // without a CSV delimiter must read back whole.
-    const QString serial = FixedText(s.SerialNumber, 10), user = FixedText(s.UserId, 6);
-    static const QRegularExpression delimiter(QStringLiteral("[,\"\\r\\n]"));
-    if (!serial.contains(delimiter))
-        FUZZ_CHECK(lines[2].section(QLatin1Char(','), 1) == serial, "the serial number reads back");
-    if (!user.contains(delimiter))
-        FUZZ_CHECK(lines[4].section(QLatin1Char(','), 1) == user, "the user ID reads back");
+    // The header as the file holds it (the default code page): the serial
+    // number and the user ID read back byte for byte from their fields.
+    QByteArray file;
+    for (const QString& line : lines)
+        file += EncodeWindows1252Lossy(line) + "\r\n";
+    const auto csv = ParseCsv(file);
+    FUZZ_CHECK(csv.has_value(), "the header is well-formed CSV: " + Show(file));
+    FUZZ_CHECK((*csv)[2].size() == 2 && (*csv)[2][1] == DetectorText(s.SerialNumber, 10),
+               "the serial number reads back: " + Show(file));
+    FUZZ_CHECK((*csv)[4].size() == 2 && (*csv)[4][1] == DetectorText(s.UserId, 6), "the user ID reads back: " + Show(file));
 }
 
 }  // namespace

@@ -216,6 +216,49 @@ void LanguageFiles()
                                             "[Data]\r\n1=\xec\xe5\xf1.\r\n2=\xe4\xed.\r\n5=plain\r\n");
 }
 
+// Two-byte events of the calibration target: kind (with a delay in its high
+// half) and the gas channel's Status.
+QByteArray CalEvents(std::initializer_list<std::pair<int, int>> events)
+{
+    QByteArray out;
+    for (const auto& [kind, status] : events)
+        out += char(kind) + QByteArray(1, char(status));
+    return out;
+}
+
+void CalibrationWatch()
+{
+    // The dialog: a pass with the fail bit kept from before beside the
+    // progress bit, then the gas removal; a failure; a start re-checked.
+    Write("calibration-watch", "dialog_pass_kept_fail_bit",
+          QByteArray("\x00\x32", 2) + CalEvents({{0, 0x08}, {0, 0x88}, {0, 0x80}, {0x20, 0x80}, {0, 0x00}, {0, 0x01}}));
+    Write("calibration-watch", "dialog_fail", QByteArray("\x00\x32", 2) + CalEvents({{0, 0x80}, {12, 0}, {0, 0x80}, {0, 0x08}}));
+    Write("calibration-watch", "dialog_checked_start",
+          QByteArray("\x06\x32", 2) + CalEvents({{0, 0x08}, {0, 0x80}, {0, 0x00}, {0, 0x00}}));
+    // The logger: the step accepted, progress late, then a pass; a lost
+    // reading in the middle; an abort by the user.
+    Write("calibration-watch", "logger_pass_late_progress",
+          QByteArray("\x01\x00", 2) + CalEvents({{0, 0}, {0, 0x08}, {0, 0x08}, {0, 0x88}, {0, 0x80}, {0, 0x00}}));
+    Write("calibration-watch", "logger_lost_reading",
+          QByteArray("\x03\x00", 2) + CalEvents({{0, 0}, {0, 0x80}, {12, 0}, {0, 0x00}}));
+    Write("calibration-watch", "logger_user_abort",
+          QByteArray("\x01\x00", 2) + CalEvents({{0, 0}, {0, 0x80}, {13, 0x80}, {0, 0}, {0, 0x80}}));
+}
+
+void CliArgs()
+{
+    const std::pair<const char*, QList<QByteArray>> lines[] = {
+        {"read_json", {"--simulate", "--json", "read"}},
+        {"gas_log", {"--port", "/dev/ttyUSB0", "gas-log", "--seconds", "60", "-o", "run.csv", "--no-battery"}},
+        {"upgrade", {"--yes", "upgrade", "QOR_30.img"}},
+        {"logo_after_end", {"--simulate", "--", "logo", "-HALVEX-"}},
+        {"change_span", {"--port=/dev/ttyUSB1", "change-span", "25.5"}},
+        {"calibrate_zero", {"calibrate", "--zero", "--help"}},
+    };
+    for (const auto& [name, arguments] : lines)
+        Write("cli-args", name, arguments.join('\0'));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -229,6 +272,8 @@ int main(int argc, char** argv)
     GasLog();
     ProfileFiles();
     LanguageFiles();
+    CalibrationWatch();
+    CliArgs();
     std::printf("seed corpora written to %s\n", qPrintable(g_root));
     return 0;
 }

@@ -41,9 +41,13 @@ run_one() {
   mkdir -p "$dir/corpus" "$dir/crashes"
   local seeds="tests/fuzz/corpus/$name"
   [ -d "$seeds" ] || seeds=""
+  # Words the target's input is made of, where libFuzzer cannot see them
+  # compared (Qt's string comparisons are not instrumented).
+  local dict="tests/fuzz/$name.dict"
+  [ -f "$dict" ] && dict="-dict=$dict" || dict=""
   # -timeout: one input taking longer than 10 s counts as a hang.
   "$bin/fuzz-$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
-    -artifact_prefix="$dir/crashes/" "$dir/corpus" $seeds >"$dir/log" 2>&1
+    -artifact_prefix="$dir/crashes/" $dict "$dir/corpus" $seeds >"$dir/log" 2>&1
   local rc=$?
   local execs
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)
