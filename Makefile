@@ -1,11 +1,20 @@
 # Two commands do all the set-up on a fresh Debian 12 machine:
-#   make run    install what is missing, build, and start the tool
+#   make run    install what is missing, build the window, and start it
 #   make test   install what is missing, build, and run every test
+# and further:
+#   make package         the Debian package (build/lumaro_<version>_amd64.deb)
+#   make check-windows   compile the sources without widgets for Windows
+#   make bench           the benchmarks
 BUILD_DIR ?= build
 RUN_DIR   ?= run
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+# make run XVFB=1 starts the window under Xvfb when there is no display.
+XVFB      ?=
+# make run ARGS="--port /dev/ttyUSB1" passes options to the window.
+ARGS      ?=
+CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure configure-programs build test run bench package check-windows clean
 
 all: build
 
@@ -13,7 +22,12 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CMAKE_CONFIGURE) -DLUMARO_BUILD_TESTS=ON >/dev/null
+
+# A new build folder for the programs alone is made without the tests; one
+# that has them keeps them.
+configure-programs:
+	@[ -f $(BUILD_DIR)/CMakeCache.txt ] || $(CMAKE_CONFIGURE) -DLUMARO_BUILD_TESTS=OFF >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -21,14 +35,27 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
-run: build
-	@scripts/run.sh $(BUILD_DIR) $(RUN_DIR)
+# The window and its language files, nothing else; without a display it says
+# so before anything is built.
+run:
+	@XVFB="$(XVFB)" scripts/run.sh --check-display
+	@scripts/install-deps.sh --run
+	@$(MAKE) --no-print-directory configure-programs
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target lumaro
+	@XVFB="$(XVFB)" scripts/run.sh $(BUILD_DIR) $(RUN_DIR) $(ARGS)
 
 bench: build
 	@$(BUILD_DIR)/bench/link-bench
 	@$(BUILD_DIR)/bench/gas-logger-bench
 	@$(BUILD_DIR)/bench/window-bench
 	@$(BUILD_DIR)/bench/history-bench
+
+package: deps configure-programs
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target programs
+	@cd $(BUILD_DIR) && cpack -G DEB
+
+check-windows: deps
+	@JOBS=$(JOBS) scripts/check-windows.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -16,9 +16,12 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
+#include "AppIcon.h"
 #include "ConsolePrompts.h"
 #include "DeviceUtils.h"
 #include "FileWriter.h"
@@ -27,6 +30,7 @@
 #include "SimDetector.h"
 #include "SingleInstance.h"
 #include "USBtoUART.h"
+#include "WorkingFolder.h"
 
 namespace {
 
@@ -76,7 +80,37 @@ bool AsksForTextOnly(int argc, char* argv[])
 void SetApplicationNames()
 {
     QCoreApplication::setApplicationName(QStringLiteral("lumaro"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.0.1.2"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMARO_VERSION));
+}
+
+// Started in a folder with its own Language folder (a run folder), the window
+// works there. An installed window started elsewhere, as from the desktop
+// menu, works in the user's data folder, prepared from the installation's
+// language files; a folder that cannot be prepared is said, and the current
+// folder stands in.
+void EnterWorkingFolder(Prompts& prompts)
+{
+    const QString shipped = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(LUMARO_DATA_FROM_BIN));
+    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = ChooseWorkingFolder(QDir::currentPath(), shipped, perUser);
+    if (folder == QDir::currentPath())
+        return;
+    QString error;
+    if (!PrepareWorkingFolder(folder, shipped, &error) || !QDir::setCurrent(folder))
+        prompts.message(QStringLiteral("QOR Tavrin"),
+                        QStringLiteral("The working folder %1 cannot be used (%2); the current folder is used.")
+                            .arg(QDir::toNativeSeparators(folder), error.isEmpty() ? QStringLiteral("no access") : error),
+                        Prompts::Icon::Warning);
+}
+
+// A relative path given on the command line names a file of the folder the
+// program was started in, also after it changed to its working folder. A
+// device name without a folder ("COM3") is left as it is.
+QString StartFolderPath(const QString& path)
+{
+    if (QDir::isAbsolutePath(path) || !path.contains(QLatin1Char('/')))
+        return path;
+    return QFileInfo(path).absoluteFilePath();
 }
 
 // One line on standard error, whatever a path in it holds.
@@ -170,6 +204,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     SetApplicationNames();
+    QApplication::setWindowIcon(ApplicationIcon());
     // The application title "QOR Tavrin" is not made Qt's display name: the
     // window systems append that to every window caption, and the main
     // window's caption must read exactly as it is set.
@@ -179,32 +214,41 @@ int main(int argc, char* argv[])
     QtPrompts startBoxes(nullptr);
     Prompts& startPrompts = unattended ? static_cast<Prompts&>(console) : startBoxes;
 
+    // Paths of the command line are taken from the start folder.
+    const QString screenshotFile = unattended ? QFileInfo(parser.value(options.screenshot)).absoluteFilePath() : QString();
+    const QString portPath = StartFolderPath(parser.value(options.port));
+    EnterWorkingFolder(startPrompts);
+
     std::unique_ptr<SimDetector> simulated;
     QString note;
+    constexpr int kSimulatedNoteText = 561;  // "simulated detector"
     if (parser.isSet(options.simulate)) {
         try {
-            simulated = std::make_unique<SimDetector>();
+            // Served inside this process: no pseudo-terminal needed, on any system.
+            simulated = std::make_unique<SimDetector>(SimOptions{}, SimTransport::InProcess);
         } catch (const std::exception& e) {
-            // No pseudo-terminals on this system (or none left): say so and end.
+            // The detector's thread could not start: say so and end.
             startPrompts.message(QStringLiteral("QOR Tavrin"),
                                  QStringLiteral("The simulated detector cannot start: %1").arg(QString::fromLocal8Bit(e.what())),
                                  Prompts::Icon::Error);
             return kExitFailed;
         }
         UseOnlyBridgePort(simulated->slavePath());
-        note = QStringLiteral("simulated detector");
     } else if (parser.isSet(options.port)) {
-        UseOnlyBridgePort(parser.value(options.port));
+        UseOnlyBridgePort(portPath);
         note = QStringLiteral("port %1").arg(EscapeControlCharacters(parser.value(options.port)));
     }
 
     TQORIRMainForm window(unattended ? &console : nullptr);
-    window.SetCaptionNote(note);
+    if (simulated)
+        window.SetCaptionNoteText(kSimulatedNoteText);
+    else
+        window.SetCaptionNote(note);
     window.show();
 
     bool pictureFailed = false;
     if (unattended) {
-        const QString file = parser.value(options.screenshot);
+        const QString file = screenshotFile;
         QObject::connect(&window, &TQORIRMainForm::firstActivationDone, &window, [&window, &pictureFailed, file] {
             QTimer::singleShot(300, &window, [&window, &pictureFailed, file] {
                 window.ReadDeviceClick();

@@ -79,7 +79,71 @@ bool ParseSpanGas(const QString& text, double* value)
     return true;
 }
 
+// Each command and the operand it takes (a logo text or a file name may start
+// with '-' after "--").
+const CliCommandWord kCommands[] = {
+    {"ports", CliCommand::Ports, nullptr, "[--json]", "List the bridge ports found: port number and device name."},
+    {"info", CliCommand::Info, nullptr, "[--json]", "Identify the detector and show its identity block."},
+    {"read", CliCommand::Read, nullptr, "[--json]",
+     "Identify the detector, read both configuration pages and show every field of the identity and the two pages."},
+    {"event-log", CliCommand::EventLog, nullptr, "[-o FILE] [--json]", "Save the event log as a CSV file."},
+    {"status-log", CliCommand::StatusLog, nullptr, "[-o FILE] [--json]", "Save the status log as a CSV file."},
+    {"eeprom", CliCommand::Eeprom, nullptr, "[-o FILE] [--json]", "Save a dump of the EEPROM as a CSV file."},
+    {"hibernate", CliCommand::Hibernate, nullptr, "[--yes]",
+     "Put a detector that supports it into hibernation; asks first on a terminal unless --yes is given."},
+    {"turn-off", CliCommand::TurnOff, nullptr, "", "Turn the detector off."},
+    {"test-output", CliCommand::TestOutput, "an output (beep, rled, lled or vibrator)", "beep|rled|lled|vibrator",
+     "Switch on the beeper, the right LED, the left LED or the vibrator."},
+    {"logo", CliCommand::Logo, "the logo text", "TEXT", "Write and store the logo text (at most 16 characters)."},
+    {"reset-logs", CliCommand::ResetLogs, nullptr, "[--yes]",
+     "Clear the event log and the status log; asks first on a terminal unless --yes is given."},
+    {"calibrate-start", CliCommand::CalibrateStart, nullptr, "", "Start the detector's own zero and span calibration."},
+    {"configure", CliCommand::Configure, "a configuration file", "FILE.bin [--json]",
+     "Configure the detector from a configuration file and show what it holds afterwards."},
+    {"upgrade", CliCommand::Upgrade, "one image file", "FILE.img [--yes]",
+     "Check the firmware image, compare its version with the detector's and send it block by block (Ctrl-C "
+     "cancels); an older image asks first, or needs --yes without a terminal."},
+    {"image-info", CliCommand::ImageInfo, "one image file", "FILE.img [--json]",
+     "Check a firmware image and show its version; no detector is needed."},
+    {"gas-log", CliCommand::GasLog, nullptr, "[--seconds N] [-o FILE] [--no-battery] [--no-temperature]",
+     "Live readings, one line a second, until N seconds have passed or Ctrl-C; -o also writes them to the CSV "
+     "file FILE."},
+    {"calibrate", CliCommand::Calibrate, nullptr, "[--full | --zero | --span]",
+     "Calibrate the sensor as the gas logger does (full by default) and wait for the detector's result."},
+    {"change-span", CliCommand::ChangeSpan, "one VALUE", "VALUE",
+     "Write the span gas concentration VALUE (0 to 100, one decimal) to the sensor page and show the old value "
+     "and the one read back a second later."},
+};
+
+const CliOptionWord kOptions[] = {
+    {"--port", "PATH", nullptr, "Use the serial device PATH as the one bridge port."},
+    {"--simulate", nullptr, nullptr, "Use the built-in simulated detector."},
+    {"--json", nullptr, nullptr, "Print JSON instead of text (log commands: the records)."},
+    {"-o, --output", "FILE", "event-log status-log eeprom gas-log",
+     "The file a log, eeprom or gas-log command writes; without it the proposed name in the current folder (the "
+     "path is printed)."},
+    {"--yes", nullptr, "upgrade hibernate reset-logs",
+     "upgrade: send an older image without asking; hibernate, reset-logs: do not ask first."},
+    {"--seconds", "N", "gas-log", "Length of the run in seconds."},
+    {"--no-battery", nullptr, "gas-log", "Do not read the battery."},
+    {"--no-temperature", nullptr, "gas-log", "Do not read the temperature."},
+    {"--full", nullptr, "calibrate", "Full calibration (the default)."},
+    {"--zero", nullptr, "calibrate", "Zero calibration."},
+    {"--span", nullptr, "calibrate", "Span calibration."},
+    {"-h, --help", nullptr, nullptr, "Show the help."},
+};
+
 }  // namespace
+
+std::span<const CliCommandWord> CliCommandTable()
+{
+    return kCommands;
+}
+
+std::span<const CliOptionWord> CliOptionTable()
+{
+    return kOptions;
+}
 
 CliArgs ParseCliArgs(const QStringList& arguments)
 {
@@ -155,39 +219,12 @@ CliArgs ParseCliArgs(const QStringList& arguments)
     if (portCount > 0 && args.simulate)
         fail(QStringLiteral("--port and --simulate exclude each other"));
 
-    // Each command and the operand it takes (a logo text or a file name may
-    // start with '-' after "--").
-    struct CommandWord {
-        const char* word;
-        CliCommand command;
-        const char* operand;  // what the operand is, nullptr for none
-    };
-    static const CommandWord kCommands[] = {
-        {"ports", CliCommand::Ports, nullptr},
-        {"info", CliCommand::Info, nullptr},
-        {"read", CliCommand::Read, nullptr},
-        {"event-log", CliCommand::EventLog, nullptr},
-        {"status-log", CliCommand::StatusLog, nullptr},
-        {"eeprom", CliCommand::Eeprom, nullptr},
-        {"hibernate", CliCommand::Hibernate, nullptr},
-        {"turn-off", CliCommand::TurnOff, nullptr},
-        {"test-output", CliCommand::TestOutput, "an output (beep, rled, lled or vibrator)"},
-        {"logo", CliCommand::Logo, "the logo text"},
-        {"reset-logs", CliCommand::ResetLogs, nullptr},
-        {"calibrate-start", CliCommand::CalibrateStart, nullptr},
-        {"configure", CliCommand::Configure, "a configuration file"},
-        {"upgrade", CliCommand::Upgrade, "one image file"},
-        {"image-info", CliCommand::ImageInfo, "one image file"},
-        {"gas-log", CliCommand::GasLog, nullptr},
-        {"calibrate", CliCommand::Calibrate, nullptr},
-        {"change-span", CliCommand::ChangeSpan, "one VALUE"},
-    };
     if (commands.isEmpty()) {
         fail(QStringLiteral("no command given"));
     } else {
         const QString& c = commands.first();
-        const CommandWord* found = nullptr;
-        for (const CommandWord& w : kCommands)
+        const CliCommandWord* found = nullptr;
+        for (const CliCommandWord& w : CliCommandTable())
             if (c == QLatin1String(w.word))
                 found = &w;
         if (!found) {

@@ -1,5 +1,7 @@
 #pragma once
 // The command line of lumaro-cli: options and the one command.
+#include <span>
+
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,26 @@ struct CliArgs {
     double spanGas = 0;     // change-span VALUE: 0 to 100, at most one decimal
     QString error;          // non-empty when the command line is not usable
 };
+
+// The commands, as the parser knows them and the manual page and the shell
+// completions list them.
+struct CliCommandWord {
+    const char* word;
+    CliCommand command;
+    const char* operand;   // what the operand is (for the error line), nullptr for none
+    const char* synopsis;  // what follows the word, as the help writes it ("" for nothing)
+    const char* summary;   // what the command does, one sentence
+};
+std::span<const CliCommandWord> CliCommandTable();
+
+// The options, for the manual page and the completions.
+struct CliOptionWord {
+    const char* names;     // "--port" or "-o, --output"
+    const char* argument;  // "PATH", nullptr for a switch
+    const char* commands;  // the commands it belongs to, space-separated; nullptr for all
+    const char* summary;
+};
+std::span<const CliOptionWord> CliOptionTable();
 
 // Parses the arguments after the program name. A --help anywhere wins over
 // every other error.

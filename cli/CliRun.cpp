@@ -154,7 +154,8 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         ClearExtraBridgePorts();
         SetOnlyExtraBridgePorts(false);
         if (args.simulate) {
-            sim = std::make_unique<SimDetector>();
+            // Served inside this process: no pseudo-terminal needed, on any system.
+            sim = std::make_unique<SimDetector>(SimOptions{}, SimTransport::InProcess);
             UseOnlyBridgePort(sim->slavePath());
         } else if (!args.portPath.isEmpty()) {
             UseOnlyBridgePort(args.portPath);

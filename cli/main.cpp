@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include "CliArgs.h"
+#include "CliDocs.h"
 #include "CliOut.h"
 #include "CliPlatform.h"
 #include "CliRun.h"
@@ -17,6 +18,14 @@ int Run(QTextStream& out, QTextStream& err)
 {
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    // Hidden: the build writes the manual page and the completions with it.
+    if (arguments.size() == 2 && arguments.first() == QLatin1String("--print-docs")) {
+        const QString document = CliDocument(arguments.at(1));
+        if (document.isEmpty())
+            return kExitUsage;
+        CliOut::Write(out, document);
+        return kExitOk;
+    }
     const CliArgs args = ParseCliArgs(arguments);
     if (args.help) {
         CliOut::Write(out, CliUsage());

@@ -1,6 +1,16 @@
 #include "PlatformError.h"
 
+#include "MessageTable.h"
+
 namespace {
+
+// Text n of the chosen language; the English one while no language is loaded.
+QString TextOr(int n, const char* english)
+{
+    const QString& text = MessageText(n);
+    return text.isEmpty() ? QString::fromLatin1(english) : text;
+}
+
 QString Describe(const QString& message, const QString& where)
 {
     return where.isEmpty() ? message : QStringLiteral("%1: %2").arg(where, message);
@@ -66,20 +76,20 @@ QString PlatformErrorHint(ErrorDomain domain, ErrorKind kind, const QString& whe
     }
     switch (kind) {
     case ErrorKind::NoSpace:
-        return QStringLiteral("The disk is full. Free some space or choose another folder.");
+        return TextOr(562, "The disk is full. Free some space or choose another folder.");
     case ErrorKind::PermissionDenied:
     case ErrorKind::ReadOnly:
-        return QStringLiteral("The folder cannot be written. Choose another folder or check your write rights.");
+        return TextOr(563, "The folder cannot be written. Choose another folder or check your write rights.");
     case ErrorKind::NotFound:
-        return QStringLiteral("The folder does not exist. Choose another folder.");
+        return TextOr(564, "The folder does not exist. Choose another folder.");
     // A file that is read: the hints of a file written do not apply.
     case ErrorKind::Unreadable:
-        return QStringLiteral("Check that the file is there and that you may read it.");
+        return TextOr(565, "Check that the file is there and that you may read it.");
     case ErrorKind::NotRegular:
-        return QStringLiteral("Choose a file, not a folder or a device.");
+        return TextOr(566, "Choose a file, not a folder or a device.");
     case ErrorKind::Busy:
-        return QStringLiteral("Another program holds the file open. Close it there and try again.");
+        return TextOr(568, "Another program holds the file open. Close it there and try again.");
     default:
-        return QStringLiteral("Choose another folder, and check the free space and your write rights.");
+        return TextOr(567, "Choose another folder, and check the free space and your write rights.");
     }
 }

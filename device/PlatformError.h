@@ -71,9 +71,9 @@ QString PlatformErrorLine(const PlatformError& error);
 // "No space left on device (Error: 28). The disk is full. ..."
 QString PlatformErrorReason(const PlatformError& error);
 
-// What the user can try, in English (the language files have no texts for
-// it); empty when there is nothing to add. The serial-port permission hint
-// belongs to a port's permission error only, and only where such a group
-// exists (Linux).
+// What the user can try; empty when there is nothing to add. A file's hints
+// are texts of the chosen language (English while none is loaded), a port's
+// are English. The serial-port permission hint belongs to a port's permission
+// error only, and only where such a group exists (Linux).
 QString PlatformErrorHint(const PlatformError& error);
 QString PlatformErrorHint(ErrorDomain domain, ErrorKind kind, const QString& where);

@@ -16,7 +16,7 @@ LinkResult RunInConnection(TComSGD& link, std::uint8_t preferredPort, float wake
     } catch (...) {
         // Disconnect signs off exactly after the results of an answering
         // detector; the last exchange tells whether it still was.
-        link.Disconnect(connected ? link.LastExchange() : LR::PortError);
+        link.Disconnect(connected ? link.LastExchange() : LinkResult(LR::PortError));
         throw;
     }
     link.Disconnect(r);

@@ -25,7 +25,7 @@ LinkResult DownloadLog(TComSGD& link, OperationContext& ctx, LogKind kind, LogDo
     LogDownload d;
     ctx.ReportProgress(0, kSteps);
     // Each step begins only while the operation is not cancelled.
-    auto next = [&ctx](LinkResult r) { return r == LR::Success && ctx.Cancelled() ? LR::Cancelled : r; };
+    auto next = [&ctx](LinkResult r) { return r == LR::Success && ctx.Cancelled() ? LinkResult(LR::Cancelled) : r; };
     LinkResult r = (identify ? identify : IdentifyModel)(link, d.info);
     if ((r = next(r)) == LR::Success) {
         ctx.ReportProgress(1, kSteps);

@@ -286,7 +286,7 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
     m_lastExchange = result;
     // The detector did not answer before the cancel: the link records no
     // answer, the caller learns why the wake-up ended.
-    return cancelled && result == LR::NoWakeUp ? LR::Cancelled : result;
+    return cancelled && result == LR::NoWakeUp ? LinkResult(LR::Cancelled) : result;
 }
 
 LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)

@@ -45,7 +45,9 @@ public:
     virtual QString deviceName() const = 0;
 };
 
-// The port for this system: termios on POSIX systems, QSerialPort elsewhere.
+// The port for this system: termios on POSIX systems, QSerialPort elsewhere;
+// a device name registered as served in this process (InProcessPorts.h) is
+// opened through its own port.
 std::unique_ptr<SerialPort> CreateSystemSerialPort();
 // The QSerialPort implementation, on every system.
 std::unique_ptr<SerialPort> CreateQtSerialPort();

@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the window need.
+#   install-deps.sh        everything: the programs, the tests, the package and
+#                          the Windows check
+#   install-deps.sh --run  only what building and starting the window needs
 # Idempotent: only packages that are missing are installed; uses sudo when not root.
 set -euo pipefail
-packages=(
+run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-translations-l10n
   xvfb xauth
-  util-linux mount  # unshare and mount: the tests' small full disks
-  # The instrument history: Qt's SQLite and PostgreSQL drivers, and the
-  # PostgreSQL server that the history's tests start in a temporary folder.
-  libqt6sql6-sqlite libqt6sql6-psql postgresql
-  clang libclang-rt-14-dev llvm  # the fuzz targets: make fuzz, make fuzz-smoke
+  # The instrument history: Qt's SQLite and PostgreSQL drivers.
+  libqt6sql6-sqlite libqt6sql6-psql
 )
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  util-linux mount  # unshare and mount: the tests' small full disks (and the fresh root's)
+  postgresql        # the server that the history's tests start in a temporary folder
+  # the package and its checks
+  dpkg-dev file lintian desktop-file-utils appstream man-db debootstrap
+  # make check-windows
+  g++-mingw-w64-x86-64-posix
+  # the fuzz targets: make fuzz, make fuzz-smoke
+  clang libclang-rt-14-dev llvm
+)
+packages=("${run_packages[@]}")
+if [ "${1:-}" != "--run" ]; then
+  packages+=("${test_packages[@]}")
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,6 +1,7 @@
-// The simulated detector's transport: a thread that serves the master side of
-// a pseudo-terminal, cuts frames from the line, applies the fault plan and
-// paces both directions at the line rate when asked to.
+// The simulated detector's transport: a thread that serves its side of the
+// line (a pseudo-terminal's master side or the in-process line), cuts frames
+// from the line, applies the fault plan and paces both directions at the line
+// rate when asked to.
 #include "SimDetector.h"
 
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "SimHandlers.h"
+#include "SimInProcess.h"
 #include "SimModel.h"
 #include "SimPty.h"
 
@@ -21,13 +23,24 @@ constexpr auto kByteTime = std::chrono::nanoseconds(86806);
 constexpr auto kResyncGap = 20ms;
 constexpr std::size_t kRequestHistory = 4096;
 
+std::unique_ptr<SimLine> OpenLine(SimTransport transport)
+{
+    if (transport == SimTransport::InProcess)
+        return std::make_unique<SimInProcessLine>();
+    return std::make_unique<SimPty>();
+}
+
 }  // namespace
 
 struct SimDetector::Impl {
-    explicit Impl(const Options& o) : options(o), model(o, SimClock::now()), faultRng(o.seed ^ 0x5EEDu) {}
+    Impl(const Options& o, SimTransport transport)
+        : options(o), line(OpenLine(transport)), pty(*line), model(o, SimClock::now()), faultRng(o.seed ^ 0x5EEDu)
+    {
+    }
 
     const Options options;
-    SimPty pty;
+    const std::unique_ptr<SimLine> line;
+    SimLine& pty;  // the line, whichever it is
     mutable std::mutex mutex;
     SimModel model;       // guarded by mutex
     SimFaults faults;     // guarded by mutex
@@ -58,9 +71,9 @@ void SimDetector::Impl::run()
         if (!rx.isEmpty())
             deadline = lastRead + kResyncGap;
         const auto woke = pty.waitReadable(deadline);
-        if (woke == SimPty::WaitResult::Stopped)
+        if (woke == SimLine::WaitResult::Stopped)
             return;
-        if (woke == SimPty::WaitResult::Readable)
+        if (woke == SimLine::WaitResult::Readable)
             receive(SimClock::now());
         if (!processFrames())
             return;
@@ -317,7 +330,8 @@ bool SimDetector::Impl::send(SimReply reply)
 
 SimDetector::SimDetector() : SimDetector(Options{}) {}
 
-SimDetector::SimDetector(const Options& options) : d(std::make_unique<Impl>(options))
+SimDetector::SimDetector(const Options& options, SimTransport transport)
+    : d(std::make_unique<Impl>(options, transport))
 {
     d->thread = std::thread([this] { d->run(); });
 }
@@ -331,7 +345,7 @@ SimDetector::~SimDetector()
 
 QString SimDetector::slavePath() const
 {
-    return d->pty.slavePath();
+    return d->pty.devicePath();
 }
 
 const SimDetector::Options& SimDetector::options() const

@@ -52,14 +52,21 @@ struct SimFaults {
     bool ackWithEc = false;           // acknowledgements sent as EA EC (a pair the link accepts)
 };
 
+// The line the detector serves: a pseudo-terminal (the real serial code of
+// this system opens its slave side), or a line inside this process that a
+// port made by CreateSystemSerialPort opens by name, on every system.
+enum class SimTransport { Pty, InProcess };
+
 class SimDetector {
 public:
     using Options = SimOptions;
 
     SimDetector();
-    explicit SimDetector(const Options& options);
-    ~SimDetector();  // stops the serving thread and closes the pseudo-terminal
+    explicit SimDetector(const Options& options, SimTransport transport = SimTransport::Pty);
+    ~SimDetector();  // stops the serving thread and closes the line
 
+    // The device name to open: the pseudo-terminal's slave path, or the
+    // in-process line's name.
     QString slavePath() const;
     const Options& options() const;
 

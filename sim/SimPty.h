@@ -8,33 +8,26 @@
 
 #include <QString>
 
-using SimClock = std::chrono::steady_clock;
+#include "SimLine.h"
 
-class SimPty {
+class SimPty final : public SimLine {
 public:
     // Opens a pseudo-terminal pair in raw mode; throws std::runtime_error.
     SimPty();
-    ~SimPty();
+    ~SimPty() override;
     SimPty(const SimPty&) = delete;
     SimPty& operator=(const SimPty&) = delete;
 
     QString slavePath() const { return m_slavePath; }
+    QString devicePath() const override { return m_slavePath; }
 
-    enum class WaitResult { Readable, Timeout, Stopped };
-    // Blocks until the master side has bytes, the deadline passes (none: no
-    // deadline) or stop() was called.
-    WaitResult waitReadable(std::optional<SimClock::time_point> deadline);
-    // Blocks until the deadline; false when stop() was called meanwhile.
-    bool sleepUntil(SimClock::time_point deadline);
-    // Bytes waiting on the master side, at most max; never blocks.
-    int read(std::uint8_t* buffer, int max);
-    // Writes what the line takes now; bytes that find the terminal's queue
-    // full (nobody reading on the slave side) are lost, as light would be.
-    void write(const std::uint8_t* data, int count);
-    // Discards bytes sent to the slave side that nobody has read yet.
-    void discardUnread();
-    // Wakes every wait, now and later; callable from any thread.
-    void stop();
+    // The master side of the terminal is the detector's side of the line.
+    WaitResult waitReadable(std::optional<SimClock::time_point> deadline) override;
+    bool sleepUntil(SimClock::time_point deadline) override;
+    int read(std::uint8_t* buffer, int max) override;
+    void write(const std::uint8_t* data, int count) override;
+    void discardUnread() override;
+    void stop() override;
 
 private:
     int m_master = -1;

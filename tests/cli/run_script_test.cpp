@@ -42,22 +42,37 @@ protected:
                     "for a; do printf '%s\\n' \"$a\"; done > \"" + dir.filePath("args").toUtf8() + "\"\npwd > \"" +
                         dir.filePath("cwd").toUtf8() + "\"\n");
     }
+    // A sysfs with one USB serial node of a bridge: a CP210x's vendor, or
+    // another maker's.
     void Bridge(bool attached)
     {
-        WriteScript(dir.filePath("build/cli/lumaro-cli"), attached ? "exit 0\n" : "exit 1\n");
+        const QString usb = dir.filePath("sys/devices/usb1/1-1");
+        QDir().mkpath(usb + "/1-1:1.0/ttyUSB0");
+        QFile vendor(usb + "/idVendor");
+        ASSERT_TRUE(vendor.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        vendor.write(attached ? "10c4\n" : "0403\n");
+        QDir().mkpath(dir.filePath("sys/class/tty/ttyUSB0"));
+        QFile::link(usb + "/1-1:1.0/ttyUSB0", dir.filePath("sys/class/tty/ttyUSB0/device"));
     }
-    int Run(const QStringList& extra)
+    int Run(const QStringList& extra, bool display = true)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));  // no xvfb-run
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("XVFB"));
+        if (display)
+            env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));  // no xvfb-run
+        env.insert(QStringLiteral("LUMARO_SYSFS"), dir.filePath("sys"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("bash"), QStringList{QStringLiteral(LUMARO_SOURCE_DIR "/scripts/run.sh"),
                                                      dir.filePath("build"), dir.filePath("run")} + extra);
         EXPECT_TRUE(p.waitForFinished(20000));
+        err = p.readAllStandardError();
         return p.exitCode();
     }
     QTemporaryDir dir;
+    QByteArray err;
 };
 
 TEST_F(RunScriptTest, TheWindowGetsOnlyItsOwnArgumentsInTheRunFolder)
@@ -71,6 +86,7 @@ TEST_F(RunScriptTest, TheWindowGetsOnlyItsOwnArgumentsInTheRunFolder)
         {false, {}, "--simulate\n"},
         {true, {}, ""},
         {false, {QStringLiteral("--screenshot"), QStringLiteral("x.png")}, "--simulate\n--screenshot\nx.png\n"},
+        {false, {QStringLiteral("--port"), QStringLiteral("/dev/ttyS0")}, "--port\n/dev/ttyS0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.toStdString());
@@ -81,6 +97,17 @@ TEST_F(RunScriptTest, TheWindowGetsOnlyItsOwnArgumentsInTheRunFolder)
         EXPECT_EQ(ReadAll(dir.filePath("cwd")).trimmed(), QDir(dir.filePath("run")).canonicalPath().toUtf8());
         EXPECT_TRUE(QFile::exists(dir.filePath("run/Language/Language.INI")));
     }
+}
+
+// Without a display the window is not started: one line says how to get a
+// picture instead, and the status is not 0.
+TEST_F(RunScriptTest, WithoutADisplayOneLineSaysHowToGetAPicture)
+{
+    Bridge(false);
+    EXPECT_EQ(Run({}, false), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("args")));
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("--screenshot") && err.contains("XVFB=1")) << err.toStdString();
 }
 
 // The run folder's language files follow the shipped ones after an update,

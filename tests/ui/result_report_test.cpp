@@ -120,12 +120,12 @@ TEST_F(ResultReportTest, PlatformErrorsPickTextsAndHintByDomainAndKind)
          QStringLiteral("Op... t460"), QStringLiteral("t460\rt464\rno window"), QString()},
         {{ErrorDomain::File, ErrorKind::NoSpace, 0, QStringLiteral("No space left on device"), csv},
          QStringLiteral("Op... t36"), QStringLiteral("File: /media/stick/dump.csv\rNo space left on device"),
-         QStringLiteral("Free some space")},
+         QStringLiteral("t562")},  // a file's hints are texts of the language
         {{ErrorDomain::File, ErrorKind::ReadOnly, 0, QStringLiteral("Read-only file system"), csv},
-         QStringLiteral("Op... t36"), QStringLiteral("File: /media/stick/dump.csv\r"), QStringLiteral("another folder")},
+         QStringLiteral("Op... t36"), QStringLiteral("File: /media/stick/dump.csv\r"), QStringLiteral("t563")},
         {{ErrorDomain::File, ErrorKind::PermissionDenied, 13, QStringLiteral("Permission denied"), csv},
          QStringLiteral("Op... t36"), QStringLiteral("File: /media/stick/dump.csv\rPermission denied (Error: 13)"),
-         QStringLiteral("write rights")},
+         QStringLiteral("t563")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.boxStart.toStdString());

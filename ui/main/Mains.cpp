@@ -34,6 +34,7 @@
 #include "IdentityStep.h"
 #include "Languages.h"
 #include "MessageTable.h"
+#include "QtTranslations.h"
 #include "ResultReport.h"
 #include "Sequences.h"
 #include "Settings.h"
@@ -307,8 +308,15 @@ std::span<const CaptionRow> TQORIRMainForm::Captions() { return kCaptions; }
 
 QString TQORIRMainForm::BaseCaption() { return kCaption; }
 
+void TQORIRMainForm::SetCaptionNoteText(int textNumber)
+{
+    SetCaptionNote(T(textNumber));
+    m_captionNoteText = textNumber;
+}
+
 void TQORIRMainForm::SetCaptionNote(const QString& note)
 {
+    m_captionNoteText = 0;
     m_captionNote = note;
     setWindowTitle(note.isEmpty() ? kCaption : kCaption + QStringLiteral(" - ") + note);
     // Said on the status line too until the first operation, since some
@@ -379,6 +387,12 @@ void TQORIRMainForm::ApplyLanguage()
     ui->UserOptFMDescLabel->setText(T(223) + QStringLiteral(" ... ") + T(224));
     UpdateAccessibleNames();
     FitMinimumSize();
+    // Qt's own dialogs and the caption's note in the same language.
+    ApplyQtTranslations(LanguageIndex >= 0 && LanguageIndex < int(LanguageList.size())
+                            ? LanguageList[std::size_t(LanguageIndex)].Name
+                            : QString());
+    if (m_captionNoteText > 0)
+        SetCaptionNoteText(m_captionNoteText);
 
     if (loaded.builtIn && !m_noLanguageShown) {
         m_noLanguageShown = true;

@@ -52,6 +52,9 @@ public:
     static std::span<const CaptionRow> Captions();
     // A note shown after the caption, e.g. that the detector is simulated.
     void SetCaptionNote(const QString& note);
+    // The same from a text of the chosen language, set again at each change
+    // of language.
+    void SetCaptionNoteText(int textNumber);
     // The clock text of a moment: "yy-mm-dd hh:nn:ss".
     static QString ClockText(const QDateTime& when);
 
@@ -153,6 +156,7 @@ private:
     QActionGroup* m_languageGroup = nullptr;
     QTimer* m_timeTimer = nullptr;
     QString m_captionNote;
+    int m_captionNoteText = 0;    // text number of the note, 0 for a note given as it stands
     QString m_runningStatus;      // start text of the running operation
     QString m_lastFirmwarePath;
     bool m_noLanguageShown = false;

@@ -35,6 +35,9 @@ TChangeGasDlg::~TChangeGasDlg() = default;
 
 void TChangeGasDlg::PrepareTexts()
 {
+    // The title reads "Sensor Calibration" in the chosen language.
+    if (!MessageText(222).isEmpty())
+        setWindowTitle(MessageText(222));
     ui->ChangeBtn->setText(MessageText(64));
     ui->SpanGasLabel->setText(MessageText(232));
     ui->SpanGasSpin->setFont(font());
