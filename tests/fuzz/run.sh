@@ -24,7 +24,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   for exe in "$bin"/fuzz-*; do
     name=${exe##*/fuzz-}
     [ "$name" = seeds ] && continue
-    [ -x "$exe" ] && targets+=("$name")
+    [ -f "$exe" ] && [ -x "$exe" ] && targets+=("$name")
   done
 fi
 if [ ${#targets[@]} -eq 0 ]; then
