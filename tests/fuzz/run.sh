@@ -54,11 +54,11 @@ run_one() {
   local corpus
   corpus=$(find "$dir/corpus" -type f | wc -l)
   if [ $rc -eq 0 ]; then
-    printf 'fuzz-%-12s %12s executions in %5s s, corpus %5s inputs: clean\n' "$name" "${execs:-?}" "$seconds" "$corpus" \
+    printf 'fuzz-%-18s %12s executions in %5s s, corpus %5s inputs: clean\n' "$name" "${execs:-?}" "$seconds" "$corpus" \
       | tee "$dir/summary"
   else
     {
-      printf 'fuzz-%-12s %12s executions in %5s s: FAILED (exit %s), log %s\n' "$name" "${execs:-?}" "$seconds" "$rc" "$dir/log"
+      printf 'fuzz-%-18s %12s executions in %5s s: FAILED (exit %s), log %s\n' "$name" "${execs:-?}" "$seconds" "$rc" "$dir/log"
       grep -E -m 8 'property violated|check:|  at |ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error|SUMMARY|Test unit written' "$dir/log" \
         | sed 's/^/    /'
     } | tee "$dir/summary"
