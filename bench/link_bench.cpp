@@ -22,9 +22,11 @@
 #include <QTemporaryDir>
 
 #include "BenchSupport.h"
+#include "ConnectionGuard.h"
 #include "FirmwareUpgrade.h"
 #include "ProfileFile.h"
 #include "SGDComms.h"
+#include "Sequences.h"
 #include "SimDetector.h"
 #include "USBtoUART.h"
 
@@ -190,49 +192,11 @@ void MeasureLanguageFileLookups()
     std::fflush(stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The link's operations inside one open connection, each measured alone.
+// Returns 0, or the exit status of the first failure.
+int MeasureOneConnection(TComSGD& link, int repetitions)
 {
-    QCoreApplication app(argc, argv);
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    MeasureWaits();
-    MeasureLanguageFileLookups();
-
-    SimDetector::Options options;
-    options.pacing = true;
-    SimDetector sim(options);
-    AddExtraBridgePort(sim.slavePath());
-    SetOnlyExtraBridgePorts(true);
-
-    TComSGD link;
-    int attempts = 0;
-    link.OnTrace = [&](TComSGD*, const QString& text, const QDateTime&) {
-        if (const int n = bench::WakeAttempts(text))
-            attempts = n;
-    };
-
-    // Wake-up plus identify, from a sleeping detector each time.
-    Totals wake;
-    for (int i = 0; i < repetitions; ++i) {
-        LinkResult r = 0;
-        const bool ok = Measure(wake, [&] {
-            r = link.Connect(RememberedPort, 5.0f);
-            DeviceInfo info{};
-            if (r == 0)
-                r = link.ReadDeviceInfo(info);
-            return r == 0 ? attempts * 0.00105 + 2 * kSettle + 0.005 + Exchange(3, 20) : -1.0;
-        });
-        link.Disconnect(r);
-        if (!ok)
-            return Fail("wake-up and identify", r);
-    }
-    Print("wakeup_identify", wake);
-
-    LinkResult r = link.Connect(RememberedPort, 5.0f);
-    if (r != 0)
-        return Fail("connect", r);
-
+    LinkResult r = 0;
     Totals readDevice;
     for (int i = 0; i < repetitions; ++i) {
         const bool ok = Measure(readDevice, [&] {
@@ -293,9 +257,61 @@ int main(int argc, char** argv)
     }
     Print("firmware_transfer", firmware);
 
-    if (!BenchFirmwareUpgrade(link, firmwareRuns))
-        return 1;
-
-    link.Disconnect(0);
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    MeasureWaits();
+    MeasureLanguageFileLookups();
+
+    SimDetector::Options options;
+    options.pacing = true;
+    SimDetector sim(options);
+    AddExtraBridgePort(sim.slavePath());
+    SetOnlyExtraBridgePorts(true);
+
+    TComSGD link;
+    int attempts = 0;
+    link.OnTrace = [&](TComSGD*, const QString& text, const QDateTime&) {
+        if (const int n = bench::WakeAttempts(text))
+            attempts = n;
+    };
+
+    // Wake-up plus identify and the sign-off, from a sleeping detector each
+    // time.
+    Totals wake;
+    for (int i = 0; i < repetitions; ++i) {
+        LinkResult r = 0;
+        const bool ok = Measure(wake, [&] {
+            r = RunDeviceOperation(link, Operations::ReadDevice, [](TComSGD& l) {
+                DeviceInfo info{};
+                return IdentifyDevice(l, info);
+            });
+            return r == 0 ? attempts * 0.00105 + 2 * kSettle + 0.005 + Exchange(3, 20) + Exchange(3, 2) : -1.0;
+        });
+        if (!ok)
+            return Fail("wake-up and identify", r);
+    }
+    Print("wakeup_identify", wake);
+
+    // The operations below, each measured alone, over one connection.
+    int failed = 0;
+    LinkResult r = RunDeviceOperation(link, Operations::ReadDevice, [&](TComSGD&) -> LinkResult {
+        failed = MeasureOneConnection(link, repetitions);
+        return 0;
+    });
+    if (r != 0)
+        return Fail("connect", r);
+    if (failed)
+        return failed;
+    if (!BenchFirmwareUpgrade(link, std::max(1, repetitions / 2)))
+        return 1;
+    return 0;
+}
+
+

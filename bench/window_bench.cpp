@@ -1,17 +1,22 @@
 // The whole firmware upgrade through the main window, against the simulated
 // detector at the 115200-baud line rate: a click on the Upgrade button runs
 // the check's connection and the transfer's on the link's thread while the
-// window's thread waits in its event loop and moves the gauge.
+// window's thread waits in its event loop and moves the gauge. Then Read
+// Device against a detector that never answers: the whole wake-up runs
+// while the window keeps turning its event loop.
 //
 // Usage: window-bench [runs]   (default 3; one unmeasured run goes first)
-// One line: window_firmware_upgrade wall_s=W floor_s=F ratio=W/F
-//   cpu_per_wall=C window_cpu_per_wall=U longest_gap_ms=G gauge_updates=N runs=R
+// Two lines:
+//   window_firmware_upgrade wall_s=W floor_s=F ratio=W/F
+//     cpu_per_wall=C window_cpu_per_wall=U longest_gap_ms=G gauge_updates=N runs=R
+//   window_read_device_no_answer wall_s=W floor_s=F ratio=W/F longest_gap_ms=G
 // C is the CPU time of the link's thread per wall-clock second, U that of the
 // window's thread (the gap meter's own timer included), G the longest time
-// between two turns of the window's event loop during any measured upgrade
-// (measured with a 2 ms timer, so 2 ms is the least it can show), N the gauge
-// changes per upgrade. Runs under the offscreen platform unless
-// QT_QPA_PLATFORM says otherwise.
+// between two turns of the window's event loop during any measured run
+// (measured with a 2 ms timer, so 2 ms is the least it can show; the window
+// is meant to stay below 100 ms), N the gauge changes per upgrade. The floor
+// of the read without an answer is the wake-up time. Runs under the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,6 +33,7 @@
 #include <QTimer>
 
 #include "BenchSupport.h"
+#include "ConnectionGuard.h"
 #include "EventLoopGapMeter.h"
 #include "FirmwarePanel.h"
 #include "Mains.h"
@@ -144,6 +150,28 @@ int main(int argc, char** argv)
                 "window_cpu_per_wall=%.4f longest_gap_ms=%lld gauge_updates=%d runs=%d\n",
                 wall, floor, wall / floor, linkCpu / wall, windowCpu / wall,
                 static_cast<long long>(longestGap.count()), gaugeUpdates / runs, runs);
+    std::fflush(stdout);
+
+    // Read Device while the detector answers nothing: the window waits the
+    // whole wake-up in its event loop, then reports the failure.
+    auto* read = window.findChild<QPushButton*>(QStringLiteral("UserOptReadDeviceBtn"));
+    if (!read)
+        return Fail("the Read Device button is missing");
+    SimFaults silent;
+    silent.silent = true;
+    sim.setFaults(silent);
+    EventLoopGapMeter gaps(2);
+    prompts.asked.clear();
+    const auto t0 = std::chrono::steady_clock::now();
+    gaps.start();
+    read->click();
+    gaps.stop();
+    const double readWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    sim.setFaults({});
+    if (prompts.asked.size() != 1)
+        return Fail("the failed read was not reported once");
+    std::printf("window_read_device_no_answer wall_s=%.4f floor_s=%.4f ratio=%.3f longest_gap_ms=%lld\n", readWall,
+                double(kWakeUpSeconds), readWall / kWakeUpSeconds, static_cast<long long>(gaps.longest().count()));
     std::fflush(stdout);
     return 0;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The command line of lumaro-cli: options and the one command.
-#include <span>
-
+// The command line of lumaro-cli: options and the one command, as the table
+// of CliTable.h lists them.
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +24,8 @@ enum class CliCommand {
     GasLog,
     Calibrate,
     ChangeSpan,
+    Help,
+    Version,
 };
 
 // calibrate: which calibration.
@@ -36,9 +37,13 @@ struct CliArgs {
     bool simulate = false;  // --simulate: the built-in simulated detector
     bool json = false;      // --json
     QString outputPath;     // -o FILE / --output FILE: the file a log command writes
-    bool help = false;      // --help / -h
+    bool help = false;      // --help / -h, or the help command: command is then Help
+    QString helpTopic;      // the command whose help is asked for; empty for the list of commands
+    bool quiet = false;     // -q / --quiet: no progress and no notes on standard error
     bool yes = false;       // --yes: upgrade also to an older firmware; no question before hibernating or clearing the logs
-    QString operand;        // the word after the command: test-output NAME, logo TEXT, configure FILE, upgrade FILE, image-info FILE
+    QString commandWord;    // the command as typed, once it is known ("see lumaro-cli help WORD")
+    QStringList operands;   // the words after the command
+    QString operand;        // the first of them: test-output NAME, logo TEXT, configure FILE, upgrade FILE, image-info FILE
     int seconds = 0;        // gas-log --seconds N: length of the run, 1 to kMaxGasLogSeconds; 0 until Ctrl-C
     bool noBattery = false;      // gas-log --no-battery
     bool noTemperature = false;  // gas-log --no-temperature
@@ -47,31 +52,10 @@ struct CliArgs {
     QString error;          // non-empty when the command line is not usable
 };
 
-// The commands, as the parser knows them and the manual page and the shell
-// completions list them.
-struct CliCommandWord {
-    const char* word;
-    CliCommand command;
-    const char* operand;   // what the operand is (for the error line), nullptr for none
-    const char* synopsis;  // what follows the word, as the help writes it ("" for nothing)
-    const char* summary;   // what the command does, one sentence
-};
-std::span<const CliCommandWord> CliCommandTable();
-
-// The options, for the manual page and the completions.
-struct CliOptionWord {
-    const char* names;     // "--port" or "-o, --output"
-    const char* argument;  // "PATH", nullptr for a switch
-    const char* commands;  // the commands it belongs to, space-separated; nullptr for all
-    const char* summary;
-};
-std::span<const CliOptionWord> CliOptionTable();
-
-// Parses the arguments after the program name. A --help anywhere wins over
-// every other error.
+// Parses the arguments after the program name; a pure function, it neither
+// prints nor ends the process. A --help anywhere wins over every other error,
+// and --version over every error but those.
 CliArgs ParseCliArgs(const QStringList& arguments);
-
-QString CliUsage();
 
 // Exit statuses; a command stopped by Ctrl-C or SIGTERM ends with 130 or 143
 // (CliPlatform::InterruptExitStatus).

@@ -2,77 +2,98 @@
 
 #include <QStringList>
 
-#include "CliArgs.h"
+#include "CliHelp.h"
+#include "CliTable.h"
 
 namespace {
 
-// Text set in roff: backslashes and hyphens escaped, and a line never starts
+// Text set in roff: backslashes and hyphens escaped, and no line starting
 // with a control character.
 QString Roff(const QString& text)
 {
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\e"));
-    out.replace(QLatin1Char('-'), QStringLiteral("\\-"));
-    out.replace(QStringLiteral("\n."), QStringLiteral("\n\\&."));
-    out.replace(QStringLiteral("\n'"), QStringLiteral("\n\\&'"));
-    if (out.startsWith(QLatin1Char('.')) || out.startsWith(QLatin1Char('\'')))
-        out.prepend(QStringLiteral("\\&"));
-    return out;
+    QString escaped;
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            escaped += QStringLiteral("\\e");
+        else if (c == QLatin1Char('-'))
+            escaped += QStringLiteral("\\-");
+        else
+            escaped += c;
+    }
+    QStringList lines = escaped.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.startsWith(QLatin1Char('.')) || line.startsWith(QLatin1Char('\'')))
+            line.prepend(QStringLiteral("\\&"));
+    return lines.join(QLatin1Char('\n'));
 }
 
-QStringList OptionNames(const CliOptionWord& o)
+// The paragraphs of a help text, the first as the body of a .TP entry, the
+// others indented alike.
+QString RoffParagraphs(const QString& text)
 {
-    return QString::fromLatin1(o.names).split(QStringLiteral(", "));
+    return Roff(text).replace(QLatin1Char('\n'), QStringLiteral("\n.IP\n")) + QLatin1Char('\n');
+}
+
+QString OptionTag(const CliOptionSpec& o)
+{
+    QStringList names;
+    if (o.shortName)
+        names << QStringLiteral("\\fB\\-%1\\fR").arg(QLatin1Char(o.shortName));
+    names << QStringLiteral("\\fB%1\\fR").arg(Roff(QStringLiteral("--") + QLatin1String(o.longName)));
+    QString tag = names.join(QStringLiteral(", "));
+    if (o.valueName)
+        tag += QStringLiteral(" \\fI%1\\fR").arg(QLatin1String(o.valueName));
+    return tag;
 }
 
 QString ManPage()
 {
     QString m;
-    m += QStringLiteral(".TH LUMARO\\-CLI 1 \"\" \"lumaro %1\" \"User Commands\"\n").arg(QStringLiteral(LUMARO_VERSION));
-    m += QStringLiteral(".SH NAME\nlumaro\\-cli \\- service and configuration of QOR single\\-gas detectors from the command line\n");
-    m += QStringLiteral(".SH SYNOPSIS\n.B lumaro\\-cli\n[\\fB\\-\\-port\\fR \\fIPATH\\fR | \\fB\\-\\-simulate\\fR] [\\fB\\-\\-json\\fR] "
-                        "\\fICOMMAND\\fR [\\fIARGUMENTS\\fR]\n");
+    m += QStringLiteral(".TH LUMARO\\-CLI 1 \"\" \"lumaro %1\" \"User Commands\"\n").arg(CliVersion());
+    // Option names are never hyphenated across lines.
+    m += QStringLiteral(".nh\n");
+    m += QStringLiteral(".SH NAME\nlumaro\\-cli \\- service and configuration of QOR single\\-gas detectors\n");
+    m += QStringLiteral(".SH SYNOPSIS\n.B lumaro\\-cli\n%1 \\fICOMMAND\\fR [\\fIARGUMENTS\\fR] [\\fIOPTIONS\\fR]\n")
+             .arg(Roff(CliGlobalSynopsis()));
     m += QStringLiteral(
         ".SH DESCRIPTION\n"
-        "\\fBlumaro\\-cli\\fR talks to a QOR detector through its infrared cradle (a CP210x USB\\-to\\-UART bridge, "
-        "115200 8N1) with the same link code as the window \\fBlumaro\\fR(1). Without \\fB\\-\\-port\\fR or "
-        "\\fB\\-\\-simulate\\fR the attached CP210x bridges are searched and tried in order.\n");
+        "\\fBlumaro\\-cli\\fR talks to a QOR detector through its infrared cradle (a CP210x USB\\-to\\-UART bridge "
+        "at 115200 baud, 8N1) with the same link code as the window \\fBlumaro\\fR(1). Without \\fB\\-\\-port\\fR "
+        "or \\fB\\-\\-simulate\\fR the attached CP210x bridges are searched and tried in order.\n"
+        ".PP\n"
+        "Results go to standard output; progress, questions and notes go to standard error, so that the output "
+        "of \\fB\\-\\-json\\fR is one JSON document (\\fBgas\\-log\\fR: one a line). Every error line starts with "
+        "\\(lqlumaro\\-cli: \\(rq. Every option with a value is taken as \\fB\\-\\-option\\fR \\fIVALUE\\fR and as "
+        "\\fB\\-\\-option\\fR=\\fIVALUE\\fR; a word after \\fB\\-\\-\\fR is never an option.\n");
     m += QStringLiteral(".SH COMMANDS\n");
-    for (const CliCommandWord& c : CliCommandTable()) {
-        m += QStringLiteral(".TP\n\\fB%1\\fR").arg(Roff(QLatin1String(c.word)));
-        if (*c.synopsis)
-            m += QLatin1Char(' ') + Roff(QLatin1String(c.synopsis));
-        m += QLatin1Char('\n') + Roff(QLatin1String(c.summary)) + QLatin1Char('\n');
+    for (const CliCommandSpec& c : CliCommandTable()) {
+        const QString tail = CliCommandSynopsis(c).mid(int(qstrlen(c.word)));
+        m += QStringLiteral(".TP\n\\fB%1\\fR%2\n").arg(Roff(QLatin1String(c.word)), Roff(tail));
+        m += Roff(QLatin1String(c.summary)) + QStringLiteral("\n.IP\n") + RoffParagraphs(QLatin1String(c.help));
     }
     m += QStringLiteral(".SH OPTIONS\n");
-    for (const CliOptionWord& o : CliOptionTable()) {
-        QStringList names;
-        for (const QString& n : OptionNames(o))
-            names << QStringLiteral("\\fB%1\\fR").arg(Roff(n));
-        m += QStringLiteral(".TP\n") + names.join(QStringLiteral(", "));
-        if (o.argument)
-            m += QStringLiteral(" \\fI%1\\fR").arg(Roff(QLatin1String(o.argument)));
-        m += QLatin1Char('\n') + Roff(QLatin1String(o.summary));
-        if (o.commands)
-            m += QStringLiteral(" For: %1.").arg(Roff(QString::fromLatin1(o.commands).replace(QLatin1Char(' '), QStringLiteral(", "))));
+    for (const CliOptionSpec& o : CliOptionTable()) {
+        m += QStringLiteral(".TP\n") + OptionTag(o) + QLatin1Char('\n') + Roff(QLatin1String(o.summary));
+        if (!o.global)
+            m += QStringLiteral(" Taken by %1.").arg(Roff(CliCommandsTaking(o.id)));
         m += QLatin1Char('\n');
     }
-    m += QStringLiteral(
-        ".SH EXIT STATUS\n"
-        ".TP\n0\nSuccess.\n"
-        ".TP\n1\nThe operation failed; the reason is on standard error (for example "
-        "\\(lqLinkResult 160: the detector did not answer the wake\\-up\\(rq).\n"
-        ".TP\n2\nThe command line cannot be used; the usage follows the reason.\n"
-        ".PP\n\\fBcalibrate\\fR exits with 0 only when the detector reported the calibration as passed.\n");
+    m += QStringLiteral(".SH EXIT STATUS\n");
+    for (const CliExitStatus& s : CliExitStatusTable())
+        m += QStringLiteral(".TP\n.B %1\n%2\n").arg(s.status).arg(Roff(QLatin1String(s.meaning)));
     m += QStringLiteral(
         ".SH FILES\n"
         ".TP\n\\fILUMARO.INI\\fR, \\fILanguage/\\fR\n"
-        "In the current folder: the settings and the language files. The language chosen there gives the texts and "
-        "the code page of the CSV files; without them the built\\-in English texts are used.\n");
+        "In the current folder: the settings and the language files. The language chosen there gives the texts "
+        "and the code page of the CSV files; without them the built\\-in English texts are used.\n");
     m += QStringLiteral(
         ".SH EXAMPLES\n"
-        ".EX\nlumaro\\-cli \\-\\-simulate read \\-\\-json\nlumaro\\-cli event\\-log \\-o events.csv\n"
-        "lumaro\\-cli \\-\\-port /dev/ttyUSB0 upgrade new.img\n.EE\n");
+        ".nf\n"
+        "lumaro\\-cli \\-\\-simulate read \\-\\-json\n"
+        "lumaro\\-cli event\\-log \\-o events.csv\n"
+        "lumaro\\-cli \\-\\-port /dev/ttyUSB0 upgrade new.img\n"
+        "lumaro\\-cli gas\\-log \\-\\-seconds=60 \\-o \\- > run.csv\n"
+        ".fi\n");
     m += QStringLiteral(".SH SEE ALSO\n\\fBlumaro\\fR(1)\n");
     return m;
 }
@@ -80,123 +101,214 @@ QString ManPage()
 QStringList CommandWords()
 {
     QStringList words;
-    for (const CliCommandWord& c : CliCommandTable())
+    for (const CliCommandSpec& c : CliCommandTable())
         words << QLatin1String(c.word);
     return words;
 }
 
-QStringList AllOptionNames()
+QStringList OptionWords(const CliOptionSpec& o)
 {
-    QStringList names;
-    for (const CliOptionWord& o : CliOptionTable())
-        names << OptionNames(o);
-    return names;
+    QStringList words;
+    if (o.shortName)
+        words << QStringLiteral("-%1").arg(QLatin1Char(o.shortName));
+    words << QStringLiteral("--") + QLatin1String(o.longName);
+    return words;
 }
 
-// Options that take an argument, and what it is ("PATH", "FILE", "N").
-QStringList OptionsWithArgument(const char* argument)
+// Every name of the options in the set (the global ones with all).
+QStringList OptionWords(CliOptionSet options, bool withGlobal)
 {
-    QStringList names;
-    for (const CliOptionWord& o : CliOptionTable())
-        if (o.argument && qstrcmp(o.argument, argument) == 0)
-            names << OptionNames(o);
-    return names;
+    QStringList words;
+    for (const CliOptionSpec& o : CliOptionTable())
+        if ((options & OptionBit(o.id)) || (withGlobal && o.global))
+            words << OptionWords(o);
+    return words;
 }
 
-// The choices of an operand written as "a|b|c" in a command's synopsis.
-QStringList OperandChoices(const CliCommandWord& c)
+// The names of the options whose value is of this kind ("PATH", "FILE", "N").
+QStringList OptionsWithValue(const char* valueName)
 {
-    const QString synopsis = QLatin1String(c.synopsis);
-    if (!synopsis.contains(QLatin1Char('|')) || synopsis.startsWith(QLatin1Char('[')))
-        return {};
-    return synopsis.split(QLatin1Char('|'));
+    QStringList words;
+    for (const CliOptionSpec& o : CliOptionTable())
+        if (o.valueName && qstrcmp(o.valueName, valueName) == 0)
+            words << OptionWords(o);
+    return words;
+}
+
+QStringList OptionsWithAnyValue()
+{
+    QStringList words;
+    for (const CliOptionSpec& o : CliOptionTable())
+        if (o.valueName)
+            words << OptionWords(o);
+    return words;
+}
+
+// What a command's operand is completed with.
+enum class OperandKind { None, Choices, Commands, Files };
+
+OperandKind KindOf(const CliCommandSpec& c, QStringList* choices)
+{
+    const QString operands = QLatin1String(c.operands);
+    if (operands.contains(QLatin1Char('|'))) {
+        *choices = operands.split(QLatin1Char('|'));
+        return OperandKind::Choices;
+    }
+    if (operands.contains(QLatin1String("COMMAND")))
+        return OperandKind::Commands;
+    if (operands.contains(QLatin1String("FILE")))
+        return OperandKind::Files;
+    return OperandKind::None;
 }
 
 QString BashCompletion()
 {
-    QString choices;
-    for (const CliCommandWord& c : CliCommandTable())
-        if (const QStringList words = OperandChoices(c); !words.isEmpty())
-            choices += QStringLiteral("        %1) COMPREPLY=($(compgen -W \"%2\" -- \"$cur\")); return ;;\n")
-                           .arg(QLatin1String(c.word), words.join(QLatin1Char(' ')));
+    QString cases;
+    for (const CliCommandSpec& c : CliCommandTable()) {
+        const CliOptionSet own = c.options | (c.hasResult ? OptionBit(CliOption::Json) : 0);
+        QStringList choices;
+        QString operands;
+        switch (KindOf(c, &choices)) {
+        case OperandKind::Choices: operands = QStringLiteral("words=\"%1\"").arg(choices.join(QLatin1Char(' '))); break;
+        case OperandKind::Commands: operands = QStringLiteral("words=\"%1\"").arg(CommandWords().join(QLatin1Char(' '))); break;
+        case OperandKind::Files: operands = QStringLiteral("files=1"); break;
+        case OperandKind::None: break;
+        }
+        cases += QStringLiteral("        %1) options=\"%2\"%3 ;;\n")
+                     .arg(QLatin1String(c.word), OptionWords(own, true).join(QLatin1Char(' ')),
+                          operands.isEmpty() ? QString() : QStringLiteral("; ") + operands);
+    }
+    QStringList globals;
+    for (const CliOptionSpec& o : CliOptionTable())
+        if (o.global)
+            globals << OptionWords(o);
     return QStringLiteral(
-               "# bash completion for lumaro-cli, made from its command table\n"
+               "# bash completion for lumaro-cli, written from its command table\n"
                "_lumaro_cli()\n"
                "{\n"
                "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
                "    case $prev in\n"
-               "        %1) COMPREPLY=($(compgen -f -- \"${cur:-/dev/tty}\")); return ;;\n"
+               "        %1) COMPREPLY=($(compgen -f -- \"${cur:-/dev/}\")); return ;;\n"
                "        %2) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
                "        %3) return ;;\n"
-               "%4"
+               "    esac\n"
+               "    local i command=\n"
+               "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+               "        case ${COMP_WORDS[i]} in\n"
+               "            %4) ((i++)) ;;\n"
+               "            -*) ;;\n"
+               "            *) command=${COMP_WORDS[i]}; break ;;\n"
+               "        esac\n"
+               "    done\n"
+               "    local options=\"%5\" words= files=\n"
+               "    case $command in\n"
+               "        '') words=\"%6\" ;;\n"
+               "%7"
                "    esac\n"
                "    if [[ $cur == -* ]]; then\n"
-               "        COMPREPLY=($(compgen -W \"%5\" -- \"$cur\"))\n"
-               "        return\n"
+               "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+               "    elif [[ -n $files ]]; then\n"
+               "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+               "    else\n"
+               "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
                "    fi\n"
-               "    local word\n"
-               "    for word in \"${COMP_WORDS[@]:1:COMP_CWORD-1}\"; do\n"
-               "        case \" %6 \" in *\" $word \"*) COMPREPLY=($(compgen -f -- \"$cur\")); return ;; esac\n"
-               "    done\n"
-               "    COMPREPLY=($(compgen -W \"%6\" -- \"$cur\"))\n"
                "}\n"
                "complete -F _lumaro_cli lumaro-cli\n")
-        .arg(OptionsWithArgument("PATH").join(QLatin1Char('|')), OptionsWithArgument("FILE").join(QLatin1Char('|')),
-             OptionsWithArgument("N").join(QLatin1Char('|')), choices, AllOptionNames().join(QLatin1Char(' ')),
-             CommandWords().join(QLatin1Char(' ')));
+        .arg(OptionsWithValue("PATH").join(QLatin1Char('|')), OptionsWithValue("FILE").join(QLatin1Char('|')),
+             OptionsWithValue("N").join(QLatin1Char('|')), OptionsWithAnyValue().join(QLatin1Char('|')),
+             globals.join(QLatin1Char(' ')), CommandWords().join(QLatin1Char(' ')), cases);
 }
 
 // A description inside single quotes, with the brackets that would end an
-// option's explanation escaped.
+// option's explanation and the colons that would end a command's escaped.
 QString ZshText(QString text)
 {
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     text.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     text.replace(QLatin1Char('['), QStringLiteral("\\["));
     text.replace(QLatin1Char(']'), QStringLiteral("\\]"));
+    text.replace(QLatin1Char(':'), QStringLiteral("\\:"));
     return text;
+}
+
+// The _arguments specs of the options in the set, one a word.
+QStringList ZshOptionSpecs(CliOptionSet options)
+{
+    QStringList specs;
+    for (const CliOptionSpec& o : CliOptionTable()) {
+        if (!(options & OptionBit(o.id)))
+            continue;
+        // The options it excludes: its other name and the rest of its group.
+        QStringList excluded = OptionWords(o);
+        for (const CliOptionSpec& other : CliOptionTable())
+            if (o.group != 0 && other.group == o.group && other.id != o.id)
+                excluded << OptionWords(other);
+        QString action;
+        if (o.valueName)
+            action = QStringLiteral(":%1:%2").arg(QString::fromLatin1(o.valueName).toLower(),
+                                                 qstrcmp(o.valueName, "N") == 0 ? QString() : QStringLiteral("_files"));
+        for (const QString& name : OptionWords(o)) {
+            // "-o+" and "--output=": the value in the same word or the next.
+            const QString spelled = !o.valueName ? name : name.size() == 2 ? name + QLatin1Char('+') : name + QLatin1Char('=');
+            specs << QStringLiteral("'(%1)%2[%3]%4'")
+                         .arg(excluded.join(QLatin1Char(' ')), spelled, ZshText(QLatin1String(o.summary)), action);
+        }
+    }
+    return specs;
+}
+
+// The words of one _arguments call, each on its own line.
+QString ZshArguments(const QString& flags, const QStringList& specs, const QString& indent)
+{
+    return QStringLiteral("_arguments %1 \\\n%2%3").arg(flags, indent, specs.join(QStringLiteral(" \\\n") + indent));
 }
 
 QString ZshCompletion()
 {
-    QString options;
-    for (const CliOptionWord& o : CliOptionTable()) {
-        QString action;
-        if (o.argument)
-            action = QStringLiteral(":%1:%2").arg(QString::fromLatin1(o.argument).toLower(),
-                                                  qstrcmp(o.argument, "N") == 0 ? QString() : QStringLiteral("_files"));
-        for (const QString& n : OptionNames(o))
-            options += QStringLiteral("    '%1[%2]%3' \\\n").arg(n, ZshText(QLatin1String(o.summary)), action);
-    }
     QString commands;
-    for (const CliCommandWord& c : CliCommandTable())
+    for (const CliCommandSpec& c : CliCommandTable())
         commands += QStringLiteral("        '%1:%2'\n").arg(QLatin1String(c.word), ZshText(QLatin1String(c.summary)));
-    QString choices;
-    for (const CliCommandWord& c : CliCommandTable())
-        if (const QStringList words = OperandChoices(c); !words.isEmpty())
-            choices += QStringLiteral("        %1) _values output %2 ;;\n").arg(QLatin1String(c.word), words.join(QLatin1Char(' ')));
+    CliOptionSet globals = 0;
+    for (const CliOptionSpec& o : CliOptionTable())
+        if (o.global && o.id != CliOption::Json)
+            globals |= OptionBit(o.id);
+    QString cases;
+    for (const CliCommandSpec& c : CliCommandTable()) {
+        QStringList specs = ZshOptionSpecs(c.options | (c.hasResult ? OptionBit(CliOption::Json) : 0));
+        QStringList choices;
+        switch (KindOf(c, &choices)) {
+        case OperandKind::Choices: specs << QStringLiteral("'1:operand:(%1)'").arg(choices.join(QLatin1Char(' '))); break;
+        case OperandKind::Commands: specs << QStringLiteral("'1:command:(%1)'").arg(CommandWords().join(QLatin1Char(' '))); break;
+        case OperandKind::Files: specs << QStringLiteral("'1:file:_files'"); break;
+        case OperandKind::None: break;
+        }
+        if (specs.isEmpty())
+            continue;
+        cases += QStringLiteral("        %1)\n            %2 ;;\n")
+                     .arg(QLatin1String(c.word), ZshArguments(QStringLiteral("-s"), specs, QStringLiteral("                ")));
+    }
+    QStringList top = ZshOptionSpecs(globals);
+    top << QStringLiteral("'1:command:->command'") << QStringLiteral("'*::argument:->argument'");
     return QStringLiteral(
                "#compdef lumaro-cli\n"
-               "# zsh completion for lumaro-cli, made from its command table\n"
+               "# zsh completion for lumaro-cli, written from its command table\n"
                "_lumaro_cli() {\n"
+               "    local curcontext=$curcontext state line\n"
                "    local -a commands\n"
                "    commands=(\n"
                "%1"
                "    )\n"
-               "    _arguments -s \\\n"
-               "%2"
-               "    '1:command:->command' \\\n"
-               "    '*::argument:->argument'\n"
+               "    %2\n"
                "    case $state in\n"
                "    command) _describe command commands ;;\n"
                "    argument)\n"
                "        case $words[1] in\n"
                "%3"
-               "        *) _files ;;\n"
                "        esac ;;\n"
                "    esac\n"
                "}\n"
                "_lumaro_cli \"$@\"\n")
-        .arg(commands, options, choices);
+        .arg(commands, ZshArguments(QStringLiteral("-C -s"), top, QStringLiteral("        ")), cases);
 }
 
 }  // namespace

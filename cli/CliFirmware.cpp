@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "CliOut.h"
 #include "CliPlatform.h"
 #include "CliRun.h"
 #include "DeviceUtils.h"
@@ -15,14 +16,6 @@
 #include "SGDComms.h"
 
 namespace {
-
-int Fail(QTextStream& out, QTextStream& err, LinkResult r)
-{
-    out.flush();
-    err << LinkResultLine(r) << '\n';
-    err.flush();
-    return kExitFailed;
-}
 
 QString Hex16(std::uint16_t v)
 {
@@ -118,92 +111,113 @@ int RunImageInfo(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
     const FirmwareFile f = LoadFirmwareFile(args.operand);
     if (args.json)
-        out << QJsonDocument(ImageInfoJson(args.operand, f)).toJson(QJsonDocument::Indented);
+        CliOut::PrintJson(out, QJsonDocument(ImageInfoJson(args.operand, f)));
     else
-        out << ImageInfoText(args.operand, f);
-    return f.result == LR::Success ? kExitOk : Fail(out, err, f.result);
+        CliOut::Write(out, ImageInfoText(args.operand, f));
+    return f.result == LR::Success ? kExitOk : CliOut::Failed(out, err, LinkResultLine(f.result));
 }
 
 int RunUpgrade(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     const FirmwareFile f = LoadFirmwareFile(args.operand);
+    QJsonObject result{{QStringLiteral("Image"), ImageInfoJson(args.operand, f)}};
     if (f.result != LR::Success) {
-        out << ImageInfoText(args.operand, f);
-        return Fail(out, err, f.result);
+        if (args.json)
+            CliOut::PrintJson(out, QJsonDocument(result));
+        else
+            CliOut::Write(out, ImageInfoText(args.operand, f));
+        return CliOut::Failed(out, err, LinkResultLine(f.result));
     }
-    out << "Image: " << args.operand << ", firmware " << FormatFirmwareVersion(f.header.version) << '\n';
-    out.flush();
+    CliOut::Note(args, err, QStringLiteral("Image: %1, firmware %2")
+                                .arg(EscapeControlCharacters(args.operand), FormatFirmwareVersion(f.header.version)));
 
     TComSGD& link = session.link;
     DirectOperationContext& ctx = session.ctx;
 
+    bool downgrade = false;
+    bool refusedWithoutTerminal = false;
     FirmwareCheckHooks hooks;
     hooks.identified = [&](const DeviceInfo& info) {
-        out << "Detector: " << ShownRecordText(info.SerialNumber, sizeof info.SerialNumber)
-            << ", firmware " << FormatFirmwareVersion(info.FirmwareVersion) << ", hardware "
-            << FormatHardwareVersion(info.HardwareVersion) << '\n';
-        out.flush();
+        result.insert(QStringLiteral("Detector"), DeviceInfoJson(info));
+        CliOut::Note(args, err, QStringLiteral("Detector: %1, firmware %2, hardware %3")
+                                    .arg(ShownRecordText(info.SerialNumber, sizeof info.SerialNumber),
+                                         FormatFirmwareVersion(info.FirmwareVersion),
+                                         FormatHardwareVersion(info.HardwareVersion)));
     };
     hooks.confirmDowngrade = [&](const FirmwareHeader& image, const DeviceInfo& detector) {
-        out << "The image (" << FormatFirmwareVersion(image.version) << ") is older than the detector's firmware ("
-            << FormatFirmwareVersion(detector.FirmwareVersion) << ").\n";
+        downgrade = true;
+        const QString older = QStringLiteral("The image (%1) is older than the detector's firmware (%2).")
+                                  .arg(FormatFirmwareVersion(image.version), FormatFirmwareVersion(detector.FirmwareVersion));
         if (args.yes) {
-            out << "Sending it anyway (--yes).\n";
-            out.flush();
+            CliOut::Note(args, err, older);
+            CliOut::Note(args, err, QStringLiteral("Sending it anyway (--yes)."));
             return true;
         }
         if (!CliPlatform::StdinIsTerminal()) {
-            out << "Not sent: without a terminal to ask, an older image needs --yes.\n";
-            out.flush();
+            refusedWithoutTerminal = true;
             return false;
         }
-        out << "Send it anyway? [y/N] ";
-        out.flush();
+        // The question is asked also with --quiet.
+        err << older << "\nSend it anyway? [y/N] ";
+        err.flush();
         QString answer;
         const bool yes = CliPlatform::ReadInputLine(answer) &&
                          (answer.trimmed().compare(QLatin1String("y"), Qt::CaseInsensitive) == 0 ||
                           answer.trimmed().compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0);
         if (!yes)
-            out << '\n';
+            err << '\n';
         return yes;
     };
 
     LinkResult r = CheckFirmwareCompatibility(link, ctx, f.image, hooks);
     if (r == LR::Success) {
-        const bool bar = CliPlatform::StdoutIsTerminal();
+        const bool bar = CliPlatform::StderrIsTerminal();
         const auto start = std::chrono::steady_clock::now();
         double lastBar = -1.0;
         bool barShown = false;
         int barWidth = 0;
-        ctx.onProgress = [&](std::int64_t done, std::int64_t total, const QString&) {
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (bar) {
-                if (done < total && elapsed - lastBar < kBarInterval)
-                    return;
-                lastBar = elapsed;
-                barShown = true;
-                // Padded to the last line's width, so a shorter line leaves no tail.
-                const QString text = UpgradeProgressText(done, total, elapsed, true);
-                out << '\r' << text.leftJustified(barWidth);
-                barWidth = int(text.size());
-            } else {
-                const std::int64_t blocks = done / kFirmwareBlockSize;
-                if (blocks == 0 || (blocks % kLineBlocks != 0 && done < total))
-                    return;
-                out << UpgradeProgressText(done, total, elapsed, false) << '\n';
-            }
-            out.flush();
-        };
-        out << "Sending " << kFirmwareBlocks << " blocks ...\n";
-        out.flush();
+        if (CliOut::ShowsProgress(args)) {
+            ctx.onProgress = [&](std::int64_t done, std::int64_t total, const QString&) {
+                const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                if (bar) {
+                    if (done < total && elapsed - lastBar < kBarInterval)
+                        return;
+                    lastBar = elapsed;
+                    barShown = true;
+                    // Padded to the last line's width, so a shorter line leaves no tail.
+                    const QString text = UpgradeProgressText(done, total, elapsed, true);
+                    err << '\r' << text.leftJustified(barWidth);
+                    barWidth = int(text.size());
+                } else {
+                    const std::int64_t blocks = done / kFirmwareBlockSize;
+                    if (blocks == 0 || (blocks % kLineBlocks != 0 && done < total))
+                        return;
+                    err << UpgradeProgressText(done, total, elapsed, false) << '\n';
+                }
+                err.flush();
+            };
+        }
+        CliOut::Note(args, err, QStringLiteral("Sending %1 blocks ...").arg(kFirmwareBlocks));
         r = RunFirmwareTransfer(link, ctx, f.image);
-        if (barShown)
-            out << '\n';
+        if (barShown) {
+            err << '\n';
+            err.flush();
+        }
     } else if (r == LR::FirmwareDowngradeDeclined && ctx.Cancelled()) {
         r = LR::FirmwareCancelled;  // Ctrl-C at the question
     }
-    if (r != LR::Success)
-        return Fail(out, err, r);
-    out << "Upgrade complete: the detector runs firmware " << FormatFirmwareVersion(f.header.version) << '\n';
+    result.insert(QStringLiteral("Downgrade"), downgrade);
+    result.insert(QStringLiteral("Upgraded"), r == LR::Success);
+    if (args.json)
+        CliOut::PrintJson(out, QJsonDocument(result));
+    if (r != LR::Success) {
+        QString line = LinkResultLine(r);
+        if (refusedWithoutTerminal)
+            line += QStringLiteral(" (not sent: without a terminal to ask, an older image needs --yes)");
+        return CliOut::Failed(out, err, line);
+    }
+    if (!args.json)
+        CliOut::PrintLine(out, QStringLiteral("Upgrade complete: the detector runs firmware ") +
+                                   FormatFirmwareVersion(f.header.version));
     return kExitOk;
 }

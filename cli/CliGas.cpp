@@ -1,8 +1,13 @@
 #include "CliGas.h"
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "CliOut.h"
 #include "DeviceUtils.h"
@@ -17,12 +22,10 @@
 
 namespace {
 
-int Failed(QTextStream& out, QTextStream& err, const QString& line)
-{
-    return CliOut::Failed(out, err, QStringLiteral("lumaro-cli: ") + line);
-}
+using CliOut::Failed;
 
-QString FlagsText(const SensorValue& sensor)
+// The names of the sensor's status and alarm flags that are set.
+QStringList Flags(const SensorValue& sensor)
 {
     static const char* const kHistory[kHistoryFlagCount] = {"SelfTestFail", "CalFail", "BumpFail",
                                                             "CalDue",       "BumpDue", "CalInProgress"};
@@ -34,7 +37,36 @@ QString FlagsText(const SensorValue& sensor)
     for (int i = 0; i < kAlarmFlagCount; ++i)
         if (AlarmFlag(sensor.Alarms, i))
             flags << QString::fromLatin1(kAlarms[i]);
+    return flags;
+}
+
+QString FlagsText(const SensorValue& sensor)
+{
+    const QStringList flags = Flags(sensor);
     return flags.isEmpty() ? QStringLiteral("-") : flags.join(QLatin1Char(','));
+}
+
+// A value as the display shows it, as a JSON number; null when it was not
+// read or is over the range ("OL").
+QJsonValue ShownNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+// One reading as one line of JSON.
+QString ReadingJsonLine(const GasReading& r)
+{
+    const ReadingView v = ComposeReadingView(r);
+    const QJsonObject o{{QStringLiteral("Seconds"), std::round(r.seconds * 1000.0) / 1000.0},
+                        {QStringLiteral("Time"), r.time.toString(Qt::ISODateWithMs)},
+                        {QStringLiteral("Gas"), ShownNumber(v.sensorValue)},
+                        {QStringLiteral("Peak"), r.sensor.Peak},
+                        {QStringLiteral("Flags"), QJsonArray::fromStringList(Flags(r.sensor))},
+                        {QStringLiteral("Battery"), ShownNumber(v.batteryValue)},
+                        {QStringLiteral("Temperature"), ShownNumber(v.temperatureValue)}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 QString ReadingLine(const GasReading& r)
@@ -105,7 +137,7 @@ int Interrupted(CliSession& session, QTextStream& out, QTextStream& err)
 bool StartRun(CliSession& session, LoggerStartData& start, QTextStream& out, QTextStream& err)
 {
     LoadCliTexts();
-    LinkResult r = ReadLoggerStart(session.link, start);
+    LinkResult r = ReadLoggerStart(session.link, session.ctx, start);
     if (r == LR::Success && session.ctx.Cancelled())
         r = LR::Cancelled;
     if (r == LR::Success)
@@ -118,6 +150,43 @@ bool StartRun(CliSession& session, LoggerStartData& start, QTextStream& out, QTe
 int StartFailed(const CliSession& session)
 {
     return session.interruptStatus() != 0 ? session.interruptStatus() : kExitFailed;
+}
+
+const char* OutcomeWord(CalOutcome outcome)
+{
+    switch (outcome) {
+    case CalOutcome::None: return "none";
+    case CalOutcome::Started: return "started";
+    case CalOutcome::Passed: return "passed";
+    case CalOutcome::Aborted: return "aborted";
+    case CalOutcome::Failed: return "failed";
+    case CalOutcome::TimedOut: return "timed-out";
+    case CalOutcome::NotDone: return "not-done";
+    }
+    return "none";
+}
+
+QJsonObject CalibrationValuesJson(const CalibrationView& v)
+{
+    return {{QStringLiteral("SpanGas"), ShownNumber(v.spanGas)},
+            {QStringLiteral("ZeroCount"), ShownNumber(v.zeroCount)},
+            {QStringLiteral("SpanCount"), ShownNumber(v.spanCount)}};
+}
+
+// calibrate --json: the step, how it ended, and the values before and (once
+// passed) after.
+QJsonObject CalibrationJson(CliCalibration kind, const CalibrationView& before, const CalibrationView& last,
+                            bool passed, bool interrupted)
+{
+    const char* step = kind == CliCalibration::Zero ? "zero" : kind == CliCalibration::Span ? "span" : "full";
+    QJsonObject o{{QStringLiteral("Calibration"), QLatin1String(step)},
+                  {QStringLiteral("Passed"), passed},
+                  {QStringLiteral("Outcome"), QLatin1String(OutcomeWord(last.outcome))},
+                  {QStringLiteral("Interrupted"), interrupted},
+                  {QStringLiteral("Reason"), last.reason},
+                  {QStringLiteral("Before"), CalibrationValuesJson(before)}};
+    o.insert(QStringLiteral("After"), passed ? QJsonValue(CalibrationValuesJson(last)) : QJsonValue(QJsonValue::Null));
+    return o;
 }
 
 }  // namespace
@@ -133,7 +202,14 @@ int RunGasLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
     // "-o -": the CSV is standard output, and the lines for the user go to
     // standard error beside it.
     const bool csvToStandardOutput = args.outputPath == QLatin1String("-");
-    QTextStream& lines = csvToStandardOutput ? err : out;
+    // A line of the run: standard output, or beside the CSV a note; false
+    // when standard output takes no more.
+    auto show = [&](const QString& line) {
+        if (!csvToStandardOutput)
+            return CliOut::PrintLine(out, line);
+        CliOut::Note(args, err, line);
+        return true;
+    };
     std::unique_ptr<GasLogCsvFile> csv;
     // Said once (the file takes nothing after its first failure); the
     // readings go on without the file, and the exit status says it was not
@@ -160,9 +236,15 @@ int RunGasLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
         }
     }
 
-    CliOut::PrintLine(lines, QStringLiteral("Detector %1, firmware %2")
+    // With --json every line of standard output is a reading; the detector
+    // is named on standard error.
+    const QString detector = QStringLiteral("Detector %1, firmware %2")
                                  .arg(ShownRecordText(start.info.SerialNumber, sizeof start.info.SerialNumber),
-                                      FormatFirmwareVersion(start.info.FirmwareVersion)));
+                                      FormatFirmwareVersion(start.info.FirmwareVersion));
+    if (args.json)
+        CliOut::Note(args, err, detector);
+    else
+        show(detector);
 
     LoggerControl control;
     control.readBattery = !args.noBattery;
@@ -176,7 +258,7 @@ int RunGasLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
         const GasReading reading = sample.value<GasReading>();
         ++readings;
         // Nobody reads the lines any more (a closed pipe): the run ends.
-        if (!CliOut::PrintLine(lines, ReadingLine(reading)))
+        if (!show(args.json ? ReadingJsonLine(reading) : ReadingLine(reading)))
             ctx.RequestCancel();
         if (csv && !csv->failed()) {
             try {
@@ -225,7 +307,9 @@ int RunCalibrate(const CliArgs& args, CliSession& session, QTextStream& out, QTe
     auto values = [](const CalibrationView& v) {
         return QStringLiteral("span gas %1, zero %2, span %3").arg(v.spanGas, v.zeroCount, v.spanCount);
     };
-    CliOut::PrintLine(out, QStringLiteral("Before: ") + values(calibration.view()));
+    const CalibrationView before = calibration.view();
+    if (!args.json)
+        CliOut::PrintLine(out, QStringLiteral("Before: ") + values(before));
 
     CalibrationView last = calibration.view();
     QString lastLine;
@@ -239,7 +323,7 @@ int RunCalibrate(const CliArgs& args, CliSession& session, QTextStream& out, QTe
         if (!line.isEmpty() && last.outcome == CalOutcome::Started && last.gauge > 0)
             line += QLatin1Char(' ') + last.progress;
         if (!line.isEmpty() && line != lastLine) {
-            CliOut::PrintLine(out, line);
+            CliOut::Note(args, err, line);
             lastLine = line;
         }
         if (IsFinalOutcome(last.outcome))
@@ -249,11 +333,16 @@ int RunCalibrate(const CliArgs& args, CliSession& session, QTextStream& out, QTe
     SystemLoggerClock clock;
     const LoggerRunEnd end = RunAcquisition(link, ctx, control, calibration, clock);
     const bool interrupted = session.interruptStatus() != 0;
+    const bool passed = !end.fatal && last.outcome == CalOutcome::Passed;
+    if (args.json)
+        CliOut::PrintJson(out, QJsonDocument(CalibrationJson(args.calibration, before, last, passed, interrupted)));
     if (end.fatal)
         return Failed(out, err, FatalLine(end.lastResult));
-    if (last.outcome == CalOutcome::Passed) {
-        CliOut::PrintLine(out, QStringLiteral("After: ") + values(last));
-        CliOut::PrintLine(out, QStringLiteral("Calibration passed: ") + last.reason);
+    if (passed) {
+        if (!args.json) {
+            CliOut::PrintLine(out, QStringLiteral("After: ") + values(last));
+            CliOut::PrintLine(out, QStringLiteral("Calibration passed: ") + last.reason);
+        }
         return kExitOk;
     }
     if (!IsFinalOutcome(last.outcome) || interrupted)

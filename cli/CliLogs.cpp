@@ -95,7 +95,7 @@ int WriteAndReport(const CliArgs& args, QTextStream& out, QTextStream& err, int 
             file.write(bytes);
             file.commit();
         } catch (const FileError& e) {
-            return Failed(out, err, QStringLiteral("lumaro-cli: ") + CliOut::FailureLine(e.message()));
+            return Failed(out, err, CliOut::FailureLine(e.message()));
         }
         return kExitOk;
     }
@@ -121,8 +121,7 @@ int EmptyLog(const CliArgs& args, QTextStream& out, QTextStream& err, const QStr
         CliOut::PrintJson(out, QJsonDocument(QJsonObject{{QStringLiteral("File"), QJsonValue::Null},
                                                          {QStringLiteral("Records"), QJsonArray()}}));
     out.flush();
-    err << QStringLiteral("The %1 holds no records; no file was written.").arg(what) << '\n';
-    err.flush();
+    CliOut::Note(args, err, QStringLiteral("The %1 holds no records; no file was written.").arg(what));
     return kExitOk;
 }
 
@@ -132,8 +131,9 @@ int RunLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextStre
     LogDownload d;
     // The file is written only after the connection, so a failure on the
     // PC's side never skips the sign-off.
-    const LinkResult r =
-        RunCliConnection(session.link, [&](TComSGD& l) { return DownloadLog(l, session.ctx, kind, d); });
+    const DeviceOperation& op = kind == LogKind::Event ? Operations::EventLog : Operations::StatusLog;
+    const LinkResult r = RunDeviceOperation(
+        session.link, op, [&](TComSGD& l) { return DownloadLog(l, session.ctx, kind, d); }, &session.ctx);
     if (r != LR::Success)
         return Failed(out, err, LinkResultLine(r));
 
@@ -160,7 +160,8 @@ int RunEeprom(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
     LoadCliTexts();
     const QString path = TargetPath(args, ProposedEepromFileName(QDateTime::currentDateTime()));
     EepromRead e;
-    const LinkResult r = RunCliConnection(session.link, [&](TComSGD& l) { return ReadEeprom(l, session.ctx, e); });
+    const LinkResult r = RunDeviceOperation(
+        session.link, Operations::EepromRead, [&](TComSGD& l) { return ReadEeprom(l, session.ctx, e); }, &session.ctx);
     if (r != LR::Success) {
         QString line = LinkResultLine(r);
         if (e.failedBlock >= 0)
@@ -177,12 +178,6 @@ int RunEeprom(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
 
 int RunLogCommand(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
-    // Checked before the detector is woken.
-    if (args.json && ToStandardOutput(args)) {
-        err << "lumaro-cli: --json and -o - would both write to standard output\n\n" << CliUsage();
-        err.flush();
-        return kExitUsage;
-    }
     switch (args.command) {
     case CliCommand::EventLog: return RunLog(args, session, out, err, LogKind::Event);
     case CliCommand::StatusLog: return RunLog(args, session, out, err, LogKind::Status);

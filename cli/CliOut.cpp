@@ -1,6 +1,7 @@
 #include "CliOut.h"
 
 #include "CliArgs.h"
+#include "CliHelp.h"
 #include "CliPlatform.h"
 #include "DeviceUtils.h"
 
@@ -31,9 +32,24 @@ bool PrintJson(QTextStream& out, const QJsonDocument& doc)
 int Failed(QTextStream& out, QTextStream& err, const QString& line)
 {
     out.flush();
-    err << EscapeControlCharacters(line) << '\n';
+    err << "lumaro-cli: " << EscapeControlCharacters(line) << '\n';
     err.flush();
     return kExitFailed;
+}
+
+int UsageError(QTextStream& err, const CliArgs& args, const QString& error)
+{
+    err << CliUsageErrorLine(error, args.commandWord) << '\n';
+    err.flush();
+    return kExitUsage;
+}
+
+void Note(const CliArgs& args, QTextStream& err, const QString& line)
+{
+    if (!ShowsProgress(args))
+        return;
+    err << line << '\n';
+    err.flush();
 }
 
 }  // namespace CliOut

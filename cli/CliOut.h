@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTextStream>
 
+#include "CliArgs.h"
+
 namespace CliOut {
 
 // Writes text to out and hands it on to the system at once. False when it
@@ -24,9 +26,22 @@ QString FailureLine(const QString& reason);
 bool PrintJson(QTextStream& out, const QJsonDocument& doc);
 
 // A failed command: what out holds is flushed first, then line goes to err as
-// one line, with control characters escaped whatever a path or a system
-// message in it holds. Returns the exit status of a failed operation.
+// one line after "lumaro-cli: ", with control characters escaped whatever a
+// path or a system message in it holds. Returns the exit status of a failed
+// operation.
 int Failed(QTextStream& out, QTextStream& err, const QString& line);
+
+// A command line or a request that cannot be carried out as given (a bad
+// operand, a question without a terminal): the one line of a usage error on
+// err, naming the command's help. Returns the exit status of a usage error.
+int UsageError(QTextStream& err, const CliArgs& args, const QString& error);
+
+// Progress and notes for the user, on err, one line each; nothing with
+// --quiet. The caller escapes what came from outside.
+void Note(const CliArgs& args, QTextStream& err, const QString& line);
+
+// Whether progress shows (no --quiet).
+inline bool ShowsProgress(const CliArgs& args) { return !args.quiet; }
 
 }  // namespace CliOut
 

@@ -18,7 +18,7 @@ void IgnoreBrokenPipeSignal();
 bool WriteStandardOutput(const char* data, qint64 size, QString& reason);
 
 bool StdinIsTerminal();
-bool StdoutIsTerminal();
+bool StderrIsTerminal();
 
 // Reads one line from standard input, without its line end. False at the end
 // of the input, on an error, or when Ctrl-C interrupted the wait.

@@ -38,9 +38,9 @@ bool StdinIsTerminal()
     return ::isatty(STDIN_FILENO) == 1;
 }
 
-bool StdoutIsTerminal()
+bool StderrIsTerminal()
 {
-    return ::isatty(STDOUT_FILENO) == 1;
+    return ::isatty(STDERR_FILENO) == 1;
 }
 
 bool ReadInputLine(QString& line)

@@ -56,9 +56,9 @@ bool StdinIsTerminal()
     return _isatty(_fileno(stdin)) != 0;
 }
 
-bool StdoutIsTerminal()
+bool StderrIsTerminal()
 {
-    return _isatty(_fileno(stdout)) != 0;
+    return _isatty(_fileno(stderr)) != 0;
 }
 
 bool ReadInputLine(QString& line)

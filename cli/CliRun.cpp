@@ -12,16 +12,13 @@
 #include "CliService.h"
 #include "ConnectionGuard.h"
 #include "CliSensor.h"
+#include "CliTable.h"
 #include "DeviceUtils.h"
 #include "RecordJson.h"
 #include "SGDComms.h"
 #include "Sequences.h"
 #include "SimDetector.h"
 #include "USBtoUART.h"
-
-namespace {
-
-constexpr float kWakeSeconds = 5.0f;
 
 using CliOut::Failed;
 using CliOut::PrintJson;
@@ -52,18 +49,16 @@ int RunDevice(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
     SettingsPage settings{};
     SensorPage sensor{};
     bool haveInfo = false;
-    const LinkResult r = RunCliConnection(session.link, [&](TComSGD& l) {
-        LinkResult step = l.ReadDeviceInfo(info);
-        if (step == LR::Success) {
-            haveInfo = true;
-            step = CheckModel(info.ModelCode, kExpectedModel);
-        }
+    IdentityDisplay display;
+    display.show = [&](const DeviceInfo&) { haveInfo = true; };
+    const LinkResult r = RunDeviceOperation(session.link, Operations::ReadDevice, [&](TComSGD& l) {
+        LinkResult step = IdentifyDevice(l, info, display);
         if (step == LR::Success && args.command == CliCommand::Read && session.ctx.Cancelled())
             step = LR::Cancelled;
         if (step == LR::Success && args.command == CliCommand::Read)
             step = ReadPagesWithRetries(l, settings, sensor);
         return step;
-    });
+    }, &session.ctx);
 
     const bool complete = r == LR::Success;
     if (args.command == CliCommand::Info || !complete) {
@@ -85,54 +80,11 @@ int RunDevice(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
     return kExitOk;
 }
 
-int RunCommand(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
-{
-    switch (args.command) {
-    case CliCommand::Ports:
-        return RunPorts(args, out, err);
-    case CliCommand::Info:
-    case CliCommand::Read:
-        return RunDevice(args, session, out, err);
-    case CliCommand::EventLog:
-    case CliCommand::StatusLog:
-    case CliCommand::Eeprom:
-        return RunLogCommand(args, session, out, err);
-    case CliCommand::Upgrade:
-        return RunUpgrade(args, session, out, err);
-    case CliCommand::ImageInfo:
-        return RunImageInfo(args, out, err);
-    case CliCommand::Hibernate:
-    case CliCommand::TurnOff:
-    case CliCommand::TestOutput:
-    case CliCommand::Logo:
-    case CliCommand::ResetLogs:
-    case CliCommand::CalibrateStart:
-    case CliCommand::Configure:
-        return RunServiceCommand(args, session, out, err);
-    case CliCommand::GasLog:
-        return RunGasLog(args, session, out, err);
-    case CliCommand::Calibrate:
-        return RunCalibrate(args, session, out, err);
-    case CliCommand::ChangeSpan:
-        return RunChangeSpan(args, session, out, err);
-    case CliCommand::None:
-        break;
-    }
-    return Failed(out, err, QStringLiteral("no command given"));
-}
-
-} // namespace
-
 void CliSession::Interrupt(CliPlatform::Interrupt kind)
 {
     int none = 0;
     m_interruptStatus.compare_exchange_strong(none, CliPlatform::InterruptExitStatus(kind), std::memory_order_acq_rel);
     ctx.RequestCancel();
-}
-
-LinkResult RunCliConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps)
-{
-    return RunInConnection(link, RememberedPort, kWakeSeconds, steps);
 }
 
 QString LinkResultLine(LinkResult r)
@@ -160,7 +112,8 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         } else if (!args.portPath.isEmpty()) {
             UseOnlyBridgePort(args.portPath);
         }
-        status = RunCommand(args, session, out, err);
+        const CliCommandSpec* command = FindCliCommand(args.command);
+        status = command ? command->run(args, session, out, err) : Failed(out, err, QStringLiteral("no command given"));
     } catch (const PlatformError& e) {
         const QString hint = PlatformErrorHint(e);
         status = Failed(out, err, hint.isEmpty() ? PlatformErrorLine(e) : PlatformErrorLine(e) + QStringLiteral(". ") + hint);
@@ -172,6 +125,6 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
     if (interrupted == 0 || args.command == CliCommand::GasLog || status == kExitUsage)
         return status;
     if (status == kExitOk)
-        Failed(out, err, QStringLiteral("lumaro-cli: interrupted after the operation had completed"));
+        Failed(out, err, QStringLiteral("interrupted after the operation had completed"));
     return interrupted;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Runs one lumaro-cli command over the link, as the window's operations do:
-// Connect with the remembered port and 5 s of wake-up, the commands, then
-// Disconnect with the last result.
+// each connection goes through RunDeviceOperation (ConnectionGuard.h) with
+// the command's context.
 #include <atomic>
 #include <functional>
 
@@ -35,13 +35,16 @@ private:
     std::atomic<int> m_interruptStatus{0};
 };
 
-// One connection around the steps: the remembered port, 5 s of wake-up, and
-// the sign-off whatever the steps did.
-LinkResult RunCliConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& steps);
-
 // Returns the exit status: 0 success, 1 a failed operation, 130 or 143 for a
 // command stopped by Ctrl-C or SIGTERM (gas-log: see RunGasLog).
 int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err);
 
 // "LinkResult 160: the detector did not answer the wake-up"
 QString LinkResultLine(LinkResult r);
+
+// ports: the bridge ports found, one a line.
+int RunPorts(const CliArgs& args, QTextStream& out, QTextStream& err);
+
+// info and read: one connection, identification with the model check, for
+// read both pages with three tries each.
+int RunDevice(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);

@@ -19,14 +19,9 @@ int RunChangeSpan(const CliArgs& args, CliSession& session, QTextStream& out, QT
         SensorTypes = BuiltInSensorTypes();
 
     const SpanGasChange change = ChangeSpanGas(session.link, session.ctx, SpanGasTenths(args.spanGas));
-    if (change.result != LR::Success) {
-        out.flush();
-        err << EscapeControlCharacters(change.platformError.isEmpty() ? LinkResultLine(change.result)
-                                                                        : change.platformError)
-            << '\n';
-        err.flush();
-        return kExitFailed;
-    }
+    if (change.result != LR::Success)
+        return CliOut::Failed(out, err,
+                              change.platformError.isEmpty() ? LinkResultLine(change.result) : change.platformError);
     if (args.json) {
         const int type = FindSensorType(change.readBack.SensorCode);
         QJsonObject o{{QStringLiteral("OldSpanGas"), change.oldSpanGas},

@@ -1,6 +1,7 @@
 #include "CliService.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include "CliOut.h"
 #include "CliPlatform.h"
@@ -24,17 +25,19 @@ constexpr OutputName kOutputs[] = {{"beep", 1}, {"rled", 2}, {"lled", 3}, {"vibr
 
 using CliOut::Failed;
 
-int Refused(QTextStream& err, const QString& line)
+// What a command did, as a sentence or with --json as an object.
+int Done(const CliArgs& args, QTextStream& out, const QString& line, const QJsonObject& json)
 {
-    err << "lumaro-cli: " << EscapeControlCharacters(line) << '\n';
-    err.flush();
-    return kExitUsage;
+    if (args.json)
+        CliOut::PrintJson(out, QJsonDocument(json));
+    else
+        CliOut::PrintLine(out, line);
+    return kExitOk;
 }
 
-int Done(QTextStream& out, const QString& line)
+QJsonObject Flag(const char* name)
 {
-    CliOut::PrintLine(out, line);
-    return kExitOk;
+    return QJsonObject{{QLatin1String(name), true}};
 }
 
 // Asks on the terminal; anything but an answer starting with y is a no, and
@@ -75,12 +78,12 @@ bool LogoBytes(const QString& text, QByteArray& bytes)
     return true;
 }
 
-int RunHibernate(const CliArgs& args, TComSGD& link, QTextStream& out, QTextStream& err)
+int RunHibernate(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {
     HibernateFlow flow;
     LinkResult failure = LR::Success;
     flow.runPhase = [&](HibernatePhase phase, const std::function<LinkResult(TComSGD&)>& commands) {
-        LinkResult r = WithConnection(link, commands);
+        LinkResult r = RunDeviceOperation(session.link, HibernatePhaseOperation(phase), commands, &session.ctx);
         if (phase == HibernatePhase::PowerMode)
             r = HibernateReportResult(r);
         failure = r;
@@ -90,7 +93,7 @@ int RunHibernate(const CliArgs& args, TComSGD& link, QTextStream& out, QTextStre
     bool confirmed = args.yes;
     switch (::RunHibernate(flow, confirmed)) {
     case HibernateEnd::Sent:
-        return Done(out, QStringLiteral("The detector hibernates."));
+        return Done(args, out, QStringLiteral("The detector hibernates."), Flag("Hibernated"));
     case HibernateEnd::NotCapable:
         return Failed(out, err, QStringLiteral("The detector does not support hibernation; nothing was sent."));
     case HibernateEnd::Declined:
@@ -111,11 +114,7 @@ int RunConfigure(const CliArgs& args, CliSession& session, QTextStream& out, QTe
     DeviceInfo info{};
     PageImage now{};
     ConfigureHooks hooks;
-    hooks.identify = [&](TComSGD& l, DeviceInfo& read) {
-        const LinkResult r = IdentifyModel(l, read);
-        info = read;
-        return r;
-    };
+    hooks.display.show = [&](const DeviceInfo& read) { info = read; };
     hooks.pagesRead = [&](const PageImage& pages) { now = pages; };
     const LinkResult r = ConfigureFromFile(session.link, session.ctx, file, hooks);
     if (r != LR::Success)
@@ -137,41 +136,54 @@ int RunServiceCommand(const CliArgs& args, CliSession& session, QTextStream& out
     switch (args.command) {
     case CliCommand::Hibernate:
         if (!MayAsk(args))
-            return Refused(err, QStringLiteral("hibernate asks before it sends: give --yes, or run it on a terminal"));
-        return RunHibernate(args, link, out, err);
+            return CliOut::UsageError(err, args, QStringLiteral("hibernate asks before it sends: give --yes, or run it on a terminal"));
+        return RunHibernate(args, session, out, err);
 
     case CliCommand::TurnOff:
-        r = TurnOffReportResult(WithConnection(link, [](TComSGD& l) { return TurnOff(l, {}); }));
-        return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("The detector is turned off."));
+        r = TurnOffReportResult(
+            RunDeviceOperation(link, Operations::TurnOff, [](TComSGD& l) { return TurnOff(l, {}); }, &session.ctx));
+        return r ? Failed(out, err, LinkResultLine(r))
+                 : Done(args, out, QStringLiteral("The detector is turned off."), Flag("TurnedOff"));
 
     case CliCommand::TestOutput: {
         const int tag = TestOutputTag(args.operand);
         if (tag == 0)
-            return Refused(err, QStringLiteral("unknown output %1 (beep, rled, lled or vibrator)").arg(args.operand));
-        r = WithConnection(link, [&](TComSGD& l) { return TestOutputAndHold(l, session.ctx, OutputTestCode(tag)); });
-        return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Output tested: %1").arg(args.operand));
+            return CliOut::UsageError(err, args, QStringLiteral("unknown output %1 (beep, rled, lled or vibrator)").arg(args.operand));
+        r = RunDeviceOperation(
+            link, Operations::OutputTest,
+            [&](TComSGD& l) { return TestOutputAndHold(l, session.ctx, OutputTestCode(tag)); }, &session.ctx);
+        return r ? Failed(out, err, LinkResultLine(r))
+                 : Done(args, out, QStringLiteral("Output tested: %1").arg(args.operand),
+                        {{QStringLiteral("Output"), args.operand}, {QStringLiteral("Tested"), true}});
     }
 
     case CliCommand::Logo: {
         QByteArray logo;
         if (!LogoBytes(args.operand, logo))
-            return Refused(err, QStringLiteral("the logo holds at most %1 printable Latin-1 characters").arg(kLogoLength));
-        r = WithConnection(link, [&](TComSGD& l) { return WriteAndCommitLogo(l, logo); });
-        return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Logo written: %1").arg(args.operand));
+            return CliOut::UsageError(err, args, QStringLiteral("the logo holds at most %1 printable Latin-1 characters").arg(kLogoLength));
+        r = RunDeviceOperation(
+            link, Operations::Logo, [&](TComSGD& l) { return WriteAndCommitLogo(l, logo); }, &session.ctx);
+        return r ? Failed(out, err, LinkResultLine(r))
+                 : Done(args, out, QStringLiteral("Logo written: %1").arg(args.operand),
+                        {{QStringLiteral("LogoText"), args.operand}, {QStringLiteral("Written"), true}});
     }
 
     case CliCommand::ResetLogs:
         // Clearing the logs destroys what the detector recorded.
         if (!MayAsk(args))
-            return Refused(err, QStringLiteral("reset-logs clears the detector's logs: give --yes, or run it on a terminal"));
+            return CliOut::UsageError(err, args, QStringLiteral("reset-logs clears the detector's logs: give --yes, or run it on a terminal"));
         if (!args.yes && !AskOnTerminal(err, QStringLiteral("Clear the event log and the status log of the detector?")))
             return Failed(out, err, QStringLiteral("Log reset not confirmed; nothing was sent."));
-        r = WithConnection(link, [](TComSGD& l) { return ResetAllLogs(l, {}); });
-        return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Event log and status log cleared."));
+        r = RunDeviceOperation(link, Operations::LogReset, [](TComSGD& l) { return ResetAllLogs(l, {}); }, &session.ctx);
+        return r ? Failed(out, err, LinkResultLine(r))
+                 : Done(args, out, QStringLiteral("Event log and status log cleared."),
+                        {{QStringLiteral("EventLogCleared"), true}, {QStringLiteral("StatusLogCleared"), true}});
 
     case CliCommand::CalibrateStart:
-        r = CalibrationReportResult(WithConnection(link, [](TComSGD& l) { return StartCalibration(l, {}); }));
-        return r ? Failed(out, err, LinkResultLine(r)) : Done(out, QStringLiteral("Calibration started."));
+        r = CalibrationReportResult(RunDeviceOperation(
+            link, Operations::CalibrationStart, [](TComSGD& l) { return StartCalibration(l, {}); }, &session.ctx));
+        return r ? Failed(out, err, LinkResultLine(r))
+                 : Done(args, out, QStringLiteral("Calibration started."), Flag("CalibrationStarted"));
 
     case CliCommand::Configure:
         return RunConfigure(args, session, out, err);

@@ -13,27 +13,6 @@
 
 namespace {
 
-const QStringList kDeviceInfoFields = {
-    QStringLiteral("ModelCode"), QStringLiteral("HardwareVersion"), QStringLiteral("FirmwareVersion"),
-    QStringLiteral("LifeCounter"), QStringLiteral("SerialNumber"),
-};
-
-const QStringList kSettingsPageFields = {
-    QStringLiteral("Options"), QStringLiteral("UserId"), QStringLiteral("SelfTestInterval"),
-    QStringLiteral("ModelFlags"), QStringLiteral("SerialNumber"), QStringLiteral("HardwareVersion"),
-    QStringLiteral("LifeRemaining"), QStringLiteral("AlarmTime"), QStringLiteral("LastTestStamp"),
-    QStringLiteral("TotalAlarmTime"), QStringLiteral("AlarmCount"), QStringLiteral("SecondaryCount"),
-    QStringLiteral("TotalAlarmCount"), QStringLiteral("FirmwareVersion"), QStringLiteral("LogoText"),
-};
-
-const QStringList kSensorPageFields = {
-    QStringLiteral("HighAlarm"), QStringLiteral("LowAlarm"), QStringLiteral("CalInterval"),
-    QStringLiteral("BumpInterval"), QStringLiteral("SpanGas"), QStringLiteral("Base"),
-    QStringLiteral("MaxReading"), QStringLiteral("DeadZone"), QStringLiteral("SensorCode"),
-    QStringLiteral("ZeroCount"), QStringLiteral("SpanCount"), QStringLiteral("MinSpanCount"),
-    QStringLiteral("LastCalStamp"), QStringLiteral("LastBumpStamp"), QStringLiteral("Tau"),
-};
-
 // A text for a terminal: in double quotes, with quotes, backslashes and
 // control characters escaped so that a stray byte cannot move the cursor.
 QString QuotedText(const QString& text)
@@ -70,10 +49,6 @@ QString ShownRecordText(const char* bytes, int maxLength)
 {
     return EscapeControlCharacters(RecordText(bytes, maxLength));
 }
-
-const QStringList& DeviceInfoFields() { return kDeviceInfoFields; }
-const QStringList& SettingsPageFields() { return kSettingsPageFields; }
-const QStringList& SensorPageFields() { return kSensorPageFields; }
 
 QJsonObject DeviceInfoJson(const DeviceInfo& info)
 {

@@ -47,11 +47,6 @@ QString DeviceInfoText(const DeviceInfo& info);
 QString ReadResultText(const DeviceInfo& info, const SettingsPage& settings, const SensorPage& sensor,
                        const QDateTime& now);
 
-// Field names of each record in their layout order.
-const QStringList& DeviceInfoFields();
-const QStringList& SettingsPageFields();
-const QStringList& SensorPageFields();
-
 struct BridgePortEntry {
     int port;
     QString device;

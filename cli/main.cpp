@@ -27,14 +27,8 @@ int Run(QTextStream& out, QTextStream& err)
         return kExitOk;
     }
     const CliArgs args = ParseCliArgs(arguments);
-    if (args.help) {
-        CliOut::Write(out, CliUsage());
-        return kExitOk;
-    }
-    if (!args.error.isEmpty()) {
-        err << "lumaro-cli: " << EscapeControlCharacters(args.error) << "\n\n" << CliUsage();
-        return kExitUsage;
-    }
+    if (!args.error.isEmpty())
+        return CliOut::UsageError(err, args, args.error);
     return RunCli(args, out, err);
 }
 

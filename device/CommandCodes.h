@@ -54,11 +54,6 @@ constexpr bool IsPowerMode(std::uint8_t c)
     return c == PowerMode14 || (c >= TurnOff && c <= Hibernate);
 }
 
-constexpr bool IsCalibrationStep(std::uint8_t c)
-{
-    return c >= CalibrateZero && c <= CalibrateAbort;
-}
-
 // Data commands whose reply starts with the command byte itself.
 constexpr bool EchoesItself(std::uint8_t c)
 {

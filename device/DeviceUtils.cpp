@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QIODevice>
 #include <QThread>
 #include <QTimer>
 
@@ -171,13 +170,6 @@ QString FormatDuration(std::int32_t seconds)
            QLatin1Char(':') + PadLeft(true, 2, QLatin1Char('0'), QString::number(s));
 }
 
-QString CommaToPoint(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char(','), QLatin1Char('.'));
-    return out;
-}
-
 QString EscapeControlCharacters(const QString& text)
 {
     QString out;
@@ -202,8 +194,3 @@ QString EscapeControlCharacters(const QString& text)
     return out;
 }
 
-bool WriteTextLine(QIODevice& stream, const QByteArray& text)
-{
-    const QByteArray line = text + "\r\n";
-    return stream.write(line) == line.size();
-}

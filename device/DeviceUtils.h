@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-class QIODevice;
-
 enum class FieldKind { Integer, Decimal };
 
 // Canonical text of a number field: digits up to the first other byte, "0"
@@ -35,7 +33,6 @@ struct LifeTime {
 LifeTime SplitLifeTime(std::uint32_t seconds);
 QString FormatLifeTime(std::uint32_t seconds);  // uses MessageTable texts 1 and 2
 QString FormatDuration(std::int32_t seconds);
-QString CommaToPoint(const QString& text);
 
 // The text with every control character written out, so that a path or an
 // argument taken from outside cannot break or forge a one-line message: tab,
@@ -43,6 +40,3 @@ QString CommaToPoint(const QString& text);
 // the line and paragraph separators as \xHH or \uHHHH. Nothing else changes.
 QString EscapeControlCharacters(const QString& text);
 
-// Writes the bytes of text followed by CR LF; returns false when the device
-// did not take all bytes.
-bool WriteTextLine(QIODevice& stream, const QByteArray& text);

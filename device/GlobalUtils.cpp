@@ -21,16 +21,6 @@ std::uint8_t FrameCheck(const std::uint8_t* bytes, int count)
     return static_cast<std::uint8_t>(rotated ^ 0x69);
 }
 
-std::uint16_t SwapBytes16(std::uint16_t v)
-{
-    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
-
-std::uint32_t SwapBytes32(std::uint32_t v)
-{
-    return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
-}
-
 LinkResult CheckModel(std::uint8_t modelCode, std::uint8_t expected)
 {
     return modelCode == expected ? LR::Success : LR::WrongModel;

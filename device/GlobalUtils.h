@@ -134,9 +134,6 @@ constexpr std::uint32_t kStampLimitOnOff = 0x7FFFFFF1u;
 // Check byte over the first count bytes of a frame.
 std::uint8_t FrameCheck(const std::uint8_t* bytes, int count);
 
-std::uint16_t SwapBytes16(std::uint16_t v);
-std::uint32_t SwapBytes32(std::uint32_t v);
-
 // 0 when the model codes are equal, 146 otherwise.
 LinkResult CheckModel(std::uint8_t modelCode, std::uint8_t expected);
 

@@ -257,8 +257,6 @@ QByteArray ProfileFile::encodeName(const QString& name) const
     return EncodeWindows1252(name).value_or(name.toUtf8());
 }
 
-bool ProfileFile::containsSection(const QString& section) const { return findSection(encodeName(section)) != nullptr; }
-
 bool ProfileFile::contains(const QString& section, const QString& key) const
 {
     return rawValue(section, key).has_value();
@@ -306,13 +304,6 @@ std::vector<QByteArray> ProfileFile::sectionLines(const QString& section) const
         if (Classify(t) == LineKind::Entry)
             out.push_back(EntryKey(t) + '=' + TrimBlanks(t.mid(t.indexOf('=') + 1)));
     }
-    return out;
-}
-
-std::vector<std::pair<QByteArray, QByteArray>> ProfileFile::sectionEntries(const QString& section) const
-{
-    std::vector<std::pair<QByteArray, QByteArray>> out;
-    for (const QByteArray& line : sectionLines(section)) out.emplace_back(EntryKey(line), EntryValue(line));
     return out;
 }
 

@@ -45,7 +45,6 @@ public:
 
     const QString& path() const { return m_path; }
 
-    bool containsSection(const QString& section) const;
     bool contains(const QString& section, const QString& key) const;
 
     // The value as the profile functions give it: trimmed, one pair of
@@ -62,8 +61,6 @@ public:
     // around the key and around the value removed (comments and lines without
     // "=" left out; quotes kept).
     std::vector<QByteArray> sectionLines(const QString& section) const;
-    // The same lines split into trimmed key and value (value as rawValue).
-    std::vector<std::pair<QByteArray, QByteArray>> sectionEntries(const QString& section) const;
 
     // Bytes of this file (a value, a section line) as text, in the file's encoding.
     QString decode(const QByteArray& bytes) const;
@@ -83,7 +80,6 @@ public:
     // UTF-8 (with or without a byte-order mark); pure ASCII and a missing file
     // count as UTF-8.
     bool isUtf8() const;
-    bool hadByteOrderMark() const { return m_bom; }
 
 private:
     struct Line {

@@ -150,3 +150,42 @@ bool SetFolder(const QString& name, const QString& folder)
 {
     return WriteProfileString(SettingsFilePath(), QStringLiteral("FOLDER"), name, folder);
 }
+
+namespace {
+
+int LimitSetting(const ProfileFile& settings, const QString& key, int defaultSeconds)
+{
+    const int v = settings.intValue(QStringLiteral("BUMPTEST"), key, defaultSeconds);
+    return v >= 1 && v <= BumpTestSettings::kMaxLimitSeconds ? v : defaultSeconds;
+}
+
+}  // namespace
+
+BumpTestSettings LoadBumpTestSettings()
+{
+    ProfileFile settings(SettingsFilePath());
+    settings.load();
+    BumpTestSettings b;
+    b.limitSeconds = LimitSetting(settings, QStringLiteral("Limit"), BumpTestSettings::kDefaultLimitSeconds);
+    b.clearLimitSeconds =
+        LimitSetting(settings, QStringLiteral("ClearLimit"), BumpTestSettings::kDefaultClearLimitSeconds);
+    return b;
+}
+
+CertificateSettings LoadCertificateSettings()
+{
+    const QString section = QStringLiteral("CERTIFICATE");
+    ProfileFile settings(SettingsFilePath());
+    settings.load();
+    CertificateSettings c;
+    c.shop = settings.value(section, QStringLiteral("Shop"));
+    for (const QString& line : settings.value(section, QStringLiteral("Address")).split(QLatin1Char('|'))) {
+        if (!line.trimmed().isEmpty())
+            c.address << line.trimmed();
+    }
+    const QString logo = settings.value(section, QStringLiteral("Logo"));
+    if (!logo.isEmpty())
+        c.logoPath = QDir::isAbsolutePath(logo) ? logo : QDir(AppFolder).filePath(logo);
+    c.technician = settings.value(section, QStringLiteral("Technician"));
+    return c;
+}

@@ -66,3 +66,29 @@ QString HistoryDatabasePath();
 QString HistoryServerSetting();
 // Returns false when the settings file could not be written (it then stays as it was).
 bool SetFolder(const QString& name, const QString& folder);
+
+// The bump test's time limits, [BUMPTEST] of the settings file: Limit= the
+// seconds in which the alarm must trip once the test gas is applied, and
+// ClearLimit= the seconds in which the reading must come back once it is
+// removed. A missing key, or a value that is not a whole number from 1 to
+// kMaxLimitSeconds, gives the default.
+struct BumpTestSettings {
+    static constexpr int kDefaultLimitSeconds = 60;
+    static constexpr int kDefaultClearLimitSeconds = 120;
+    static constexpr int kMaxLimitSeconds = 3600;
+    int limitSeconds = kDefaultLimitSeconds;
+    int clearLimitSeconds = kDefaultClearLimitSeconds;
+};
+BumpTestSettings LoadBumpTestSettings();
+
+// The service shop on calibration certificates, [CERTIFICATE] of the settings
+// file: Shop= its name, Address= its address (lines separated by "|"), Logo=
+// a PNG or SVG file (a relative path is taken from AppFolder), Technician=
+// the name to print instead of the login. Missing keys are empty.
+struct CertificateSettings {
+    QString shop;
+    QStringList address;
+    QString logoPath;
+    QString technician;
+};
+CertificateSettings LoadCertificateSettings();

@@ -213,3 +213,24 @@ PageImage CollectSettings(const SettingsInput& input)
     p.SpanGas = RoundedTo<std::int16_t>(input.spanGas * 10.0);
     return image;
 }
+
+QString UnreadSettingsQuestion(const PageImage& image)
+{
+    const SettingsViewValues v = ComposeSettingsView(image, 0);
+    const auto line = [](int caption, const QString& value) { return MessageText(caption) + QStringLiteral(": ") + value; };
+    const auto yesNo = [](bool on) { return on ? QStringLiteral("yes") : QStringLiteral("no"); };
+    const QString days = QLatin1Char(' ') + MessageText(2);
+    const QStringList lines = {
+        QStringLiteral("These values were not read from a detector. Write them into the detector?"),
+        line(207, QString::number(v.highAlarm, 'f', 1)),
+        line(208, QString::number(v.lowAlarm, 'f', 1)),
+        line(209, QString::number(v.calIntervalDays) + days),
+        line(210, QString::number(v.bumpIntervalDays) + days),
+        line(212, QString::number(v.selfTestHours) + QLatin1Char(' ') + MessageText(3)),
+        line(211, QLatin1Char('"') + v.userId + QLatin1Char('"')),
+        line(31, MessageText(213 + v.displayIndex)),
+        line(216, yesNo(v.hideBumpLed)),
+        line(290, yesNo(v.manualSelfTest)),
+    };
+    return lines.join(QLatin1Char('\r'));
+}

@@ -55,3 +55,9 @@ bool StampShowsElapsedTime(std::uint32_t stamp, std::uint32_t deviceClock, std::
 QString CleanUserId(const char (&id)[6]);
 // Nearest integer, halves to even.
 std::int64_t RoundHalfEven(double v);
+
+// The question Write Device asks before it writes values that no detector
+// gave: a line that says so, then each value the write would send (the
+// alarm levels, the intervals, the user ID and the display options) under
+// its caption, lines separated by a carriage return.
+QString UnreadSettingsQuestion(const PageImage& image);

@@ -4,18 +4,6 @@
 
 #include "ConnectionGuard.h"
 
-namespace {
-
-constexpr float kWakeSeconds = 5.0f;
-
-LinkResult DefaultIdentify(TComSGD& link, DeviceInfo& info)
-{
-    const LinkResult r = link.ReadDeviceInfo(info);
-    return r == LR::Success ? CheckModel(info.ModelCode, kExpectedModel) : r;
-}
-
-}  // namespace
-
 LinkResult CheckFirmwareCompatibility(TComSGD& link, OperationContext& ctx, const QByteArray& image,
                                       const FirmwareCheckHooks& hooks)
 {
@@ -23,13 +11,13 @@ LinkResult CheckFirmwareCompatibility(TComSGD& link, OperationContext& ctx, cons
         return LR::FirmwareFileSize;
     DeviceInfo info{};
     bool identified = false;
-    const LinkResult r = RunInConnection(link, RememberedPort, kWakeSeconds, [&](TComSGD& l) {
-        const LinkResult id = hooks.identify ? hooks.identify(l, info) : DefaultIdentify(l, info);
+    const LinkResult r = RunDeviceOperation(link, Operations::FirmwareCheck, [&](TComSGD& l) {
+        const LinkResult id = IdentifyDevice(l, info, hooks.display);
         // Only a read identity block tells the model; a detector of another
         // model answered as well.
         identified = id == LR::Success || id == LR::WrongModel;
         return id;
-    });
+    }, &ctx);
     if (identified && hooks.identified)
         hooks.identified(info);
     if (r != LR::Success)
@@ -88,10 +76,10 @@ LinkResult RunFirmwareTransfer(TComSGD& link, OperationContext& ctx, QByteArray 
     // detector that answered it (also before a Cancel) is signed off; the
     // transfer's own result is returned.
     std::optional<LinkResult> transfer;
-    const LinkResult r = RunInConnection(link, RememberedPort, kWakeSeconds, [&](TComSGD& l) {
+    const LinkResult r = RunDeviceOperation(link, Operations::FirmwareUpgrade, [&](TComSGD& l) {
         const FirmwareTransferOutcome out = TransferFirmwareBlocks(l, ctx, image);
         transfer = out.result;
         return out.lastExchange;
-    });
+    }, &ctx);
     return transfer ? *transfer : r;
 }

@@ -11,11 +11,11 @@
 #include "Firmware.h"
 #include "OperationContext.h"
 #include "SGDComms.h"
+#include "Sequences.h"
 
 struct FirmwareCheckHooks {
-    // Reads the identity block and checks the model code inside the open
-    // connection; when empty, ReadDeviceInfo followed by CheckModel(1).
-    std::function<LinkResult(TComSGD& link, DeviceInfo& info)> identify;
+    // What the identification shows on the way (the window's identity label).
+    IdentityDisplay display;
     // Called on the link's thread once the identity block was read, before
     // the versions are compared (e.g. to show both versions).
     std::function<void(const DeviceInfo& detector)> identified;
@@ -25,8 +25,8 @@ struct FirmwareCheckHooks {
     std::function<bool(const FirmwareHeader& image, const DeviceInfo& detector)> confirmDowngrade;
 };
 
-// The check before an upgrade: Connect to the remembered port (5 s), identify,
-// Disconnect, then compare the image (exactly 32768 bytes) with the detector:
+// The check before an upgrade: one connection (RunDeviceOperation) to
+// identify, then compare the image (exactly 32768 bytes) with the detector:
 // 133 when a detector version is below the image's minimum, 132 when a
 // downgrade was not confirmed, else the link's result or 0.
 LinkResult CheckFirmwareCompatibility(TComSGD& link, OperationContext& ctx, const QByteArray& image,
@@ -48,8 +48,7 @@ struct FirmwareTransferOutcome {
 // reported as bytes acknowledged of 32768 after each block.
 FirmwareTransferOutcome TransferFirmwareBlocks(TComSGD& link, OperationContext& ctx, const QByteArray& image);
 
-// The transfer connection: Connect to the remembered port (5 s), the transfer,
-// Disconnect. The image is the caller's copy: whatever is loaded meanwhile,
-// this one is sent. A Cancel that came before the connection gives 134 with
+// The transfer over one connection (RunDeviceOperation). The image is the
+// caller's copy: whatever is loaded meanwhile, this one is sent. A Cancel that came before the connection gives 134 with
 // nothing sent; an image of another size gives 129 with nothing sent.
 LinkResult RunFirmwareTransfer(TComSGD& link, OperationContext& ctx, QByteArray image);

@@ -5,6 +5,7 @@
 
 #include "ConnectionGuard.h"
 #include "PlatformError.h"
+#include "Sequences.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ LinkResult Reach(TComSGD& link)
 {
     LinkResult r = link.Ping();
     if (r != LR::Success)
-        r = link.WakeUp(kLoggerWakeSeconds);
+        r = link.WakeUp(kWakeUpSeconds);
     return r;
 }
 
@@ -71,24 +72,6 @@ bool CalibrationWork(TComSGD& link, LoggerCalibration& calibration, LoggerClock&
             until = next.until;
             return false;
         }
-    }
-}
-
-// The loop keeps its connection whatever the reads give, so it cannot hand
-// its commands to RunInConnection; on an exception it ends the connection
-// the same way: a failed port is closed without a sign-off, a detector that
-// answered the last exchange gets its sign-off.
-template <typename F>
-auto EndingConnectionOnError(TComSGD& link, F&& f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const PortError&) {
-        link.Disconnect(LR::PortError);
-        throw;
-    } catch (...) {
-        link.Disconnect(link.LastExchange());
-        throw;
     }
 }
 
@@ -162,54 +145,110 @@ void LoggerControl::RequestCalibration(OperationContext& ctx, std::uint8_t reque
 
 // --- the run ------------------------------------------------------------------------------
 
-LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data)
+LinkResult ReadLoggerStart(TComSGD& link, OperationContext& ctx, LoggerStartData& data)
 {
-    return RunInConnection(link, RememberedPort, kLoggerWakeSeconds, [&data](TComSGD& l) {
-        LinkResult r = l.ReadDeviceInfo(data.info);
-        if (r == LR::Success)
-            r = CheckModel(data.info.ModelCode, kExpectedModel);
+    return RunDeviceOperation(link, Operations::GasLogStart, [&data](TComSGD& l) {
+        LinkResult r = IdentifyDevice(l, data.info);
         if (r == LR::Success)
             r = l.ReadSettingsPage(data.settings);
         if (r == LR::Success)
             r = l.ReadSensorPage(data.sensor);
         return r;
-    });
+    }, &ctx);
+}
+
+LoggerReadings::LoggerReadings(TimePoint start, LinkResult connectResult)
+    : m_start(start), m_lastResult(connectResult), m_linkUp(connectResult == LR::Success)
+{
+    if (!m_linkUp)
+        NoteUnanswered();
+}
+
+void LoggerReadings::NoteUnanswered()
+{
+    if (m_lastResult != LR::Cancelled)
+        m_unanswered = m_lastResult;
+}
+
+LoggerReadings::Pass LoggerReadings::Run(TComSGD& link, LoggerClock& clock, bool readBattery, bool readTemperature)
+{
+    if (clock.Now() < m_nextRead)
+        return Pass::NotDue;
+    if (!m_linkUp) {
+        m_lastResult = link.WakeUp(kWakeUpSeconds);
+        if (m_lastResult != LR::Success) {
+            NoteUnanswered();
+            m_nextRead = clock.Now() + kWakeRetryInterval;
+            return Pass::WakeFailed;
+        }
+        m_linkUp = true;
+        m_unanswered = LR::Success;
+        m_nextRead = TimePoint::min();
+        return Pass::WokeUp;
+    }
+
+    SensorValue sensor = m_reading.sensor, battery = m_reading.battery, temperature = m_reading.temperature;
+    m_lastResult = link.ReadSensorValue(sensor, kChannelSensor);
+    const bool battRead = m_lastResult == LR::Success && readBattery;
+    if (battRead)
+        m_lastResult = link.ReadSensorValue(battery, kChannelBattery);
+    const bool tempRead = m_lastResult == LR::Success && readTemperature;
+    if (tempRead)
+        m_lastResult = link.ReadSensorValue(temperature, kChannelTemperature);
+    const TimePoint taken = clock.Now();
+    Pass pass = Pass::Read;
+    if (m_lastResult == LR::Success) {
+        // A cycle counts only whole: a failed battery or temperature read
+        // discards the sensor's value too.
+        m_reading.sensor = sensor;
+        m_reading.battery = battery;
+        m_reading.temperature = temperature;
+        m_reading.batteryRead = m_reading.batteryRead || battRead;
+        m_reading.temperatureRead = m_reading.temperatureRead || tempRead;
+        m_reading.seconds = std::chrono::duration<double>(taken - m_start).count();
+        m_reading.time = clock.LocalNow();
+    } else {
+        m_linkUp = false;
+        NoteUnanswered();
+        pass = Pass::ReadFailed;
+    }
+    // Readings keep to whole seconds after the first; a late pass starts the
+    // count again from its own time.
+    if (m_nextRead != TimePoint::min() && m_nextRead + kReadInterval > taken)
+        m_nextRead += kReadInterval;
+    else
+        m_nextRead = taken + kReadInterval;
+    return pass;
 }
 
 LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl& control,
                             LoggerCalibration& calibration, LoggerClock& clock)
 {
-    return EndingConnectionOnError(link, [&] {
-        using TimePoint = LoggerClock::TimePoint;
-        const TimePoint start = clock.Now();
-        TimePoint nextRead = TimePoint::min();  // the first pass reads at once
-        TimePoint calibrationDue = TimePoint::max();  // a time limit of the calibration watch
-        LoggerRunEnd end;
-        GasReading reading;
-        CalibrationView shown = calibration.view();
-        ctx.PostSample(QVariant::fromValue(shown));
-        auto postCalibration = [&] {
-            const CalibrationView& v = calibration.view();
-            if (v.label != shown.label || v.tone != shown.tone || v.gauge != shown.gauge || v.progress != shown.progress ||
-                v.stepButtonsEnabled != shown.stepButtonsEnabled || v.spanGas != shown.spanGas ||
-                v.zeroCount != shown.zeroCount || v.spanCount != shown.spanCount || v.outcome != shown.outcome) {
-                shown = v;
-                ctx.PostSample(QVariant::fromValue(shown));
-            }
-        };
+    using TimePoint = LoggerClock::TimePoint;
+    const TimePoint start = clock.Now();
+    LoggerRunEnd end;
+    CalibrationView shown = calibration.view();
+    ctx.PostSample(QVariant::fromValue(shown));
+    auto postCalibration = [&] {
+        const CalibrationView& v = calibration.view();
+        if (v.label != shown.label || v.tone != shown.tone || v.gauge != shown.gauge || v.progress != shown.progress ||
+            v.stepButtonsEnabled != shown.stepButtonsEnabled || v.spanGas != shown.spanGas ||
+            v.zeroCount != shown.zeroCount || v.spanCount != shown.spanCount || v.outcome != shown.outcome) {
+            shown = v;
+            ctx.PostSample(QVariant::fromValue(shown));
+        }
+    };
 
-        end.lastResult = link.Connect(RememberedPort, kLoggerWakeSeconds);
-        bool linkUp = end.lastResult == LR::Success;
-        LinkResult unanswered = LR::Success;
-        auto noteUnanswered = [&] {
-            if (end.lastResult != LR::Cancelled)
-                unanswered = end.lastResult;
-        };
-        if (!linkUp)
-            noteUnanswered();
+    // The loop keeps its connection whatever the reads give: a detector that
+    // did not answer the first wake-up is woken again every few seconds.
+    bool ran = false;
+    const LinkResult connected = RunDeviceOperation(link, Operations::GasLogRun, [&](TComSGD&) {
+        ran = true;
+        TimePoint calibrationDue = TimePoint::max();  // a time limit of the calibration watch
+        LoggerReadings readings(start, link.LastExchange());  // the wake-up's result
 
         while (!ctx.Cancelled()) {
-            if (IsFatalLoggerResult(end.lastResult)) {
+            if (IsFatalLoggerResult(readings.lastResult())) {
                 end.fatal = true;
                 break;
             }
@@ -217,64 +256,34 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
             if (const std::uint8_t step = CalStepForRequest(request))
                 calibration.Request(step);
             if (CalibrationWork(link, calibration, clock, calibrationDue, postCalibration))
-                nextRead = TimePoint::min();
+                readings.ReadNow();
             postCalibration();
 
-            const TimePoint now = clock.Now();
-            if (now >= nextRead) {
-                if (linkUp) {
-                    SensorValue sensor = reading.sensor, battery = reading.battery, temperature = reading.temperature;
-                    end.lastResult = link.ReadSensorValue(sensor, kChannelSensor);
-                    const bool battRead = end.lastResult == LR::Success && control.readBattery.load();
-                    if (battRead)
-                        end.lastResult = link.ReadSensorValue(battery, kChannelBattery);
-                    const bool tempRead = end.lastResult == LR::Success && control.readTemperature.load();
-                    if (tempRead)
-                        end.lastResult = link.ReadSensorValue(temperature, kChannelTemperature);
-                    const TimePoint taken = clock.Now();
-                    if (end.lastResult == LR::Success) {
-                        // A cycle counts only whole: a failed battery or
-                        // temperature read discards the sensor's value too.
-                        reading.sensor = sensor;
-                        reading.battery = battery;
-                        reading.temperature = temperature;
-                        reading.batteryRead = reading.batteryRead || battRead;
-                        reading.temperatureRead = reading.temperatureRead || tempRead;
-                        reading.seconds = std::chrono::duration<double>(taken - start).count();
-                        reading.time = clock.LocalNow();
-                        calibration.OnReading(reading.sensor);
-                        ctx.PostSample(QVariant::fromValue(reading));
-                    } else {
-                        linkUp = false;
-                        noteUnanswered();
-                        calibration.OnReadFailed();
-                    }
-                    // Readings keep to whole seconds after the first; a late
-                    // pass starts the count again from its own time.
-                    if (nextRead != TimePoint::min() && nextRead + kReadInterval > taken)
-                        nextRead += kReadInterval;
-                    else
-                        nextRead = taken + kReadInterval;
-                } else {
-                    end.lastResult = link.WakeUp(kLoggerWakeSeconds);
-                    if (end.lastResult == LR::Success) {
-                        linkUp = true;
-                        unanswered = LR::Success;
-                        nextRead = TimePoint::min();
-                    } else {
-                        noteUnanswered();
-                        nextRead = clock.Now() + kWakeRetryInterval;
-                    }
-                }
+            switch (readings.Run(link, clock, control.readBattery.load(), control.readTemperature.load())) {
+            case LoggerReadings::Pass::Read:
+                calibration.OnReading(readings.reading().sensor);
+                ctx.PostSample(QVariant::fromValue(readings.reading()));
+                break;
+            case LoggerReadings::Pass::ReadFailed:
+                calibration.OnReadFailed();
+                break;
+            default:
+                break;
             }
-            if (nextRead == TimePoint::min() || ctx.Cancelled())
+            if (readings.readNow() || ctx.Cancelled())
                 continue;
-            if (!IsFatalLoggerResult(end.lastResult))
-                clock.WaitUntil(ctx, std::min(nextRead, calibrationDue));
+            if (!IsFatalLoggerResult(readings.lastResult()))
+                clock.WaitUntil(ctx, std::min(readings.nextRead(), calibrationDue));
         }
-        if (!linkUp)
-            end.lostWith = unanswered;
-        link.Disconnect(end.lastResult);
-        return end;
-    });
+        end.lastResult = readings.lastResult();
+        end.lostWith = readings.lostWith();
+        return end.lastResult;
+    }, &ctx);
+    // No port to go on with: the run ends as lost, unless it was stopped.
+    if (!ran) {
+        end.lastResult = connected;
+        end.fatal = !ctx.Cancelled();
+        end.lostWith = connected == LR::Cancelled ? LinkResult(LR::Success) : connected;
+    }
+    return end;
 }

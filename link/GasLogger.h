@@ -20,8 +20,6 @@
 #include "OperationContext.h"
 #include "SGDComms.h"
 
-constexpr float kLoggerWakeSeconds = 5.0f;
-
 // Calibration requests of the four buttons.
 enum CalRequestCode : std::uint8_t { CalRequestNone = 0, CalRequestFull = 1, CalRequestZero = 2, CalRequestSpan = 3, CalRequestAbort = 4 };
 std::uint8_t CalStepForRequest(std::uint8_t request);  // 0 for none or an unknown code
@@ -85,7 +83,52 @@ struct LoggerStartData {
     SettingsPage settings{};
     SensorPage sensor{};
 };
-LinkResult ReadLoggerStart(TComSGD& link, LoggerStartData& data);
+LinkResult ReadLoggerStart(TComSGD& link, OperationContext& ctx, LoggerStartData& data);
+
+// The logger's reading schedule over an open connection: one read cycle a
+// second (the sensor, then the battery and the temperature when asked for;
+// a cycle counts only whole), kept to whole seconds after the first. A failed
+// cycle marks the link down, and the wake-up handshake follows when the next
+// cycle is due, retried every 3 s while it fails; once it succeeds the next
+// pass reads at once. The bump test reads through it as the logger does.
+class LoggerReadings {
+public:
+    using TimePoint = LoggerClock::TimePoint;
+    enum class Pass {
+        NotDue,       // nothing was due
+        Read,         // a complete cycle: reading() holds it
+        ReadFailed,   // the cycle failed: the link is down
+        WokeUp,       // the wake-up succeeded: the next pass reads at once
+        WakeFailed,   // the wake-up failed: retried in 3 s
+    };
+
+    // start: the time the run began (reading().seconds count from it);
+    // connectResult: the result of the run's Connect (0: the link is up).
+    LoggerReadings(TimePoint start, LinkResult connectResult);
+
+    // Does what is due at the clock's time, if anything.
+    Pass Run(TComSGD& link, LoggerClock& clock, bool readBattery, bool readTemperature);
+    // The next pass reads at once.
+    void ReadNow() { m_nextRead = TimePoint::min(); }
+    bool readNow() const { return m_nextRead == TimePoint::min(); }
+    TimePoint nextRead() const { return m_nextRead; }
+    LinkResult lastResult() const { return m_lastResult; }
+    const GasReading& reading() const { return m_reading; }
+    // Nonzero while the detector is not answering: the result of the read
+    // cycle or wake-up that went unanswered last since it last answered (a
+    // wake-up cut short by the cancel counts as none).
+    LinkResult lostWith() const { return m_linkUp ? LinkResult(LR::Success) : m_unanswered; }
+
+private:
+    void NoteUnanswered();
+
+    TimePoint m_start;
+    TimePoint m_nextRead = TimePoint::min();  // the first pass reads at once
+    LinkResult m_lastResult;
+    bool m_linkUp;
+    LinkResult m_unanswered = LR::Success;
+    GasReading m_reading;
+};
 
 struct LoggerRunEnd {
     LinkResult lastResult = LR::Success;

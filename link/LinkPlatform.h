@@ -25,10 +25,6 @@ std::unique_ptr<SerialPort> CreateNativeSerialPort();
 // The system's text for an error number.
 QString SystemErrorText(int error);
 
-// The calling thread's last system error number (errno, or GetLastError on
-// Windows), read right after a failed call of a library.
-int LastSystemError();
-
 // The device to open for bridge port number n: "COM3" or "\\.\COM12" on
 // Windows; the cp210x node /dev/ttyUSB<n - 1> on Linux.
 QString BridgeDeviceName(int portNumber);

@@ -341,11 +341,6 @@ QString SystemErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-int LastSystemError()
-{
-    return errno;
-}
-
 QString BridgeDeviceName(int portNumber)
 {
     return QStringLiteral("/dev/ttyUSB%1").arg(portNumber - 1);

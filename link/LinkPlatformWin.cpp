@@ -80,11 +80,6 @@ QString SystemErrorText(int error)
     return result;
 }
 
-int LastSystemError()
-{
-    return static_cast<int>(GetLastError());
-}
-
 QString BridgeDeviceName(int portNumber)
 {
     return ComDeviceName(portNumber);

@@ -19,14 +19,14 @@ std::int32_t LogRequestBytes(LogKind kind)
 }
 
 LinkResult DownloadLog(TComSGD& link, OperationContext& ctx, LogKind kind, LogDownload& out,
-                       const IdentifyStep& identify)
+                       const IdentityDisplay& display)
 {
     constexpr int kSteps = 4;
     LogDownload d;
     ctx.ReportProgress(0, kSteps);
     // Each step begins only while the operation is not cancelled.
     auto next = [&ctx](LinkResult r) { return r == LR::Success && ctx.Cancelled() ? LinkResult(LR::Cancelled) : r; };
-    LinkResult r = (identify ? identify : IdentifyModel)(link, d.info);
+    LinkResult r = IdentifyDevice(link, d.info, display);
     if ((r = next(r)) == LR::Success) {
         ctx.ReportProgress(1, kSteps);
         r = link.ReadSettingsPage(d.settings);
@@ -63,7 +63,8 @@ LinkResult ReadEeprom(TComSGD& link, OperationContext& ctx, EepromRead& out)
             out.failedBlock = block;
             break;
         }
-        out.image.append(reinterpret_cast<const char*>(link.RxBuffer + Reply::BlockDataOffset), Reply::BlockSize);
+        const std::span<const std::uint8_t> reply = link.ReplyBytes();
+        out.image.append(reinterpret_cast<const char*>(reply.data() + Reply::BlockDataOffset), Reply::BlockSize);
         ctx.ReportProgress(block + 1, kEepromBlocks);
     }
     return r;

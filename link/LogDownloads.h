@@ -30,12 +30,12 @@ struct LogDownload {
     LogImage image{};
 };
 
-// Identifies the detector (identify, by default IdentifyModel), reads the
+// Identifies the detector (IdentifyDevice, shown on display), reads the
 // settings page and the sensor page once each, then the log. out is written
 // only when every step succeeded. Progress: steps done of four. A cancel
 // ends it after the step in flight with LR::Cancelled.
 LinkResult DownloadLog(TComSGD& link, OperationContext& ctx, LogKind kind, LogDownload& out,
-                       const IdentifyStep& identify = IdentifyModel);
+                       const IdentityDisplay& display = {});
 
 // The EEPROM image as read so far, and the block that failed (-1 when none did).
 struct EepromRead {

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QVariant>
 
+class OperationObserver;
+
 class OperationContext {
 public:
     using Clock = std::chrono::steady_clock;
@@ -54,7 +56,13 @@ public:
     // thrown by f is raised again here.
     virtual void Ask(const std::function<void()>& f) = 0;
 
+    // Told about each connection the operation makes (ConnectionGuard.h);
+    // set before the operation runs, none by default.
+    void setObserver(OperationObserver* observer) { m_observer = observer; }
+    OperationObserver* observer() const { return m_observer; }
+
 private:
+    OperationObserver* m_observer = nullptr;
     std::atomic<bool> m_cancel{false};
     std::mutex m_mutex;
     std::condition_variable m_cond;

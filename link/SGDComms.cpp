@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "CommandCodes.h"
 #include "DeviceUtils.h"
@@ -11,13 +12,27 @@
 #include "LinkPlatform.h"
 #include "USBtoUART.h"
 
-std::uint8_t RememberedPort = 0;
+std::atomic<std::uint8_t> RememberedPort{0};
 
 namespace {
 
 using namespace std::chrono;
 
 constexpr std::uint8_t kWakeFrame[3] = {Cmd::Probe, 0x95, 0x00};  // 0x95: the probe's check byte
+// Line time of one byte: 10 bits at 115200 baud.
+constexpr auto kByteTime = nanoseconds(86806);
+// A USB bridge holds received bytes up to 16 ms before it hands them on: a
+// line without a byte for this long has nothing more on its way.
+constexpr auto kQuietLine = milliseconds(20);
+// The link allows for round trips up to half the reply time-out (50 ms);
+// the bounds derived from it leave a little more.
+constexpr auto kMaxRoundTrip = milliseconds(60);
+// A line that never goes quiet is given up on after this much more.
+constexpr auto kSettleLimit = milliseconds(200);
+// Scheduling and transfer jitter on top of a measured time.
+constexpr auto kTimingMargin = milliseconds(2);
+// The settle after a successful wake-up, before the first command.
+constexpr auto kConnectSettle = milliseconds(5);
 constexpr int kBufferSize = 1024;
 constexpr int kMaxPayload = kBufferSize - 3;
 // The largest reply that still leaves room for a read of L + 10 bytes.
@@ -35,6 +50,36 @@ QString HexText(const std::uint8_t* bytes, int count)
     }
     return text;
 }
+
+// A status reply with a valid check byte (or the accepted EA EC), as a late
+// answer to an earlier frame may be.
+bool IsStatusPair(std::uint8_t b0, std::uint8_t b1)
+{
+    if (b0 == Reply::Ack && b1 == Reply::AckVariantCheck)
+        return true;
+    return (b0 == Reply::Ack || b0 == Reply::Nak || b0 == Reply::NoAnswer || b0 == Reply::ProbeEcho) &&
+           FrameCheck(&b0, 1) == b1;
+}
+
+// Counts the answers (acknowledgements and refusals) among the status pairs
+// of a stream of bytes that arrive in pieces; other pairs (an echo of the
+// frame) are passed over, and so is a byte that pairs with nothing.
+struct WakeAnswerCounter {
+    int answers = 0;
+    int held = -1;
+    void feed(const std::uint8_t* bytes, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (held >= 0 && IsStatusPair(std::uint8_t(held), bytes[i])) {
+                if (held == Reply::Ack || held == Reply::Nak)
+                    ++answers;
+                held = -1;
+            } else {
+                held = bytes[i];
+            }
+        }
+    }
+};
 
 SteadyClock::duration Seconds(float seconds)
 {
@@ -90,11 +135,21 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
     ReadTrace.clear();
     QString word;
     bool portFailed = false;
+    // A data reply starts with its echo, never with a status code: valid
+    // status pairs in front of one are late answers to earlier frames (wake
+    // frames still in flight when the wake-up ended). They are set aside,
+    // shown in the trace, and the reply is examined from its echo on.
+    const std::uint8_t command = TxBuffer[0];
+    const bool expectsData = L > Reply::StatusLength && (Cmd::EchoesItself(command) || command == Cmd::ReadBlock);
+    QByteArray skipped;
     try {
+        if (m_lineUnsettled)
+            SettleLine();
         m_port->purgeInput();
         // Time-outs run on the monotonic clock, so a change of the wall clock
         // (daylight saving, a time correction) cannot stretch or cut them.
-        const auto deadline = SteadyClock::now() + Seconds(timeout);
+        const auto sent = SteadyClock::now();
+        const auto deadline = sent + Seconds(timeout);
         LinkResult status = LR::NoResponse;
         m_port->write(TxBuffer, TxLength);  // the count is not examined: a short write ends as no response
         std::uint8_t scratch[256];
@@ -104,6 +159,14 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
             if (n > 0) {
                 std::memcpy(RxBuffer + RxCount, scratch, static_cast<size_t>(n));
                 RxCount += n;
+            }
+            int lead = 0;
+            while (expectsData && RxCount - lead >= 2 && IsStatusPair(RxBuffer[lead], RxBuffer[lead + 1]))
+                lead += 2;
+            if (lead > 0) {
+                skipped.append(reinterpret_cast<const char*>(RxBuffer), lead);
+                RxCount -= lead;
+                std::memmove(RxBuffer, RxBuffer + lead, static_cast<size_t>(RxCount));
             }
             return RxCount >= L;
         };
@@ -122,13 +185,19 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
                 break;
             }
         }
+        const auto complete = SteadyClock::now();
         ReplyTime = QDateTime::currentDateTime();
-        ReadTrace = HexText(RxBuffer, RxCount);
+        ReadTrace = HexText(reinterpret_cast<const std::uint8_t*>(skipped.constData()), int(skipped.size())) +
+                    HexText(RxBuffer, RxCount);
+        // Whether the reply was whole and meant for this request: anything
+        // else may have left bytes on their way.
+        bool settled = false;
         if (status == LR::Success) {
             const std::uint8_t c = FrameCheck(RxBuffer, L - 1);
             const std::uint8_t b0 = RxBuffer[0];
             const std::uint8_t b1 = L >= 2 ? RxBuffer[1] : 0;
             const std::uint8_t bL = RxBuffer[L - 1];
+            settled = true;
             if (c == bL) {
                 if (L == 2) {
                     if (b0 == Reply::NoAnswer || b0 == Reply::ProbeEcho) {
@@ -144,7 +213,6 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
                         word = QStringLiteral("ERROR:");
                     }
                 } else {
-                    const std::uint8_t command = TxBuffer[0];
                     if (Cmd::EchoesItself(command) || command == Cmd::ReadBlock) {
                         const std::uint8_t echo = command == Cmd::ReadBlock ? std::uint8_t{Reply::BlockEcho} : command;
                         // A block reply names its block; one for another block (a
@@ -157,6 +225,7 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
                         } else {
                             status = LR::Error;
                             word = QStringLiteral("ERROR_RET:");
+                            settled = false;
                         }
                     } else {
                         status = LR::Error;
@@ -169,9 +238,13 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
             } else {
                 status = LR::CheckError;
                 word = QStringLiteral("CRCERROR:");
+                settled = false;
             }
             ReadTrace = word + ReadTrace;
         }
+        if (settled && RxCount == L)
+            NoteRoundTrip(complete - sent, TxLength + L);
+        m_lineUnsettled = !settled || RxCount != L;
         result = status;
     } catch (const PortError&) {
         portFailed = true;
@@ -191,6 +264,46 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
     return result;
 }
 
+void TComSGD::Drain(const std::function<SteadyClock::time_point(const std::uint8_t* bytes, int count)>& take)
+{
+    std::uint8_t buffer[256];
+    SteadyClock::time_point until = take(buffer, 0);
+    for (;;) {
+        const int n = m_port->read(buffer, static_cast<int>(sizeof buffer));
+        if (n > 0) {
+            until = take(buffer, n);
+            continue;
+        }
+        if (SteadyClock::now() >= until || !m_port->waitReadable(until))
+            return;
+    }
+}
+
+void TComSGD::SettleLine()
+{
+    // Bytes on their way arrive within the round trip; a USB bridge may hold
+    // them a little longer.
+    const auto quiet = kQuietLine + m_roundTrip;
+    const auto start = SteadyClock::now();
+    const auto limit = start + quiet + kSettleLimit;
+    auto last = start;
+    Drain([&](const std::uint8_t*, int n) {
+        if (n > 0)
+            last = SteadyClock::now();
+        return std::min(last + quiet, limit);
+    });
+    m_lineUnsettled = false;
+}
+
+void TComSGD::NoteRoundTrip(SteadyClock::duration elapsed, int bytesOnTheLine)
+{
+    // What the reply took beyond the line time of both frames; a peak
+    // (a moment of load) fades over a few exchanges.
+    const auto beyondLine = std::clamp<SteadyClock::duration>(elapsed - bytesOnTheLine * kByteTime,
+                                                              SteadyClock::duration::zero(), kMaxRoundTrip);
+    m_roundTrip = std::max(beyondLine, m_roundTrip - m_roundTrip / 8);
+}
+
 void TComSGD::WaitMs(float ms)
 {
     if (!(ms > 0))
@@ -207,6 +320,8 @@ void TComSGD::OpenPort(int portNumber)
     if (m_port->isOpen())
         return;
     m_port->open(DeviceNameForPort(portNumber), LineSettings{});
+    m_lineUnsettled = false;
+    m_roundTrip = {};
 }
 
 void TComSGD::ClosePort()
@@ -217,18 +332,37 @@ void TComSGD::ClosePort()
 
 LinkResult TComSGD::WakeUp(float wakeSeconds)
 {
+    return WakeUp(wakeSeconds, SteadyClock::duration::zero());
+}
+
+LinkResult TComSGD::WakeUp(float wakeSeconds, SteadyClock::duration settleAfter)
+{
     const auto t0 = SteadyClock::now();
     const auto end = t0 + Seconds(wakeSeconds);
     LinkResult result = LR::NoWakeUp;
     int attempts = 0;
     std::uint8_t buffer[256];
+    if (m_lineUnsettled) {
+        try {
+            SettleLine();
+        } catch (const PortError&) {
+            result = LR::PortError;
+        }
+    }
+    // The detector answers every wake frame it sees once it is awake; with
+    // latency on the line, the frames sent while the answer was on its way
+    // are answered too. Their replies are taken after the loop.
+    SteadyClock::time_point firstFrame{};
+    WakeAnswerCounter later;
     bool cancelled = false;
-    while (SteadyClock::now() < end) {
+    while (result != LR::PortError && SteadyClock::now() < end) {
         if (CancelRequested()) {
             cancelled = true;
             break;
         }
         const auto frameDeadline = SteadyClock::now() + microseconds(1050);
+        if (attempts == 0)
+            firstFrame = SteadyClock::now();
         ++attempts;
         try {
             m_port->write(kWakeFrame, sizeof kWakeFrame);
@@ -256,8 +390,10 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
             }
             if (OnTrace)
                 OnTrace(this, HexText(buffer + pos, n), QDateTime::currentDateTime());
-            if (buffer[pos] == Reply::Ack || buffer[pos] == Reply::Nak)
+            if (buffer[pos] == Reply::Ack || buffer[pos] == Reply::Nak) {
+                later.feed(buffer + pos + 2, n - 2);
                 break;
+            }
             pos += 2;
             n -= 2;
             if (n < 2)
@@ -266,27 +402,69 @@ LinkResult TComSGD::WakeUp(float wakeSeconds)
         if (result == LR::Success || result == LR::PortError)
             break;
     }
-    auto purge = [&] {
+    const auto answered = SteadyClock::now();
+    auto guarded = [&](const std::function<void()>& step) {
         try {
-            m_port->purgeInput();
+            step();
         } catch (const PortError&) {
             result = LR::PortError;
         }
     };
-    purge();
-    if (OnTrace) {
-        const double elapsed = duration<double>(SteadyClock::now() - t0).count();
-        OnTrace(this,
-                QStringLiteral("[CHECK TIME] %1 (%2)").arg(QString::number(elapsed, 'f', 3)).arg(attempts),
-                QDateTime::currentDateTime());
+    auto purge = [&] { guarded([&] { m_port->purgeInput(); }); };
+    auto trace = [&] {
+        if (OnTrace) {
+            const double elapsed = duration<double>(answered - t0).count();
+            OnTrace(this,
+                    QStringLiteral("[CHECK TIME] %1 (%2)").arg(QString::number(elapsed, 'f', 3)).arg(attempts),
+                    QDateTime::currentDateTime());
+        }
+    };
+    if (result != LR::Success) {
+        purge();
+        trace();
+        WaitMs(1);
+        purge();
+        WaitMs(1);
+        m_lastExchange = result;
+        // The detector did not answer before the cancel: the link records no
+        // answer, the caller learns why the wake-up ended.
+        return cancelled && result == LR::NoWakeUp ? LinkResult(LR::Cancelled) : result;
     }
-    WaitMs(1);
+    trace();
+    // The replies to the frames sent after the one answered follow it at the
+    // spacing of the frames, or at the detector's own pace when it is slower,
+    // which the round trip bounds; the time from the first frame to the
+    // answer bounds the round trip. They are read until every frame is
+    // answered or the line has been quiet for longer than that (a USB bridge
+    // holds bytes up to 16 ms), and for a bounded time at most. The settles
+    // that follow a wake-up anyway take the time first, so a line without
+    // latency waits no longer than before.
+    const auto roundTripBound = std::min<SteadyClock::duration>(answered - firstFrame, kMaxRoundTrip) + kTimingMargin;
+    const auto quiet = std::min<SteadyClock::duration>(roundTripBound, kQuietLine);
+    const auto hardEnd = answered + 2 * kMaxRoundTrip + kQuietLine;
+    const auto settleEnd = answered + milliseconds(1) + settleAfter;
+    auto lastArrival = answered;
+    guarded([&] {
+        Drain([&](const std::uint8_t* bytes, int n) {
+            if (n > 0) {
+                later.feed(bytes, n);
+                lastArrival = SteadyClock::now();
+            }
+            if (1 + later.answers >= attempts)
+                return settleEnd;
+            return std::max(settleEnd, std::min(lastArrival + quiet, hardEnd));
+        });
+    });
+    LinkPlatform::SleepUntil(settleEnd);
+    // The last of those replies answered about the last frame, written just
+    // before the answer was read: its delay is about one round trip.
+    if (later.answers > 0)
+        m_roundTrip = std::max(m_roundTrip, std::min<SteadyClock::duration>(lastArrival - answered, kMaxRoundTrip));
     purge();
     WaitMs(1);
+    purge();
     m_lastExchange = result;
-    // The detector did not answer before the cancel: the link records no
-    // answer, the caller learns why the wake-up ended.
-    return cancelled && result == LR::NoWakeUp ? LinkResult(LR::Cancelled) : result;
+    return result;
 }
 
 LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
@@ -299,23 +477,33 @@ LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
         preferredPort = 0;
     if (preferredPort != 0) {
         OpenPort(preferredPort);
-        status = WakeUp(wakeSeconds);
-        if (status == LR::Success) {
+        status = WakeUp(wakeSeconds, kConnectSettle);
+        if (status == LR::Success)
             RememberedPort = preferredPort;
-            WaitMs(5);
-        }
         return status;
     }
+    // A bridge that cannot be opened (held by another program, no right to
+    // it) does not end the search; it is named when no other one answered.
+    std::optional<PortError> unopened;
     for (std::uint8_t port : ports) {
-        OpenPort(port);
-        status = WakeUp(wakeSeconds);
+        try {
+            OpenPort(port);
+        } catch (const PortError& e) {
+            if (!unopened)
+                unopened = e;
+            continue;
+        }
+        status = WakeUp(wakeSeconds, kConnectSettle);
         if (status == LR::Success) {
             RememberedPort = port;
-            WaitMs(5);
             return LR::Success;
         }
         Disconnect(status);
+        if (status == LR::Cancelled)
+            return status;
     }
+    if (unopened)
+        throw *unopened;
     return status;
 }
 

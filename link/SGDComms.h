@@ -2,9 +2,11 @@
 // The link object: frames commands to the detector, collects and classifies
 // the replies, finds and opens the bridge port, wakes the detector and offers
 // every detector command as an operation returning a LinkResult.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,8 +18,9 @@
 class TComSGD;
 using TraceObserver = std::function<void(TComSGD* link, const QString& text, const QDateTime& when)>;
 
-// COM number of the port of the last successful wake-up; 0 for none.
-extern std::uint8_t RememberedPort;
+// COM number of the port of the last successful wake-up; 0 for none. Written
+// by the link's thread (Connect) and by the window's (Port Reset).
+extern std::atomic<std::uint8_t> RememberedPort;
 
 // One exchange at a time; a TComSGD may live on any thread (the window runs
 // it on a worker), but all calls on one object come from one thread at a
@@ -56,7 +59,10 @@ public:
     void OpenPort(int portNumber);  // throws PortError
     void ClosePort();
     LinkResult WakeUp(float wakeSeconds);  // 0, 160, 161, or 134 when cancelled
-    LinkResult Connect(std::uint8_t preferredPort, float wakeSeconds);  // throws PortError from OpenPort
+    // Without a preferred port every bridge port is tried in order; one that
+    // cannot be opened is skipped, and its PortError is thrown when no port
+    // answered. A preferred port that cannot be opened throws at once.
+    LinkResult Connect(std::uint8_t preferredPort, float wakeSeconds);
     // Signs off after the results of an answering detector, then closes the
     // port. LR::Cancelled stands for the last exchange's result: a detector
     // that answered before the cancel gets its sign-off.
@@ -83,7 +89,17 @@ public:
     LinkResult WriteFirmwareBlock(std::uint8_t block, const std::uint8_t* data128);
     LinkResult EndFirmwareUpgrade();
 
-    // State of the last exchange, read by callers right after it.
+    // The bytes received for the last exchange, read right after it (a
+    // block reply's data lies at Reply::BlockDataOffset); valid until the
+    // next exchange.
+    std::span<const std::uint8_t> ReplyBytes() const { return {RxBuffer, static_cast<std::size_t>(RxCount)}; }
+
+    // Told the request's and the reply's trace line of every exchange, and
+    // the bytes of a wake-up's answer; unset by default.
+    TraceObserver OnTrace;
+
+private:
+    // State of the last exchange.
     std::int32_t RxCount = 0;
     std::uint8_t RxBuffer[1024] = {};
     std::int32_t TxLength = 0;
@@ -92,10 +108,20 @@ public:
     QString SendTrace;
     QDateTime ReplyTime;
     QString ReadTrace;
-    TraceObserver OnTrace;
 
-private:
     LinkResult Exchange(std::int32_t replyLength, float timeout);
+    // The wake-up, followed by settleAfter more settle time once it succeeded
+    // (Connect's 5 ms); the replies to wake frames still in flight are taken
+    // during the settles.
+    LinkResult WakeUp(float wakeSeconds, SteadyClock::duration settleAfter);
+    // Reads and discards what arrives until the line has been quiet for a
+    // while scaled to the round trip, bounded: bytes an earlier exchange left
+    // on their way are never taken for the next reply.
+    void SettleLine();
+    // Hands what arrives to take, which returns the time until which to go
+    // on reading; returns once that time has passed without new bytes.
+    void Drain(const std::function<SteadyClock::time_point(const std::uint8_t* bytes, int count)>& take);
+    void NoteRoundTrip(SteadyClock::duration elapsed, int bytesOnTheLine);
     // Reads one block of the selected area into RxBuffer.
     LinkResult ReadBlock(std::uint8_t block);
     // Selects a page and reads its one block into RxBuffer.
@@ -104,4 +130,11 @@ private:
     std::unique_ptr<SerialPort> m_port;
     LinkResult m_lastExchange = LR::Success;
     std::function<bool()> m_cancelled;
+    // The last exchange may have left bytes on their way: it timed out,
+    // failed its check, got a reply for something else or more bytes than it
+    // expected. The next write waits for a quiet line first.
+    bool m_lineUnsettled = false;
+    // Round trip of the replies on this port beyond their line time, as the
+    // last exchanges measured it (a peak that decays), at most 60 ms.
+    SteadyClock::duration m_roundTrip{};
 };

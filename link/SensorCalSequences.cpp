@@ -6,13 +6,13 @@
 #include "ConnectionGuard.h"
 #include "MessageTable.h"
 #include "PlatformError.h"
+#include "Sequences.h"
 #include "Settings.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr float kWakeSeconds = 5.0f;
 // The leading bytes of the sensor page that hold the span gas.
 constexpr std::uint8_t kSpanGasExtent = 22;
 
@@ -25,12 +25,14 @@ QString WithPlatformError(const QString& text, const QString& platformError)
     return platformError.isEmpty() ? text : text + kCR + platformError;
 }
 
-}  // namespace
-
-LinkResult InOwnConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands, QString* platformError)
+// One connection around commands. A platform error (the port cannot be
+// opened, or fails) is the result 161; its line goes to platformError when
+// given.
+LinkResult InOwnConnection(TComSGD& link, const DeviceOperation& op, OperationContext& ctx,
+                           const std::function<LinkResult(TComSGD&)>& commands, QString* platformError = nullptr)
 {
     try {
-        return RunInConnection(link, RememberedPort, kWakeSeconds, commands);
+        return RunDeviceOperation(link, op, commands, &ctx);
     } catch (const PlatformError& e) {
         if (platformError)
             *platformError = PlatformErrorLine(e);
@@ -41,16 +43,17 @@ LinkResult InOwnConnection(TComSGD& link, const std::function<LinkResult(TComSGD
     return LR::PortError;
 }
 
-CalibrationCheck CheckDetectorForCalibration(TComSGD& link, std::uint8_t openedSensorCode, std::int16_t spanGasSetting)
+}  // namespace
+
+CalibrationCheck CheckDetectorForCalibration(TComSGD& link, OperationContext& ctx, std::uint8_t openedSensorCode,
+                                             std::int16_t spanGasSetting)
 {
     CalibrationCheck check;
     check.result = InOwnConnection(
-        link,
+        link, Operations::SensorCalCheck, ctx,
         [&](TComSGD& l) {
             DeviceInfo info{};
-            LinkResult r = l.ReadDeviceInfo(info);
-            if (r == LR::Success)
-                r = CheckModel(info.ModelCode, kExpectedModel);
+            LinkResult r = IdentifyDevice(l, info);
             if (r == LR::Success)
                 r = l.ReadSensorPage(check.page);
             if (r != LR::Success)
@@ -110,7 +113,7 @@ SensorCalOutcome RunSensorCalibration(TComSGD& link, OperationContext& ctx, cons
     QString error;
     bool connected = false;
     LinkResult r = InOwnConnection(
-        link,
+        link, Operations::SensorCalStep, ctx,
         [&](TComSGD& l) {
             connected = true;
             return l.RunCalibrationStep(Cmd::CalibrateFull);
@@ -129,7 +132,7 @@ SensorCalOutcome RunSensorCalibration(TComSGD& link, OperationContext& ctx, cons
         connected = false;
         error.clear();
         r = InOwnConnection(
-            link,
+            link, Operations::SensorCalPoll, ctx,
             [&](TComSGD& l) {
                 connected = true;
                 return l.ReadSensorValue(reading, 0);
@@ -163,7 +166,7 @@ SensorCalOutcome RunSensorCalibration(TComSGD& link, OperationContext& ctx, cons
         case SensorCalWatch::Action::Poll: {
             SensorValue reading{};
             bool readOk = false;
-            InOwnConnection(link, [&](TComSGD& l) {
+            InOwnConnection(link, Operations::SensorCalPoll, ctx, [&](TComSGD& l) {
                 const LinkResult pr = l.ReadSensorValue(reading, 0);
                 readOk = pr == LR::Success;
                 return pr;
@@ -174,7 +177,8 @@ SensorCalOutcome RunSensorCalibration(TComSGD& link, OperationContext& ctx, cons
         }
         case SensorCalWatch::Action::Abort:
             // Sent once; its own failures are not reported.
-            InOwnConnection(link, [](TComSGD& l) { return l.RunCalibrationStep(Cmd::CalibrateAbort); });
+            InOwnConnection(link, Operations::SensorCalStep, ctx,
+                            [](TComSGD& l) { return l.RunCalibrationStep(Cmd::CalibrateAbort); });
             watch.AbortDone();
             publish();
             break;
@@ -187,7 +191,7 @@ SpanGasChange ChangeSpanGas(TComSGD& link, OperationContext& ctx, std::int16_t s
 {
     SpanGasChange change;
     change.result = InOwnConnection(
-        link,
+        link, Operations::SpanGasChange, ctx,
         [&](TComSGD& l) {
             SensorPage page{};
             const LinkResult r = l.ReadSensorPage(page);
@@ -201,7 +205,8 @@ SpanGasChange ChangeSpanGas(TComSGD& link, OperationContext& ctx, std::int16_t s
     // The detector stores the page before it is read back.
     ctx.WaitFor(std::chrono::milliseconds(1000));
     if (change.result == LR::Success)
-        change.result = InOwnConnection(link, [&](TComSGD& l) { return l.ReadSensorPage(change.readBack); },
+        change.result = InOwnConnection(link, Operations::SpanGasReadBack, ctx,
+                                        [&](TComSGD& l) { return l.ReadSensorPage(change.readBack); },
                                         &change.platformError);
     return change;
 }

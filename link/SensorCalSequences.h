@@ -15,12 +15,6 @@
 #include "SGDComms.h"
 #include "SensorCalibration.h"
 
-// One connection to the remembered port (5 s of wake-up) around commands. A
-// platform error (the port cannot be opened, or fails) is the result 161; its
-// line goes to platformError when given.
-LinkResult InOwnConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands,
-                           QString* platformError = nullptr);
-
 // A message box the sequence asks for: caption and text.
 struct SensorToolMessage {
     QString caption;
@@ -36,7 +30,8 @@ struct CalibrationCheck {
     SensorPage page{};           // as read (before the span gas was written)
     QString platformError;
 };
-CalibrationCheck CheckDetectorForCalibration(TComSGD& link, std::uint8_t openedSensorCode, std::int16_t spanGasSetting);
+CalibrationCheck CheckDetectorForCalibration(TComSGD& link, OperationContext& ctx, std::uint8_t openedSensorCode,
+                                             std::int16_t spanGasSetting);
 // The message the check gives, none when the calibration may start.
 std::optional<SensorToolMessage> CalibrationCheckMessage(const CalibrationCheck& check);
 

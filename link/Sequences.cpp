@@ -1,9 +1,15 @@
 #include "Sequences.h"
 
-LinkResult IdentifyModel(TComSGD& link, DeviceInfo& info)
+LinkResult IdentifyDevice(TComSGD& link, DeviceInfo& info, const IdentityDisplay& display)
 {
+    if (display.clear)
+        display.clear();
     const LinkResult r = link.ReadDeviceInfo(info);
-    return r != LR::Success ? r : CheckModel(info.ModelCode, kExpectedModel);
+    if (r != LR::Success)
+        return r;
+    if (display.show)
+        display.show(info);
+    return CheckModel(info.ModelCode, kExpectedModel);
 }
 
 LinkResult TryThreeTimes(const std::function<LinkResult()>& step)

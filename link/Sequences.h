@@ -7,12 +7,18 @@
 
 #include "SGDComms.h"
 
-// The identification that a sequence runs first: reads the identity block
-// into info and checks the model code (146 for another model). The window's
-// also shows the identity.
-using IdentifyStep = std::function<LinkResult(TComSGD& link, DeviceInfo& info)>;
-// The plain one, with the expected model 1.
-LinkResult IdentifyModel(TComSGD& link, DeviceInfo& info);
+// What the identification shows on the way (the window's identity label):
+// clear before the identity block is read, show once it was read.
+struct IdentityDisplay {
+    std::function<void()> clear;
+    std::function<void(const DeviceInfo&)> show;
+};
+
+// The identification that most operations run first, inside a connection:
+// reads the identity block into info, shows it, then checks the model code
+// (146 for a model other than 1). A failed read returns its result with
+// nothing shown.
+LinkResult IdentifyDevice(TComSGD& link, DeviceInfo& info, const IdentityDisplay& display = {});
 
 // Runs step up to three times, until it returns 0; the last result is returned.
 LinkResult TryThreeTimes(const std::function<LinkResult()>& step);

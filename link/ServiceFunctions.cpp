@@ -1,7 +1,6 @@
 #include "ServiceFunctions.h"
 
 #include "ConfigFile.h"
-#include "ConnectionGuard.h"
 #include "Sequences.h"
 
 namespace {
@@ -11,10 +10,10 @@ LinkResult MapRefusal(LinkResult r, LinkResult own)
     return r == LR::Error ? own : r;
 }
 
-LinkResult Identify(TComSGD& link, const IdentifyStep& identify)
+LinkResult Identify(TComSGD& link, const IdentityDisplay& display)
 {
     DeviceInfo info{};
-    return (identify ? identify : IdentifyModel)(link, info);
+    return IdentifyDevice(link, info, display);
 }
 
 }  // namespace
@@ -45,14 +44,9 @@ LinkResult HibernateReportResult(LinkResult r)
     return MapRefusal(r, LR::HibernateFailed);
 }
 
-LinkResult WithConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands)
+LinkResult ReadDevicePages(TComSGD& link, const IdentityDisplay& display, PageImage& out)
 {
-    return RunInConnection(link, RememberedPort, kServiceWakeSeconds, commands);
-}
-
-LinkResult ReadDevicePages(TComSGD& link, const IdentifyStep& identify, PageImage& out)
-{
-    LinkResult r = Identify(link, identify);
+    LinkResult r = Identify(link, display);
     PageImage read{};
     if (r == LR::Success)
         r = ReadPagesWithRetries(link, read.Settings, read.Sensor);
@@ -69,9 +63,9 @@ LinkResult PowerDown(TComSGD& link, std::uint8_t code)
     return r;
 }
 
-LinkResult TurnOff(TComSGD& link, const IdentifyStep& identify)
+LinkResult TurnOff(TComSGD& link, const IdentityDisplay& display)
 {
-    const LinkResult r = Identify(link, identify);
+    const LinkResult r = Identify(link, display);
     return r == LR::Success ? PowerDown(link, Cmd::TurnOff) : r;
 }
 
@@ -93,15 +87,15 @@ LinkResult WriteAndCommitLogo(TComSGD& link, const QByteArray& text)
     return r == LR::Success ? link.CommitLogo() : r;
 }
 
-LinkResult StartCalibration(TComSGD& link, const IdentifyStep& identify)
+LinkResult StartCalibration(TComSGD& link, const IdentityDisplay& display)
 {
-    const LinkResult r = Identify(link, identify);
+    const LinkResult r = Identify(link, display);
     return r == LR::Success ? link.RunCalibrationStep(Cmd::CalibrateFull) : r;
 }
 
-LinkResult ResetAllLogs(TComSGD& link, const IdentifyStep& identify)
+LinkResult ResetAllLogs(TComSGD& link, const IdentityDisplay& display)
 {
-    const LinkResult r = Identify(link, identify);
+    const LinkResult r = Identify(link, display);
     return r == LR::Success ? link.ResetLogs(Cmd::ResetAllLogs) : r;
 }
 
@@ -110,11 +104,16 @@ bool HibernationCapable(const SettingsPage& page)
     return (page.ModelFlags & kModelFlagHibernation) != 0;
 }
 
+const DeviceOperation& HibernatePhaseOperation(HibernatePhase phase)
+{
+    return phase == HibernatePhase::Reading ? Operations::HibernateRead : Operations::Hibernate;
+}
+
 HibernateEnd RunHibernate(const HibernateFlow& flow, bool& confirmed)
 {
     PageImage pages{};
     const std::optional<LinkResult> read = flow.runPhase(HibernatePhase::Reading, [&](TComSGD& link) {
-        const LinkResult r = ReadDevicePages(link, flow.identify, pages);
+        const LinkResult r = ReadDevicePages(link, flow.display, pages);
         if (r == LR::Success && flow.pagesRead)
             flow.pagesRead(pages);
         return r;
@@ -142,9 +141,9 @@ HibernateEnd RunHibernate(const HibernateFlow& flow, bool& confirmed)
 
 LinkResult ConfigureFromFile(TComSGD& link, OperationContext& ctx, const PageImage& file, const ConfigureHooks& hooks)
 {
-    LinkResult r = WithConnection(link, [&](TComSGD& l) {
+    LinkResult r = RunDeviceOperation(link, Operations::ConfigureFromFile, [&](TComSGD& l) {
         PageImage detector{};
-        LinkResult step = ReadDevicePages(l, hooks.identify, detector);
+        LinkResult step = ReadDevicePages(l, hooks.display, detector);
         if (step != LR::Success)
             return step;
         if (hooks.pagesRead)
@@ -155,7 +154,7 @@ LinkResult ConfigureFromFile(TComSGD& link, OperationContext& ctx, const PageIma
         const PageImage composed = ComposeConfiguredImage(file, detector);
         if (hooks.pagesComposed)
             hooks.pagesComposed(composed);
-        step = Identify(l, hooks.identify);
+        step = Identify(l, hooks.display);
         if (step == LR::Success)
             step = WritePagesWithRetries(l, composed, 2);
         // The detector's own logo goes back with the configuration, not stored
@@ -163,17 +162,17 @@ LinkResult ConfigureFromFile(TComSGD& link, OperationContext& ctx, const PageIma
         if (step == LR::Success)
             step = l.WriteLogo(ConfiguredLogoText(composed));
         return step;
-    });
+    }, &ctx);
     if (r != LR::Success)
         return r;
     // The detector settles before it is read back; the re-read shows what it
     // now holds.
     ctx.WaitFor(std::chrono::seconds(1));
-    return WithConnection(link, [&](TComSGD& l) {
+    return RunDeviceOperation(link, Operations::ConfigureReadBack, [&](TComSGD& l) {
         PageImage now{};
-        const LinkResult step = ReadDevicePages(l, hooks.identify, now);
+        const LinkResult step = ReadDevicePages(l, hooks.display, now);
         if (step == LR::Success && hooks.pagesRead)
             hooks.pagesRead(now);
         return step;
-    });
+    }, &ctx);
 }

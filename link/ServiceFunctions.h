@@ -5,9 +5,9 @@
 // the logo, the detector's own calibration, the log reset, and the
 // configuration from a file.
 //
-// Sequences named "inside a connection" run between Connect and Disconnect;
-// the others connect (to RememberedPort, 5 s of wake-up) and disconnect
-// themselves through WithConnection.
+// Sequences named "inside a connection" run between Connect and Disconnect
+// (the commands of RunDeviceOperation); the others connect and disconnect
+// themselves through it.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,12 +16,12 @@
 #include <QByteArray>
 
 #include "CommandCodes.h"
+#include "ConnectionGuard.h"
 #include "GlobalUtils.h"
 #include "OperationContext.h"
 #include "SGDComms.h"
 #include "Sequences.h"
 
-constexpr float kServiceWakeSeconds = 5.0f;
 // How long an output test keeps the link open after the command was accepted.
 constexpr std::chrono::milliseconds kOutputTestHold{1800};
 
@@ -35,13 +35,9 @@ LinkResult TurnOffReportResult(LinkResult r);      // 177 -> 193
 LinkResult CalibrationReportResult(LinkResult r);  // 177 -> 194
 LinkResult HibernateReportResult(LinkResult r);    // 177 -> 195
 
-// The connection guard with the window's port and wake-up time: connects to
-// RememberedPort with 5 s of wake-up, runs commands, disconnects.
-LinkResult WithConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands);
-
 // Inside a connection: identifies the detector and reads both pages, each up
 // to three tries; out is written only when all succeeded.
-LinkResult ReadDevicePages(TComSGD& link, const IdentifyStep& identify, PageImage& out);
+LinkResult ReadDevicePages(TComSGD& link, const IdentityDisplay& display, PageImage& out);
 
 // Inside a connection: sets the power mode; once the detector has accepted
 // it, it no longer listens, so the port is closed at once without the
@@ -49,7 +45,7 @@ LinkResult ReadDevicePages(TComSGD& link, const IdentifyStep& identify, PageImag
 LinkResult PowerDown(TComSGD& link, std::uint8_t code);
 
 // Inside a connection: identification, then turning the detector off.
-LinkResult TurnOff(TComSGD& link, const IdentifyStep& identify);
+LinkResult TurnOff(TComSGD& link, const IdentityDisplay& display);
 
 // Inside a connection: the output test with the given code (0 sends
 // nothing), then the link is held open for 1.8 s, a wait that ends early on
@@ -62,10 +58,10 @@ LinkResult WriteAndCommitLogo(TComSGD& link, const QByteArray& text);
 
 // Inside a connection: identification, then the start of the detector's own
 // zero-then-span calibration; its progress is not followed.
-LinkResult StartCalibration(TComSGD& link, const IdentifyStep& identify);
+LinkResult StartCalibration(TComSGD& link, const IdentityDisplay& display);
 
 // Inside a connection: identification, then clearing the event and status logs.
-LinkResult ResetAllLogs(TComSGD& link, const IdentifyStep& identify);
+LinkResult ResetAllLogs(TComSGD& link, const IdentityDisplay& display);
 
 // Whether the detector's settings page marks it as able to hibernate.
 bool HibernationCapable(const SettingsPage& page);
@@ -79,6 +75,8 @@ enum class HibernatePhase {
     Reading,    // identification and both pages
     PowerMode,  // the hibernation command; reported through HibernateReportResult
 };
+// The operation each phase's connection is.
+const DeviceOperation& HibernatePhaseOperation(HibernatePhase phase);
 enum class HibernateEnd {
     NotRun,      // a phase could not run (another operation held the link)
     ReadFailed,  // the reading phase failed and was reported
@@ -91,7 +89,7 @@ struct HibernateFlow {
     // Runs one connection's commands (connect, commands, disconnect) and
     // reports its result under the phase's name; nothing when it could not run.
     std::function<std::optional<LinkResult>(HibernatePhase, const std::function<LinkResult(TComSGD&)>&)> runPhase;
-    IdentifyStep identify;
+    IdentityDisplay display;
     // Called with the pages after a successful reading phase (the window shows them).
     std::function<void(const PageImage&)> pagesRead;
     std::function<void()> tellNotCapable;
@@ -106,7 +104,7 @@ HibernateEnd RunHibernate(const HibernateFlow& flow, bool& confirmed);
 // after one second read the detector again. The re-read's result is what is
 // returned, also after a successful write.
 struct ConfigureHooks {
-    IdentifyStep identify;
+    IdentityDisplay display;
     // After each successful read of the pages (the window shows them).
     std::function<void(const PageImage&)> pagesRead;
     // The composed image, before it is written (the window makes it its own).

@@ -290,13 +290,6 @@ void SetBridgeLayer(std::unique_ptr<BridgeLayer> layer)
     // The old layer goes outside the lock (or later, with its last user).
 }
 
-int PortNumberFromRegistry(const QString& deviceKey)
-{
-    const std::shared_ptr<BridgeLayer> layer = CurrentBridgeLayer();
-    std::lock_guard use(g_layerUse);
-    return PortNumberIn(*layer, deviceKey);
-}
-
 LinkResult FindBridgePorts()
 {
     std::vector<ExtraPort> extras;

@@ -27,8 +27,6 @@ private:
 extern BridgePortList BridgePorts;
 
 LinkResult FindBridgePorts();
-// The port number under a USB device key ("VID_10C4&PID_EA60\<instance>"), 0 when none.
-int PortNumberFromRegistry(const QString& deviceKey);
 
 // The bridge library and the system's port lookup, as the search uses them.
 class BridgeLayer {

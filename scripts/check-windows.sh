@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Compiles every source that needs no widgets (the layers device, link, sim,
-# history and cli, the language loader) and with them the Windows platform
+# history, report and cli, the language loader) and with them the Windows platform
 # files for Windows, with Debian's MinGW-w64 cross compiler against the Qt
 # headers: syntax and warnings only, nothing is linked. Any warning fails, so a
 # break that only Windows would see fails here.
@@ -19,10 +19,11 @@ version=$(sed -n 's/^project(lumaro VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists
 # Qt's headers are the system's: their own notes (dllimport on MinGW) are not ours.
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Wno-address-of-packed-member -Werror
   -DLUMARO_VERSION="\"$version\"" -DLUMARO_TOOL_VERSION="\"$version\"" -DUNICODE -D_UNICODE -DWIN32 -DMINGW_HAS_SECURE_API=1
-  -DQT_CORE_LIB -DQT_SERIALPORT_LIB -DQT_SQL_LIB
-  -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtSerialPort" -isystem "$qt/QtSql")
+  -DQT_CORE_LIB -DQT_SERIALPORT_LIB -DQT_SQL_LIB -DQT_GUI_LIB -DQT_SVG_LIB
+  -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtSerialPort" -isystem "$qt/QtSql"
+  -isystem "$qt/QtGui" -isystem "$qt/QtSvg")
 sources=()
-for layer in device link sim history cli; do
+for layer in device link sim history report cli; do
   [ -d "$top/$layer" ] || continue
   flags+=(-I "$top/$layer")
   sources+=("$top/$layer"/*.cpp)

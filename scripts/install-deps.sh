@@ -7,16 +7,20 @@
 set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev
   qt6-translations-l10n
   xvfb xauth
   # The instrument history: Qt's SQLite and PostgreSQL drivers.
   libqt6sql6-sqlite libqt6sql6-psql
+  # The calibration certificate: SVG logos (qt6-svg-dev above) and a font.
+  fonts-dejavu-core
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux mount  # unshare and mount: the tests' small full disks (and the fresh root's)
+  groff-base bash zsh  # the tests render lumaro-cli's manual page and load its completions
   postgresql        # the server that the history's tests start in a temporary folder
+  poppler-utils     # pdftotext and pdftoppm: the certificate's tests read it back
   # the package and its checks
   dpkg-dev file lintian desktop-file-utils appstream man-db debootstrap
   # make check-windows

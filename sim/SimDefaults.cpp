@@ -4,16 +4,6 @@
 
 #include "SimModel.h"
 
-std::uint16_t SimGet16(const std::uint8_t* p)
-{
-    return std::uint16_t((p[0] << 8) | p[1]);
-}
-
-std::uint32_t SimGet32(const std::uint8_t* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
 void SimPut16(std::uint8_t* p, std::uint16_t v)
 {
     p[0] = std::uint8_t(v >> 8);

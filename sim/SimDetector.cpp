@@ -1,9 +1,12 @@
 // The simulated detector's transport: a thread that serves its side of the
 // line (a pseudo-terminal's master side or the in-process line), cuts frames
 // from the line, applies the fault plan and paces both directions at the line
-// rate when asked to.
+// rate when asked to. With a latency, a second thread holds the reply bytes in
+// transit.
 #include "SimDetector.h"
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,17 +33,92 @@ std::unique_ptr<SimLine> OpenLine(SimTransport transport)
     return std::make_unique<SimPty>();
 }
 
+// Reply bytes in transit, as in a USB bridge or an infrared link: each byte
+// reaches the far side a fixed time after it was sent, in order, while the
+// detector goes on receiving and answering. Throughput is not limited.
+class DelayLine {
+public:
+    DelayLine(SimLine& line, SimClock::duration latency) : m_pty(line), m_latency(latency)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~DelayLine()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_pty.stop();
+        m_thread.join();
+    }
+    DelayLine(const DelayLine&) = delete;
+    DelayLine& operator=(const DelayLine&) = delete;
+
+    // The bytes left the detector at sentAt.
+    void send(const std::uint8_t* data, int count, SimClock::time_point sentAt)
+    {
+        if (count <= 0)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back({sentAt + m_latency, QByteArray(reinterpret_cast<const char*>(data), count)});
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    struct Chunk {
+        SimClock::time_point due;
+        QByteArray bytes;
+    };
+
+    void run()
+    {
+        SimPreciseTimers();
+        for (;;) {
+            Chunk chunk;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+                if (m_stopping)
+                    return;
+                chunk = m_queue.front();
+            }
+            // The latency is the same for every byte, so a chunk queued later
+            // is never due earlier than the one waited for.
+            if (!m_pty.sleepUntil(chunk.due))
+                return;
+            m_pty.write(reinterpret_cast<const std::uint8_t*>(chunk.bytes.constData()), int(chunk.bytes.size()));
+            std::lock_guard lock(m_mutex);
+            if (!m_queue.empty())
+                m_queue.pop_front();
+        }
+    }
+
+    SimLine& m_pty;
+    const SimClock::duration m_latency;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Chunk> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 }  // namespace
 
 struct SimDetector::Impl {
     Impl(const Options& o, SimTransport transport)
         : options(o), line(OpenLine(transport)), pty(*line), model(o, SimClock::now()), faultRng(o.seed ^ 0x5EEDu)
     {
+        if (o.latencyMs > 0)
+            delay = std::make_unique<DelayLine>(pty, std::chrono::milliseconds(o.latencyMs));
     }
 
     const Options options;
     const std::unique_ptr<SimLine> line;
     SimLine& pty;  // the line, whichever it is
+    std::unique_ptr<DelayLine> delay;  // declared after the line: stopped before it closes
     mutable std::mutex mutex;
     SimModel model;       // guarded by mutex
     SimFaults faults;     // guarded by mutex
@@ -60,6 +138,8 @@ struct SimDetector::Impl {
     void consume(int n);
     SimReply dispatch(const SimFrame& frame, SimClock::time_point now, bool* discard);
     bool send(SimReply reply);
+    // Puts reply bytes on the line at sentAt (now, or their paced time).
+    void transmit(const std::uint8_t* data, int count, SimClock::time_point sentAt);
     void recordRequest(const QByteArray& frame, std::uint8_t command);
 };
 
@@ -312,7 +392,7 @@ bool SimDetector::Impl::send(SimReply reply)
         for (std::size_t i = 0; i < out.size(); ++i)
             if (!lost[i])
                 kept.push_back(out[i]);
-        pty.write(kept.data(), int(kept.size()));
+        transmit(kept.data(), int(kept.size()), start);
         return true;
     }
     // Each byte is handed over when its last bit would have left the line.
@@ -322,10 +402,18 @@ bool SimDetector::Impl::send(SimReply reply)
         if (!pty.sleepUntil(t))
             return false;
         if (!lost[i])
-            pty.write(&out[i], 1);
+            transmit(&out[i], 1, t);
     }
     outLineFree = t;
     return true;
+}
+
+void SimDetector::Impl::transmit(const std::uint8_t* data, int count, SimClock::time_point sentAt)
+{
+    if (delay)
+        delay->send(data, count, sentAt);
+    else
+        pty.write(data, count);
 }
 
 SimDetector::SimDetector() : SimDetector(Options{}) {}

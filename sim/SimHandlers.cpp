@@ -278,11 +278,13 @@ SimReply CalibrationStep(SimModel& m, const SimFrame& f, SimClock::time_point no
 
 // --- live values ---------------------------------------------------------------
 
-SimReply ChannelValue(SimModel& m, const SimFrame& f, SimClock::time_point)
+SimReply ChannelValue(SimModel& m, const SimFrame& f, SimClock::time_point now)
 {
     const int c = f.command() - Cmd::ChannelValue;
     if (c == 0 && m.state.calibrationScriptActive && !m.playCalibrationScript())
         return SimReply::none();
+    if (c == 0 && m.state.gasExposure.enabled && !m.state.calibrationRunning)
+        m.playGasExposure(now);
     return SimReply::data(f.command(), Bytes(&m.state.channels[std::size_t(c)], sizeof(SensorValue)));
 }
 

@@ -3,6 +3,7 @@
 #include "SimModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 SimModel::SimModel(const SimOptions& opts, SimClock::time_point now)
@@ -23,7 +24,7 @@ void SimModel::driftReadings()
     // while a calibration puts span gas on it.
     static constexpr int kSpread[3] = {2, 3, 2};
     for (std::size_t c = 0; c < liveBase.size(); ++c) {
-        if (c == 0 && state.calibrationRunning)
+        if (c == 0 && (state.calibrationRunning || state.gasExposure.enabled))
             continue;
         SensorValue& v = state.channels[c];
         int value = liveBase[c] + int(rng() % (2 * kSpread[c] + 1)) - kSpread[c];
@@ -163,4 +164,67 @@ void SimModel::finishCalibration(bool passed)
         page.ZeroCount = std::uint16_t(810 + rng() % 25);
     s.sensorWire = EncodeSensorPage(page);
     mirrorToEeprom();
+}
+
+namespace {
+
+constexpr std::uint8_t kSimO2SensorCode = 4;
+
+// Share of the full gas at time t of an exposure: rising from appliedAt,
+// falling from removedAt, each over the ramp (at once without one).
+double ExposureLevel(const SimGasExposure& e, double t)
+{
+    auto ramp = [&](double from) {
+        if (e.rampSeconds <= 0)
+            return t >= from ? 1.0 : 0.0;
+        return std::clamp((t - from) / e.rampSeconds, 0.0, 1.0);
+    };
+    return std::min(ramp(e.appliedAt), 1.0 - ramp(e.removedAt));
+}
+
+// A reading (10^-decimals units) against an alarm level in tenths: negative
+// below, 0 at, positive above.
+int CompareWithLevel(std::int64_t value, int decimals, std::uint16_t tenths)
+{
+    std::int64_t scale = 1;
+    for (int d = 0; d < decimals; ++d)
+        scale *= 10;
+    const std::int64_t diff = value * 10 - std::int64_t(tenths) * scale;
+    return diff < 0 ? -1 : diff > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void SimModel::playGasExposure(SimClock::time_point now)
+{
+    SimState& s = state;
+    const SimGasExposure& e = s.gasExposure;
+    SensorValue& gas = s.channels[0];
+    if (!s.gasExposureStarted) {
+        s.gasExposureStarted = true;
+        s.gasExposureReadings = 0;
+        gasExposureStart = now;
+        gasCleanAir = gas.Value;
+    }
+    const double t = e.perReading ? double(s.gasExposureReadings++)
+                                  : std::chrono::duration<double>(now - gasExposureStart).count();
+    const int decimals = gas.Status & 3;
+    double full = e.concentration;  // tenths, into the channel's decimals
+    for (int d = 0; d < decimals; ++d)
+        full *= 10;
+    full /= 10;
+    const double value = gasCleanAir + (full - gasCleanAir) * ExposureLevel(e, t);
+    gas.Value = std::int16_t(std::clamp(std::lround(value), -32768L, 32767L));
+    if (gas.Value > 0 && std::uint16_t(gas.Value) > gas.Peak)
+        gas.Peak = std::uint16_t(gas.Value);
+
+    const SensorPage page = SensorPageFromWire(s.sensorWire);
+    bool low = false, high = false;
+    if (e.alarmTrips) {
+        const int toLow = CompareWithLevel(gas.Value, decimals, page.LowAlarm);
+        // An O2 sensor alarms on too little oxygen: at or below its low level.
+        low = page.SensorCode == kSimO2SensorCode ? toLow <= 0 : toLow >= 0;
+        high = CompareWithLevel(gas.Value, decimals, page.HighAlarm) >= 0;
+    }
+    gas.Alarms = std::uint8_t((gas.Alarms & ~0x0C) | (low ? 0x04 : 0) | (high ? 0x08 : 0));
 }

@@ -48,6 +48,8 @@ public:
     bool logoExpected = false;   // 0x72 accepted: the next frame is the raw logo
     std::bitset<kSimFirmwareBlocks> firmwareReceived;
     std::int16_t gasBeforeCalibration = 0;
+    SimClock::time_point gasExposureStart;  // the first gas reading of the exposure
+    std::int16_t gasCleanAir = 0;           // the gas reading before the exposure
     std::array<std::int16_t, 3> liveBase{};  // centre of the drifting readings
     SimClock::time_point lastFrame;
     SimClock::time_point calibrationEnd;
@@ -61,6 +63,9 @@ public:
     // The next scripted reading of the gas channel, applied to the state;
     // false when the read is to go unanswered.
     bool playCalibrationScript();
+    // The gas reading and alarm flags of the scripted exposure at a gas
+    // reading taken at now.
+    void playGasExposure(SimClock::time_point now);
     void driftReadings();
     // The EEPROM holds the pages and logs; the detector's own writes keep it so.
     void mirrorToEeprom();
@@ -75,7 +80,5 @@ private:
 SimState MakeDefaultSimState(const SimOptions& options);
 
 // Big-endian fields of the pages and logs in wire form.
-std::uint16_t SimGet16(const std::uint8_t* p);
-std::uint32_t SimGet32(const std::uint8_t* p);
 void SimPut16(std::uint8_t* p, std::uint16_t v);
 void SimPut32(std::uint8_t* p, std::uint32_t v);

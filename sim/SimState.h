@@ -25,6 +25,9 @@ struct SimOptions {
     int idleSeconds = 30;        // no valid frame for this long puts the detector to sleep
     bool startAwake = false;     // begins awake (no wake-up needed)
     bool liveValues = false;     // readings drift a little every second (demonstrations)
+    int latencyMs = 0;           // round-trip latency of the bridge and the infrared link: every
+                                 // reply byte reaches the link this long after the detector sent
+                                 // it, while the detector goes on answering (a delay line)
 };
 
 struct SimCounters {
@@ -56,6 +59,25 @@ struct SimCalibrationScriptStep {
     bool reset = false;              // the detector resets instead: asleep, the calibration gone
     bool held = false;               // the detector has not begun yet: the bits end nothing
 };
+
+// A scripted exposure of the gas sensor to test gas, as in a bump test. Time
+// counts from the first gas reading after the exposure was set: the reading
+// stays at its clean-air value until appliedAt, moves in a straight line over
+// rampSeconds to the concentration and stays there until removedAt, then
+// returns over rampSeconds. The detector's LOW and HIGH alarm flags follow the
+// reading against the sensor page's alarm levels (an O2 sensor's LOW alarm as
+// its reading falls to the level), unless alarmTrips is false: a detector
+// whose alarm is broken.
+struct SimGasExposure {
+    bool enabled = false;
+    std::int16_t concentration = 0;  // tenths of the sensor's unit under full gas
+    double appliedAt = 2.0;          // seconds
+    double removedAt = 1e9;          // seconds; never by default
+    double rampSeconds = 0.0;
+    bool perReading = false;         // one second per gas reading instead of the detector's clock
+    bool alarmTrips = true;
+};
+
 struct SimState {
     DeviceInfo info{};                  // identity block (ModelCode 1 unless changed)
     WirePage settingsWire{};            // settings page in wire form
@@ -86,4 +108,9 @@ struct SimState {
     std::vector<SimCalibrationScriptStep> calibrationScript;
     bool calibrationScriptActive = false;
     int calibrationScriptReadings = 0;     // gas readings played from the script
+    // A scripted gas exposure; setting it anew (with the two fields below
+    // cleared) starts its time again.
+    SimGasExposure gasExposure;
+    bool gasExposureStarted = false;       // the first gas reading of the exposure came
+    int gasExposureReadings = 0;           // gas readings since, for perReading
 };

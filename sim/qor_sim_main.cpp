@@ -26,6 +26,9 @@ void Usage(FILE* to)
         "  --seed N             seed of the fault and value generators\n"
         "  --cal-seconds S      duration of a calibration step (default 3)\n"
         "  --cal-fail           calibrations end in failure\n"
+        "  --bump-gas C,A,R[,S] test gas of C tenths from A to R seconds after the first\n"
+        "                       gas reading, rising and falling over S seconds (bump test)\n"
+        "  --no-alarm           the alarm flags do not follow the test gas\n"
         "  --drop-rate P        chance that a reply byte is lost (0..1)\n"
         "  --garble-rate P      chance that a reply byte is damaged (0..1)\n"
         "  --nak CMD            answer command CMD (hex, e.g. 0x80) with NAK; repeatable\n"
@@ -33,6 +36,7 @@ void Usage(FILE* to)
         "  --ignore CMD         never answer command CMD; repeatable\n"
         "  --silent             answer nothing, not even wake frames\n"
         "  --reply-delay MS     extra delay before every reply\n"
+        "  --latency MS         round-trip latency: reply bytes reach the link this much later\n"
         "  --wrong-echo         data replies carry a wrong echo byte\n"
         "  --help               this text\n",
         to);
@@ -58,6 +62,34 @@ bool ParseRate(const char* text, double* out)
     return true;
 }
 
+// "C,A,R[,S]": concentration in tenths, applied and removed at, ramp seconds.
+bool ParseExposure(const char* text, SimGasExposure* out)
+{
+    double v[4] = {0, 0, 0, 0};
+    int n = 0;
+    const char* p = text;
+    for (;;) {
+        char* end = nullptr;
+        v[n] = std::strtod(p, &end);
+        if (end == p)
+            return false;
+        ++n;
+        if (*end == '\0')
+            break;
+        if (*end != ',' || n == 4)
+            return false;
+        p = end + 1;
+    }
+    if (n < 3 || !(v[0] >= -32768 && v[0] <= 32767) || !(v[1] >= 0) || !(v[2] >= v[1]) || !(v[3] >= 0 && v[3] <= 3600))
+        return false;
+    out->enabled = true;
+    out->concentration = std::int16_t(v[0]);
+    out->appliedAt = v[1];
+    out->removedAt = v[2];
+    out->rampSeconds = v[3];
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +98,8 @@ int main(int argc, char** argv)
     SimFaults faults;
     int calSeconds = -1;
     bool calFail = false;
+    SimGasExposure exposure;
+    bool noAlarm = false;
 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -89,12 +123,18 @@ int main(int argc, char** argv)
             options.startAwake = true;
         } else if (a == "--cal-fail") {
             calFail = true;
+        } else if (a == "--no-alarm") {
+            noAlarm = true;
+        } else if (a == "--bump-gas") {
+            if (!value || !ParseExposure(value, &exposure))
+                return bad();
+            ++i;
         } else if (a == "--silent") {
             faults.silent = true;
         } else if (a == "--wrong-echo") {
             faults.wrongEcho = true;
         } else if (a == "--model" || a == "--wake-frames" || a == "--wake-delay" || a == "--idle" ||
-                   a == "--seed" || a == "--cal-seconds" || a == "--reply-delay" || a == "--nak" ||
+                   a == "--seed" || a == "--cal-seconds" || a == "--reply-delay" || a == "--latency" || a == "--nak" ||
                    a == "--error" || a == "--ignore") {
             const long max = (a == "--model" || a == "--nak" || a == "--error" || a == "--ignore") ? 255
                              : a == "--seed" ? 0x7FFFFFFF : 3600000;
@@ -108,6 +148,7 @@ int main(int argc, char** argv)
             else if (a == "--seed") options.seed = std::uint32_t(n);
             else if (a == "--cal-seconds") calSeconds = int(n);
             else if (a == "--reply-delay") faults.replyDelayMs = int(n);
+            else if (a == "--latency") options.latencyMs = int(n);
             else if (a == "--nak") faults.nakCommands.insert(std::uint8_t(n));
             else if (a == "--error") faults.errorCommands.insert(std::uint8_t(n));
             else faults.silentCommands.insert(std::uint8_t(n));
@@ -133,6 +174,8 @@ int main(int argc, char** argv)
             if (calSeconds >= 0)
                 s.calibrationSeconds = calSeconds;
             s.calibrationWillPass = !calFail;
+            s.gasExposure = exposure;
+            s.gasExposure.alarmTrips = !noAlarm;
         });
         std::printf("%s\n", detector.slavePath().toLocal8Bit().constData());
         std::fflush(stdout);

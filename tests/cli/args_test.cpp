@@ -1,7 +1,11 @@
 // The command line of lumaro-cli.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "CliArgs.h"
+#include "CliHelp.h"
+#include "CliTable.h"
 
 TEST(CliArgs, AcceptedCommandLines)
 {
@@ -101,16 +105,146 @@ TEST(CliArgs, RefusedCommandLines)
     }
 }
 
-TEST(CliArgs, HelpWinsOverOtherErrors)
+TEST(CliArgs, HelpWinsOverOtherErrorsAndNamesItsCommand)
 {
-    for (const QStringList& argv : {QStringList{"--help"}, QStringList{"-h", "frobnicate"},
-                                    QStringList{"--simulate", "--port", "x", "--help"}, QStringList{"info", "--help"}}) {
+    const std::pair<QStringList, QString> cases[] = {
+        {{"--help"}, ""},
+        {{"-h", "frobnicate"}, ""},
+        {{"--simulate", "--port", "x", "--help"}, ""},
+        {{"info", "--help"}, "info"},
+        {{"--bogus", "upgrade", "-h"}, "upgrade"},
+        {{"help"}, ""},
+        {{"help", "gas-log"}, "gas-log"},
+        {{"help", "read", "--help"}, "read"},
+        {{"-qh", "calibrate", "--zero", "--span"}, "calibrate"},
+    };
+    for (const auto& [argv, topic] : cases) {
         SCOPED_TRACE(argv.join(' ').toStdString());
         const CliArgs a = ParseCliArgs(argv);
         EXPECT_TRUE(a.help);
-        EXPECT_TRUE(a.error.isEmpty());
+        EXPECT_EQ(a.command, CliCommand::Help);
+        EXPECT_EQ(a.helpTopic, topic);
+        EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
     }
     EXPECT_TRUE(CliUsage().startsWith("Usage: lumaro-cli"));
+    for (const QStringList& argv : {QStringList{"--version"}, QStringList{"-V", "read", "--bogus"}, QStringList{"version"}}) {
+        SCOPED_TRACE(argv.join(' ').toStdString());
+        const CliArgs a = ParseCliArgs(argv);
+        EXPECT_EQ(a.command, CliCommand::Version);
+        EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+    }
+}
+
+// Every option with a value is taken as "--opt VALUE" and "--opt=VALUE", the
+// one-letter ones also as "-o VALUE" and "-oVALUE"; "-" is a value like any.
+TEST(CliArgs, OptionValuesInEverySpelling)
+{
+    struct Case {
+        QStringList argv;
+        QString port;
+        QString output;
+        int seconds;
+    };
+    const Case cases[] = {
+        {{"--port", "/dev/ttyUSB0", "info"}, "/dev/ttyUSB0", "", 0},
+        {{"--port=/dev/ttyUSB0", "info"}, "/dev/ttyUSB0", "", 0},
+        {{"gas-log", "--output", "a.csv"}, "", "a.csv", 0},
+        {{"gas-log", "--output=a.csv"}, "", "a.csv", 0},
+        {{"gas-log", "-o", "a.csv"}, "", "a.csv", 0},
+        {{"gas-log", "-oa.csv"}, "", "a.csv", 0},
+        {{"gas-log", "-o", "-"}, "", "-", 0},
+        {{"gas-log", "-o-"}, "", "-", 0},
+        {{"gas-log", "--output=-"}, "", "-", 0},
+        {{"gas-log", "--seconds", "60"}, "", "", 60},
+        {{"gas-log", "--seconds=60"}, "", "", 60},
+        // A value that looks like an option or holds "=" is the value.
+        {{"--port", "--simulate", "info"}, "--simulate", "", 0},
+        {{"event-log", "--output=a=b.csv"}, "", "a=b.csv", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.join(' ').toStdString());
+        const CliArgs a = ParseCliArgs(c.argv);
+        EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+        EXPECT_EQ(a.portPath, c.port);
+        EXPECT_EQ(a.outputPath, c.output);
+        EXPECT_EQ(a.seconds, c.seconds);
+    }
+    EXPECT_TRUE(ParseCliArgs({"-q", "read"}).quiet);
+    EXPECT_TRUE(ParseCliArgs({"read", "--quiet"}).quiet);
+    EXPECT_FALSE(ParseCliArgs({"read"}).quiet);
+}
+
+// The first fault of a command line, in the words the user reads.
+TEST(CliArgs, TheErrorNamesTheFault)
+{
+    const std::pair<QStringList, const char*> cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command frobnicate"},
+        {{"--verbose", "info"}, "unknown option --verbose"},
+        {{"-x", "info"}, "unknown option -x"},
+        {{"info", "--port"}, "missing value after '--port'"},
+        {{"--port=", "info"}, "--port needs a device path"},
+        {{"upgrade"}, "upgrade needs one image file"},
+        {{"info", "read"}, "too many arguments for info: read"},
+        {{"read", "-o", "x.csv"}, "-o belongs to event-log, status-log, eeprom and gas-log"},
+        {{"info", "--yes"}, "--yes belongs to hibernate, reset-logs and upgrade"},
+        {{"gas-log", "--seconds", "1", "--seconds=2"}, "--seconds may be given only once"},
+        {{"--simulate", "--port", "x", "info"}, "--simulate and --port exclude each other"},
+        {{"calibrate", "--zero", "--span"}, "--zero and --span exclude each other"},
+        {{"help", "--json"}, "help has no result to print as JSON"},
+        {{"help", "frobnicate"}, "unknown command frobnicate"},
+        {{"gas-log", "--json", "-o", "-"}, "--json and -o - would both write to standard output"},
+    };
+    for (const auto& [argv, error] : cases) {
+        SCOPED_TRACE(argv.join(' ').toStdString());
+        const CliArgs a = ParseCliArgs(argv);
+        EXPECT_EQ(a.error.toStdString(), error);
+        EXPECT_FALSE(a.help);
+    }
+    EXPECT_EQ(CliUsageErrorLine("unknown option --x\x1b[2J", "read"),
+              "lumaro-cli: unknown option --x\\x1b[2J; see lumaro-cli help read");
+    EXPECT_EQ(CliUsageErrorLine("no command given", ""), "lumaro-cli: no command given; see lumaro-cli help");
+}
+
+// The table is the one source of the parser, the help and the documents:
+// every command has a row with its work, every row its help, and the help
+// names every option the command takes.
+TEST(CliTable, EveryCommandHasARowAndAHelp)
+{
+    for (int i = int(CliCommand::None) + 1; i <= int(CliCommand::Version); ++i) {
+        const CliCommandSpec* c = FindCliCommand(CliCommand(i));
+        ASSERT_NE(c, nullptr) << i;
+        SCOPED_TRACE(c->word);
+        EXPECT_EQ(FindCliCommand(QString::fromLatin1(c->word)), c);
+        EXPECT_NE(c->run, nullptr);
+        EXPECT_LE(c->minOperands, c->maxOperands);
+        if (c->minOperands > 0) {
+            EXPECT_NE(c->operandWhat, nullptr);
+        }
+        const QString help = CliCommandHelp(*c);
+        for (const QString& line : help.split('\n'))
+            EXPECT_LE(line.size(), 79) << line.toStdString();
+        for (const CliOptionSpec& o : CliOptionTable()) {
+            if (c->options & OptionBit(o.id)) {
+                EXPECT_TRUE(help.contains(CliOptionNames(o))) << o.longName;
+            }
+        }
+        EXPECT_EQ(help.contains("--json"), c->hasResult);
+        EXPECT_TRUE(CliUsage().contains(QStringLiteral("\n  %1 ").arg(QLatin1String(c->word))));
+    }
+    for (const QString& line : CliUsage().split('\n'))
+        EXPECT_LE(line.size(), 79) << line.toStdString();
+}
+
+// The README's table of exit statuses says what the program's own says.
+TEST(CliTable, TheReadmeListsTheExitStatuses)
+{
+    QFile readme(QStringLiteral(LUMARO_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    for (const CliExitStatus& s : CliExitStatusTable())
+        EXPECT_TRUE(text.contains(QStringLiteral("\n| %1 | %2 |\n").arg(s.status).arg(QLatin1String(s.meaning))))
+            << s.status;
 }
 
 TEST(CliArgs, FirmwareCommandsTakeOneFile)

@@ -66,9 +66,9 @@ TEST(CliFiles, AFullDiskKeepsTheOlderFileAndSaysWhy)
         int connections;        // each ends with the detector's sign-off
     };
     const Case cases[] = {
-        {"event-log", "Save Event Log: cannot write ", 1},
-        {"status-log", "Status Reading: cannot write ", 1},
-        {"eeprom", "EEPROM Read: cannot write ", 1},
+        {"event-log", "lumaro-cli: Save Event Log: cannot write ", 1},
+        {"status-log", "lumaro-cli: Status Reading: cannot write ", 1},
+        {"eeprom", "lumaro-cli: EEPROM Read: cannot write ", 1},
         // The header does not fit: said once, the run goes on without it.
         {"gas-log --seconds 1", "lumaro-cli: the CSV file cannot be written, readings go on without it: ", 2},
     };

@@ -74,10 +74,10 @@ TEST(CliFirmware, ImageInfoShowsTheChecksWithoutADetector)
     };
     const Case cases[] = {
         {f.write("good.img", good.bytes()), 0, "", {"Size: 32768 bytes (ok)", "Format mark: 1 (ok)", "(ok)\nFirmware version: 3.1", "Lowest detector firmware: 2.0"}},
-        {f.write("crc.img", crc.bytes()), 1, "LinkResult 130:", {"CRC-16: stored 0x", "(wrong)"}},
-        {f.write("mark.img", mark.bytes()), 1, "LinkResult 131:", {"Format mark: 0 (wrong)"}},
-        {f.write("short.img", shortFile.bytes()), 1, "LinkResult 129:", {"Size: 32767 bytes (wrong)"}},
-        {f.dir.filePath("missing.img"), 1, "LinkResult 128:", {"Read: failed"}},
+        {f.write("crc.img", crc.bytes()), 1, "lumaro-cli: LinkResult 130:", {"CRC-16: stored 0x", "(wrong)"}},
+        {f.write("mark.img", mark.bytes()), 1, "lumaro-cli: LinkResult 131:", {"Format mark: 0 (wrong)"}},
+        {f.write("short.img", shortFile.bytes()), 1, "lumaro-cli: LinkResult 129:", {"Size: 32767 bytes (wrong)"}},
+        {f.dir.filePath("missing.img"), 1, "lumaro-cli: LinkResult 128:", {"Read: failed"}},
     };
     for (const Case& c : cases) {
         const CliText r = RunCli({"image-info", c.path});
@@ -105,19 +105,20 @@ TEST(CliFirmware, UpgradeShowsBothVersionsThenSendsWithProgressLines)
     EXPECT_EQ(sim.state().firmware, img);
     EXPECT_EQ(sim.state().info.FirmwareVersion, 31);
 
-    const int image = r.out.indexOf(QLatin1String("Image: "));
-    const int detector = r.out.indexOf(QLatin1String("Detector: "));
-    const int sending = r.out.indexOf(QLatin1String("Sending 256 blocks"));
-    ASSERT_GE(image, 0);
-    EXPECT_TRUE(r.out.mid(image).startsWith(QLatin1String("Image: ")));
-    EXPECT_TRUE(r.out.contains(QLatin1String("firmware 3.1\n")));
-    EXPECT_TRUE(r.out.contains(QLatin1String(", firmware 2.3, hardware")));
-    EXPECT_TRUE(image < detector && detector < sending) << r.out.toStdString();
+    // The versions and the progress on standard error, the result alone on
+    // standard output.
+    const int image = r.err.indexOf(QLatin1String("Image: "));
+    const int detector = r.err.indexOf(QLatin1String("Detector: "));
+    const int sending = r.err.indexOf(QLatin1String("Sending 256 blocks"));
+    EXPECT_EQ(image, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("firmware 3.1\n")));
+    EXPECT_TRUE(r.err.contains(QLatin1String(", firmware 2.3, hardware")));
+    EXPECT_TRUE(image < detector && detector < sending) << r.err.toStdString();
     // Not a terminal: plain lines, no carriage returns, ending at the full image.
-    EXPECT_FALSE(r.out.contains(QLatin1Char('\r')));
-    EXPECT_EQ(r.out.count(QLatin1String(" blocks  ")), 8);
-    EXPECT_TRUE(r.out.contains(QLatin1String("256/256 blocks  32768/32768 bytes")));
-    EXPECT_TRUE(r.out.endsWith(QLatin1String("Upgrade complete: the detector runs firmware 3.1\n")));
+    EXPECT_FALSE(r.err.contains(QLatin1Char('\r')));
+    EXPECT_EQ(r.err.count(QLatin1String(" blocks  ")), 8);
+    EXPECT_TRUE(r.err.contains(QLatin1String("256/256 blocks  32768/32768 bytes")));
+    EXPECT_EQ(r.out, QLatin1String("Upgrade complete: the detector runs firmware 3.1\n"));
 
     // A file that fails its checks is refused before the detector is woken.
     TestImage bad;
@@ -125,7 +126,7 @@ TEST(CliFirmware, UpgradeShowsBothVersionsThenSendsWithProgressLines)
     const int wakes = sim.counters().wakeFrames;
     const CliText refused = RunCli({"--port", sim.slavePath(), "upgrade", f.write("bad.img", bad.bytes())});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.startsWith(QLatin1String("LinkResult 130:"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.startsWith(QLatin1String("lumaro-cli: LinkResult 130:"))) << refused.err.toStdString();
     EXPECT_EQ(sim.counters().wakeFrames, wakes);
 }
 
@@ -138,8 +139,10 @@ TEST(CliFirmware, DowngradeNeedsYesWithoutATerminal)
     SimDetector sim(UnpacedSim());
     const CliText refused = RunCli({"--port", sim.slavePath(), "upgrade", path});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.startsWith(QLatin1String("LinkResult 132:"))) << refused.err.toStdString();
-    EXPECT_TRUE(refused.out.contains(QLatin1String("needs --yes"))) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.endsWith(QLatin1String("\nlumaro-cli: LinkResult 132: the firmware downgrade was declined (not sent: "
+                                                  "without a terminal to ask, an older image needs --yes)\n")))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
     EXPECT_EQ(sim.counters().commands[Cmd::BeginFirmwareUpgrade], 0);
 
     const CliText forced = RunCli({"--port", sim.slavePath(), "upgrade", path, "--yes"});
@@ -151,7 +154,7 @@ TEST(CliFirmware, DowngradeNeedsYesWithoutATerminal)
     demanding.minFirmware = 30;
     const CliText tooOld = RunCli({"--port", sim.slavePath(), "upgrade", f.write("d.img", demanding.bytes()), "--yes"});
     EXPECT_EQ(tooOld.exitCode, 1);
-    EXPECT_TRUE(tooOld.err.startsWith(QLatin1String("LinkResult 133:"))) << tooOld.err.toStdString();
+    EXPECT_TRUE(tooOld.err.contains(QLatin1String("\nlumaro-cli: LinkResult 133:"))) << tooOld.err.toStdString();
 }
 
 #ifndef _WIN32
@@ -171,18 +174,19 @@ TEST(CliFirmware, CtrlCCancelsAfterTheBlockInFlight)
     ASSERT_TRUE(p.waitForStarted());
     p.closeWriteChannel();
     // The first progress line (32 blocks) shows the transfer is under way.
-    QString out;
-    while (!out.contains(QLatin1String("32/256 blocks")) && p.state() == QProcess::Running) {
+    QString progress;
+    p.setReadChannel(QProcess::StandardError);
+    while (!progress.contains(QLatin1String("32/256 blocks")) && p.state() == QProcess::Running) {
         p.waitForReadyRead(10000);
-        out += QString::fromUtf8(p.readAllStandardOutput());
+        progress += QString::fromUtf8(p.readAllStandardError());
     }
-    ASSERT_TRUE(out.contains(QLatin1String("32/256 blocks"))) << out.toStdString();
+    ASSERT_TRUE(progress.contains(QLatin1String("32/256 blocks"))) << progress.toStdString();
     ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
     CliText r = Finish(p);
-    r.out.prepend(out);
+    r.err.prepend(progress);
 
     EXPECT_EQ(r.exitCode, 130) << r.out.toStdString();
-    EXPECT_TRUE(r.err.startsWith(QLatin1String("LinkResult 134: the operation was cancelled"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("\nlumaro-cli: LinkResult 134: the operation was cancelled\n"))) << r.err.toStdString();
     const SimCounters c = sim.counters();
     EXPECT_EQ(c.commands[Cmd::EndFirmwareUpgrade], 0);
     EXPECT_LT(c.firmwareBlocks, 256);

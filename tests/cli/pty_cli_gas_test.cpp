@@ -94,8 +94,9 @@ TEST(CliGasLog, ARunThatLostTheDetectorForGoodExitsOne)
             const int before = readings();
             ASSERT_TRUE(cli.WaitUntil([&] { return readings() > before; })) << cli.out().constData();
         }
-        if (c.args.size() == 1)
+        if (c.args.size() == 1) {
             ASSERT_EQ(::kill(pid_t(cli.pid()), SIGINT), 0);
+        }
         const CliResult r = cli.Finish(30000);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.constData();
         if (c.exitCode == 1)

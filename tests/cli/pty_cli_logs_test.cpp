@@ -170,7 +170,7 @@ TEST(CliLogs, EepromDumpAndItsFailures)
     const CliResult unwritable = b.run({"eeprom", "-o", blocked});
     EXPECT_EQ(unwritable.exitCode, 1);
     // Under the operation's name, as the window reports it.
-    EXPECT_TRUE(unwritable.err.startsWith(("EEPROM Read: cannot write " + blocked + ": ").toUtf8()))
+    EXPECT_TRUE(unwritable.err.startsWith(("lumaro-cli: EEPROM Read: cannot write " + blocked + ": ").toUtf8()))
         << unwritable.err.constData();
     EXPECT_TRUE(unwritable.err.contains("The folder does not exist")) << unwritable.err.constData();
     EXPECT_EQ(b.sim.counters().signOffs, 2);

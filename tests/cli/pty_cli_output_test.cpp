@@ -116,14 +116,14 @@ TEST(CliOutput, ControlCharactersInArgumentsCannotForgeAnErrorLine)
     EXPECT_EQ(port.err.count('\n'), 1) << port.err.toStdString();
     EXPECT_TRUE(port.err.contains("/nonexistent/tty\\nLinkResult 0: success")) << port.err.toStdString();
 
-    // An unknown command or option: the first line of the usage error stays one line.
+    // An unknown command or option: the usage error stays one line.
     for (const QStringList& args : {QStringList{"--simulate", "re\rad"}, QStringList{"--bad\x1b[2J", "read"}}) {
         const CliResult r = RunCli(args);
         EXPECT_EQ(r.exitCode, 2);
         const QByteArray first = r.err.left(r.err.indexOf('\n'));
         EXPECT_TRUE(first.startsWith("lumaro-cli: unknown ")) << r.err.toStdString();
         EXPECT_FALSE(first.contains('\r') || first.contains('\x1b')) << r.err.toStdString();
-        EXPECT_TRUE(r.err.mid(first.size()).startsWith("\n\nUsage:")) << r.err.toStdString();
+        EXPECT_EQ(r.err.mid(first.size()), "\n") << r.err.toStdString();
     }
 }
 
@@ -152,20 +152,21 @@ TEST(CliOutput, DetectorTextsCannotSteerTheTerminal)
         QStringList args;
         int exitCode;
         const char* shown;  // the serial number as printed
+        bool asNote;        // on standard error
     };
     const Case cases[] = {
-        {{"info"}, 0, "\"QS\\x1b[2J\\x0aABC\""},
-        {{"read"}, 0, "\"QS\\x1b[2J\\x0aABC\""},
-        {{"upgrade", image}, 1, "Detector: QS\\x1b[2J\\nABC, firmware 2.3, hardware 101\n"},
-        {{"gas-log", "--seconds", "1", "-o", csv}, 0, "Detector QS\\x1b[2J\\nABC, firmware 2.3\n"},
+        {{"info"}, 0, "\"QS\\x1b[2J\\x0aABC\"", false},
+        {{"read"}, 0, "\"QS\\x1b[2J\\x0aABC\"", false},
+        {{"upgrade", image}, 1, "Detector: QS\\x1b[2J\\nABC, firmware 2.3, hardware 101\n", true},
+        {{"gas-log", "--seconds", "1", "-o", csv}, 0, "Detector QS\\x1b[2J\\nABC, firmware 2.3\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliResult r = RunCli(QStringList{"--port", sim.slavePath()} + c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.constData();
-        EXPECT_TRUE(r.out.contains(c.shown)) << r.out.constData();
+        EXPECT_TRUE((c.asNote ? r.err : r.out).contains(c.shown)) << r.out.constData() << r.err.constData();
         EXPECT_FALSE(r.out.contains('\x1b') || r.err.contains('\x1b')) << r.out.constData();
-        EXPECT_FALSE(r.out.contains("\nABC")) << r.out.constData();
+        EXPECT_FALSE(r.out.contains("\nABC") || r.err.contains("\nABC")) << r.out.constData();
     }
 
     QFile file(csv);

@@ -91,7 +91,7 @@ TEST(CliService, HibernateWithYes)
         sim.setFaults(f);
         const CliResult r = RunAgainst(sim, {"hibernate", "--yes"});
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(r.err.startsWith("LinkResult 195: ")) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith("lumaro-cli: LinkResult 195: ")) << r.err.constData();
     }
 }
 
@@ -138,7 +138,7 @@ TEST(CliService, CommandsWithoutQuestions)
 
     // A refusal by the detector is reported under the function's own result.
     const std::pair<QStringList, std::uint8_t> refusals[] = {{{"turn-off"}, 0x1A}, {{"calibrate-start"}, 0x42}};
-    const char* lines[] = {"LinkResult 193: ", "LinkResult 194: "};
+    const char* lines[] = {"lumaro-cli: LinkResult 193: ", "lumaro-cli: LinkResult 194: "};
     for (int i = 0; i < 2; ++i) {
         SimDetector sim(UnpacedSim());
         SimFaults f;
@@ -164,7 +164,7 @@ TEST(CliService, ConfigureFromFile)
     // Another sensor type: 147 and nothing written.
     const CliResult other = RunAgainst(sim, {"configure", WriteFile(dir, "other.bin", bytes)});
     EXPECT_EQ(other.exitCode, 1);
-    EXPECT_TRUE(other.err.startsWith("LinkResult 147: ")) << other.err.constData();
+    EXPECT_TRUE(other.err.startsWith("lumaro-cli: LinkResult 147: ")) << other.err.constData();
     EXPECT_EQ(sim.counters().commands[0x91], 0);
 
     // The same type: written, and what the detector now holds is shown.

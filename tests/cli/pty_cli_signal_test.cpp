@@ -67,7 +67,7 @@ bool Waking(const SimCounters& c, const QByteArray&) { return c.wakeFrames >= 10
 TEST(CliSignals, EndTheStepInFlightSignOffAndGiveTheSignalsStatus)
 {
     const Case cases[] = {
-        {"wake-up of a silent detector", {"info"}, UnpacedSim(), Silent(), Waking, SIGINT, 130, "LinkResult 134: the operation was cancelled", 0},
+        {"wake-up of a silent detector", {"info"}, UnpacedSim(), Silent(), Waking, SIGINT, 130, "lumaro-cli: LinkResult 134: the operation was cancelled", 0},
         {"wake-up of a silent detector", {"event-log"}, UnpacedSim(), Silent(), Waking, SIGTERM, 143, "LinkResult 134", 0},
         {"status log download", {"status-log"}, UnpacedSim(), Slowed({Cmd::ReadBlock}, 40),
          // the two pages' blocks and the first block of the log

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "CliProcess.h"
+#include "RecordFields.h"
 #include "RecordJson.h"
 #include "SimDetector.h"
 #include "SimOptions.h"
@@ -88,7 +89,7 @@ TEST(CliProcess, ReadTextShowsEveryField)
     for (const QString& record : {QStringLiteral("DeviceInfo:"), QStringLiteral("SettingsPage:"),
                                   QStringLiteral("SensorPage:")})
         EXPECT_TRUE(text.contains(record)) << record.toStdString();
-    const int fieldLines = DeviceInfoFields().size() + SettingsPageFields().size() + SensorPageFields().size();
+    const int fieldLines = kDeviceInfoFields.size() + kSettingsPageFields.size() + kSensorPageFields.size();
     EXPECT_EQ(text.count(QStringLiteral("\n  ")), fieldLines);
     for (const char* line : {"\n  SpanGas: +-12\\.3 ppm\n", "\n  UserId: +\"TECH 7\"\n", "\n  FirmwareVersion: +3\\.1\n",
                              "\n  LifeRemaining: +15 Months 7 Days\n", "\n  CalInterval: +30 Days\n",
@@ -109,7 +110,7 @@ TEST(CliProcess, PageReadsAreTriedThreeTimes)
         {2, 0, 4, "", 1},  // two lost replies of the settings page, then both pages
         // The settings page fails three times; after no response the
         // detector is not known to be awake, so there is no sign-off.
-        {3, 1, 3, "LinkResult 162: ", 0},
+        {3, 1, 3, "lumaro-cli: LinkResult 162: ", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failedBlockReads);
@@ -137,7 +138,7 @@ TEST(CliProcess, SimulateInfoAndReadAsTextAndJson)
     const CliResult json = RunCliProcess({"--simulate", "--json", "info"});
     ASSERT_EQ(json.exitCode, 0) << json.err.constData();
     const QJsonObject info = ParseObject(json.out);
-    EXPECT_EQ(info.keys().size(), DeviceInfoFields().size());
+    EXPECT_EQ(info.keys().size(), kDeviceInfoFields.size());
     EXPECT_EQ(info["ModelCode"], 1);
     EXPECT_EQ(info["FirmwareVersion"], 23);
     EXPECT_TRUE(info["SerialNumber"].isString());
@@ -164,7 +165,7 @@ TEST(CliProcess, AnotherModelShowsItsIdentityThenFails)
     const CliResult r = RunCliProcess({"--port", sim.slavePath(), "--json", "info"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(ParseObject(r.out)["ModelCode"], 2);
-    EXPECT_EQ(r.err, "LinkResult 146: the detector is of another model\n");
+    EXPECT_EQ(r.err, "lumaro-cli: LinkResult 146: the detector is of another model\n");
     EXPECT_EQ(sim.counters().signOffs, 1);
 }
 
@@ -185,11 +186,11 @@ TEST(CliProcess, FailedOperationsNameTheirResult)
     SimFaults errorSensorPage;
     errorSensorPage.errorCommands = {0x50};
     const Case cases[] = {
-        {"silent", silent, {"info"}, "LinkResult 160: the detector did not answer the wake-up\n", false, 0},
+        {"silent", silent, {"info"}, "lumaro-cli: LinkResult 160: the detector did not answer the wake-up\n", false, 0},
         {"settings page refused", nakSettingsPage, {"read"},
-         "LinkResult 176: the detector refused the command (NAK)\n", true, 1},
+         "lumaro-cli: LinkResult 176: the detector refused the command (NAK)\n", true, 1},
         {"sensor page error", errorSensorPage, {"read"},
-         "LinkResult 177: the detector answered with an error\n", true, 1},
+         "lumaro-cli: LinkResult 177: the detector answered with an error\n", true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +206,7 @@ TEST(CliProcess, FailedOperationsNameTheirResult)
     }
 }
 
-TEST(CliProcess, BadArgumentsGiveUsageAndStatusTwo)
+TEST(CliProcess, BadArgumentsGiveOneLineAndStatusTwo)
 {
     const QStringList cases[] = {
         {},
@@ -222,7 +223,8 @@ TEST(CliProcess, BadArgumentsGiveUsageAndStatusTwo)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_TRUE(r.err.startsWith("lumaro-cli: ")) << r.err.constData();
-        EXPECT_TRUE(r.err.contains("Usage: lumaro-cli")) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_TRUE(r.err.contains("; see lumaro-cli help")) << r.err.constData();
     }
     const CliResult help = RunCliProcess({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -254,7 +256,7 @@ TEST(CliProcess, PortThatCannotBeOpened)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_FALSE(r.err.isEmpty());
-    EXPECT_FALSE(r.err.startsWith("LinkResult")) << r.err.constData();
+    EXPECT_TRUE(r.err.startsWith("lumaro-cli: /nonexistent/ttyQOR0: ")) << r.err.constData();
     EXPECT_TRUE(r.err.contains("Error: ")) << r.err.constData();
 }
 
@@ -280,8 +282,8 @@ TEST(CliProcess, ReadsADetectorServedByAnotherProgram)
     const QJsonObject got = ParseObject(r.out);
     EXPECT_EQ(got.keys(), (QStringList{"DeviceInfo", "SensorPage", "SettingsPage"}));
     EXPECT_EQ(got["DeviceInfo"].toObject()["ModelCode"], 1);
-    EXPECT_EQ(got["SettingsPage"].toObject().size(), SettingsPageFields().size());
-    EXPECT_EQ(got["SensorPage"].toObject().size(), SensorPageFields().size());
+    EXPECT_EQ(got["SettingsPage"].toObject().size(), kSettingsPageFields.size());
+    EXPECT_EQ(got["SensorPage"].toObject().size(), kSensorPageFields.size());
 }
 #endif
 
@@ -307,6 +309,6 @@ TEST(CliProcess, ChangeSpanShowsTheOldAndTheReadBackValue)
     const CliResult refused = RunCliProcess({"--port", sim.slavePath(), "change-span", "12"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.out.isEmpty());
-    EXPECT_TRUE(refused.err.startsWith("LinkResult 176")) << refused.err.constData();
+    EXPECT_TRUE(refused.err.startsWith("lumaro-cli: LinkResult 176")) << refused.err.constData();
     EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).SpanGas, 0);
 }

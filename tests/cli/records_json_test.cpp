@@ -9,6 +9,7 @@
 
 #include "Languages.h"
 #include "MessageTable.h"
+#include "RecordFields.h"
 #include "RecordJson.h"
 #include "Settings.h"
 
@@ -107,9 +108,9 @@ TEST(RecordJson, EachRecordHasExactlyItsNamedFields)
         int count;
     };
     const Case cases[] = {
-        {DeviceInfoJson(k.info), DeviceInfoFields(), 5},
-        {SettingsPageJson(k.settings), SettingsPageFields(), 15},
-        {SensorPageJson(k.sensor), SensorPageFields(), 15},
+        {DeviceInfoJson(k.info), kDeviceInfoFields, 5},
+        {SettingsPageJson(k.settings), kSettingsPageFields, 15},
+        {SensorPageJson(k.sensor), kSensorPageFields, 15},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.fields.size(), c.count);
@@ -175,9 +176,9 @@ TEST_F(ReadableText, FieldsInLayoutOrderWithTheirValuesAsTheWindowShowsThem)
     const struct {
         const char* record;
         const QStringList& fields;
-    } records[] = {{"DeviceInfo", DeviceInfoFields()},
-                   {"SettingsPage", SettingsPageFields()},
-                   {"SensorPage", SensorPageFields()}};
+    } records[] = {{"DeviceInfo", kDeviceInfoFields},
+                   {"SettingsPage", kSettingsPageFields},
+                   {"SensorPage", kSensorPageFields}};
     for (const auto& r : records) {
         QStringList names;
         for (const auto& field : Block(text, r.record))

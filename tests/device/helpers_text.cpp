@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -118,14 +117,13 @@ TEST(Formatters, LifeTimeUsesTimeWords)
     EXPECT_EQ(FormatLifeTime(0), "1 ");
 }
 
-TEST(Formatters, DurationAndCommas)
+TEST(Formatters, Duration)
 {
     EXPECT_EQ(FormatDuration(3725), "1:02:05");
     EXPECT_EQ(FormatDuration(0), "0:00:00");
     EXPECT_EQ(FormatDuration(-5), "0:00:00");
     EXPECT_EQ(FormatDuration(360000), "100:00:00");
     EXPECT_EQ(FormatDuration(59), "0:00:59");
-    EXPECT_EQ(CommaToPoint("1,5;2,25"), "1.5;2.25");
 }
 
 TEST(EscapeControlCharacters, NoLineBreakSurvives)
@@ -146,19 +144,6 @@ TEST(EscapeControlCharacters, NoLineBreakSurvives)
         EXPECT_EQ(EscapeControlCharacters(c.in), c.out) << c.in.toStdString();
         EXPECT_FALSE(EscapeControlCharacters(c.in).contains(QChar('\n')));
     }
-}
-
-TEST(WriteTextLine, AppendsCrLfAndReportsShortWrites)
-{
-    QByteArray data("head");
-    QBuffer buffer(&data);
-    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite | QIODevice::Append));
-    EXPECT_TRUE(WriteTextLine(buffer, QByteArray("a,\xE4", 3)));
-    EXPECT_TRUE(WriteTextLine(buffer, QByteArray()));
-    EXPECT_EQ(data, QByteArray("heada,\xE4\r\n\r\n", 11));
-
-    QBuffer closed;  // not open: the write fails and says so
-    EXPECT_FALSE(WriteTextLine(closed, "x"));
 }
 
 TEST(DelaySeconds, KeepsHandlingEventsOnTheAppThreadAndSleepsElsewhere)

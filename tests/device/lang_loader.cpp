@@ -23,6 +23,9 @@
 
 namespace {
 
+// The euro sign as the CSV files write it: tells the code page in use.
+QByteArray EuroInFiles() { return EncodeForFiles(QString::fromUtf8("\xE2\x82\xAC")); }
+
 TEST(ExpandMacros, Rules)
 {
     struct Case {
@@ -140,7 +143,7 @@ TEST_F(LanguageTest, LoadsTextsAndMenuCaptions)
     EXPECT_EQ(MessageText(54), QString("Schließen"));
     EXPECT_EQ(MessageText(408), QString("„Gerät lesen“ €"));
     EXPECT_EQ(LanguageMenuCaptions(), QStringList({"Englisch", ""}));
-    EXPECT_EQ(CurrentCodePage(), 1252);
+    EXPECT_EQ(EuroInFiles(), QByteArray("\x80"));  // Windows-1252
 }
 
 TEST_F(LanguageTest, AFileThatCannotBeReadGivesTheBuiltInEnglishAndSaysWhy)
@@ -303,8 +306,8 @@ TEST_F(LanguageTest, FileEncodings)
         LanguageLoadResult r = LoadMessageTable(int(i));
         EXPECT_TRUE(r.error.isEmpty()) << cases[i].name << ": " << r.error.toStdString();
         EXPECT_EQ(MessageText(1), cases[i].expected) << cases[i].name;
-        EXPECT_EQ(CurrentCodePage(), cases[i].codePage) << cases[i].name;
-        EXPECT_EQ(DecodeFromFiles(EncodeForFiles(cases[i].expected)), cases[i].expected) << cases[i].name;
+        // The CSV files take the code page the file declares.
+        EXPECT_EQ(EuroInFiles(), QByteArray(cases[i].codePage == 1251 ? "\x88" : "\x80")) << cases[i].name;
     }
     if (haveCyrillic) {
         LoadMessageTable(3);
@@ -321,15 +324,14 @@ TEST_F(LanguageTest, UnknownCodePageIsReported)
     EXPECT_TRUE(r.fileFound);
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_EQ(MessageText(1), QString("été"));
-    EXPECT_EQ(CurrentCodePage(), 1252);
+    EXPECT_EQ(EuroInFiles(), QByteArray("\x80"));  // Windows-1252
 }
 
 TEST_F(LanguageTest, FilesForCsvUseTheCodePage)
 {
     installTwo();
     LoadMessageTable(1);
-    EXPECT_EQ(EncodeForFiles(QString("Größe € Ω")), QByteArray("Gr\xF6\xDF" "e \x80 ?"));
-    EXPECT_EQ(DecodeFromFiles(QByteArray("\x84" "a\x93")), QString("„a“"));
+    EXPECT_EQ(EncodeForFiles(QString("Größe € Ω „a“")), QByteArray("Gr\xF6\xDF" "e \x80 ? \x84" "a\x93"));
 }
 
 TEST_F(LanguageTest, LanguageChoiceIsWrittenToTheSettingsFile)
@@ -370,7 +372,8 @@ std::vector<int> TextsInUse()
         {35, 54},   {56, 58},   {62, 62},   {64, 66},   {101, 103}, {203, 216}, {218, 218}, {220, 225},
         {229, 229}, {232, 233}, {235, 235}, {237, 237}, {239, 239}, {242, 249}, {255, 255}, {257, 257},
         {259, 271}, {287, 290}, {305, 322}, {327, 339}, {403, 404}, {406, 408}, {410, 411}, {413, 414},
-        {417, 423}, {426, 427}, {451, 468}, {471, 474}, {476, 504}, {561, 568},
+        {417, 423}, {426, 427}, {451, 468}, {471, 474}, {476, 504}, {545, 568},
+        {569, 588},
     };
     std::vector<int> out;
     for (auto [a, b] : ranges)
@@ -407,7 +410,7 @@ TEST_F(ShippedLanguageTest, EveryTextInUseIsPresentInEveryLanguage)
         LanguageLoadResult r = LoadMessageTable(i);
         ASSERT_TRUE(r.fileFound) << name;
         EXPECT_TRUE(r.error.isEmpty()) << name << ": " << r.error.toStdString();
-        EXPECT_EQ(CurrentCodePage(), 1252) << name;
+        EXPECT_EQ(EuroInFiles(), QByteArray("\x80")) << name;  // Windows-1252
         for (int n : TextsInUse()) EXPECT_FALSE(MessageText(n).trimmed().isEmpty()) << name << " text " << n;
         for (int n : kCsvTexts) EXPECT_FALSE(MessageText(n).contains(',')) << name << " text " << n;
         for (const QString& caption : LanguageMenuCaptions()) EXPECT_FALSE(caption.isEmpty()) << name;
@@ -425,10 +428,12 @@ TEST_F(ShippedLanguageTest, MacrosInTheFilesAreKnownOnes)
     for (const RLangList& l : LanguageList) {
         ProfileFile file(LanguageFilePath(l.Name));
         ASSERT_TRUE(file.load());
-        for (const auto& [key, value] : file.sectionEntries("Data"))
+        for (const QByteArray& line : file.sectionLines("Data")) {
+            const QByteArray value = line.mid(line.indexOf('=') + 1);
             for (qsizetype at = value.indexOf('%'); at >= 0; at = value.indexOf('%', at + 1))
                 EXPECT_TRUE(at + 1 < value.size() && QByteArray("ABCDZ").contains(value[at + 1]))
-                    << l.Name.toStdString() << " text " << key.toStdString();
+                    << l.Name.toStdString() << " text " << line.left(line.indexOf('=')).toStdString();
+        }
     }
 }
 

@@ -266,15 +266,6 @@ TEST(Records, ModelCheckAndStampLimit)
         EXPECT_EQ(StampLimit(c.flags), c.limit) << "flags " << int(c.flags);
 }
 
-TEST(Records, SwapBytes)
-{
-    EXPECT_EQ(SwapBytes16(0x1234), 0x3412);
-    EXPECT_EQ(SwapBytes16(0xFF00), 0x00FF);
-    EXPECT_EQ(SwapBytes32(0x12345678u), 0x78563412u);
-    EXPECT_EQ(SwapBytes32(0x03C26700u), 0x0067C203u);
-    EXPECT_EQ(SwapBytes32(SwapBytes32(0xA1B2C3D4u)), 0xA1B2C3D4u);
-}
-
 TEST(Crc16, XmodemCheckValueAndIncrementalUse)
 {
     const char* check = "123456789";

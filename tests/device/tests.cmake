@@ -1,2 +1,6 @@
 # The language loader's own tests, with the installed language files.
-lumaro_tests_with_languages(device "lang_*.cpp" LUMARO_LANG_DIR="${CMAKE_SOURCE_DIR}/lang/Language")
+file(GLOB lang_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/device/lang_*.cpp)
+foreach(src ${lang_tests})
+  get_filename_component(name ${src} NAME_WE)
+  target_compile_definitions(test_device_${name} PRIVATE LUMARO_LANG_DIR="${CMAKE_SOURCE_DIR}/lang/Language")
+endforeach()

@@ -9,6 +9,7 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core SerialPort)
 add_compile_options(-Wall -Wextra -Wno-address-of-packed-member
   -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
+add_compile_definitions(LUMARO_VERSION="${PROJECT_VERSION}")
 add_subdirectory(device)
 add_subdirectory(link)
 add_subdirectory(sim)

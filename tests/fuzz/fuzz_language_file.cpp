@@ -1,4 +1,4 @@
-// The language loader. Input: the bytes of a language file, installed as the
+// The language loader (device/Languages). Input: the bytes of a language file, installed as the
 // only language of the language index file.
 //
 // Properties: the file loads (no fallback to the built-in texts); no text
@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (plain && asciiReadsAsIs)
             FUZZ_CHECK(text == QString::fromLatin1(*raw), "text " + std::to_string(n) + " of plain ASCII reads as it stands");
     }
-    if (CurrentCodePage() == 1252) {
+    if (codePage == 1252) {
         const QByteArray sample = bytes.left(256);
-        FUZZ_CHECK(EncodeForFiles(DecodeFromFiles(sample)) == sample, "every byte reads and writes back in Windows-1252");
+        FUZZ_CHECK(EncodeForFiles(DecodeWindows1252(sample)) == sample, "every byte reads and writes back in Windows-1252");
     }
     return 0;
 }

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The fields each record names, as checked one by one below.
+constexpr qsizetype kDeviceInfoFields = 5, kSettingsPageFields = 15, kSensorPageFields = 15;
+
 void Number(const QJsonObject& o, const char* name, double want)
 {
     const QJsonValue v = o.value(QLatin1String(name));
@@ -83,8 +86,8 @@ void CheckJson(const DeviceInfo& info, const SettingsPage& s, const SensorPage& 
     Number(n, "LastBumpStamp", p.LastBumpStamp);
     Number(n, "Tau", p.Tau);
 
-    FUZZ_CHECK(i.keys().size() == DeviceInfoFields().size() && o.keys().size() == SettingsPageFields().size() &&
-                   n.keys().size() == SensorPageFields().size(),
+    FUZZ_CHECK(i.keys().size() == kDeviceInfoFields && o.keys().size() == kSettingsPageFields &&
+                   n.keys().size() == kSensorPageFields,
                "each record has its fields and no others");
 }
 
@@ -96,7 +99,7 @@ void CheckText(const DeviceInfo& info, const SettingsPage& s, const SensorPage& 
         FUZZ_CHECK(u == '\n' || !(u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029),
                    "the text holds no control character: " + Show(text));
     }
-    const qsizetype fields = DeviceInfoFields().size() + SettingsPageFields().size() + SensorPageFields().size();
+    const qsizetype fields = kDeviceInfoFields + kSettingsPageFields + kSensorPageFields;
     FUZZ_CHECK(text.count(QLatin1Char('\n')) == fields + 3, "one line per field and per record name");
 }
 

@@ -254,6 +254,8 @@ void CliArgs()
         {"logo_after_end", {"--simulate", "--", "logo", "-HALVEX-"}},
         {"change_span", {"--port=/dev/ttyUSB1", "change-span", "25.5"}},
         {"calibrate_zero", {"calibrate", "--zero", "--help"}},
+        {"help_topic", {"help", "gas-log"}},
+        {"quiet_json_info", {"-q", "--json", "info", "--port=/dev/ttyUSB0"}},
     };
     for (const auto& [name, arguments] : lines)
         Write("cli-args", name, arguments.join('\0'));

@@ -64,7 +64,7 @@ TEST(BridgeSearch, PortNameValues)
     // The number after "COM"; a value that is not a number, or beyond a byte, yields no port.
     const std::pair<const char*, int> cases[] = {{"COM1", 1},   {"COM255", 255}, {"COM256", 0}, {"COMx", 0},
                                                  {"COM", 0},    {"CO", 0},       {"COM1a", 0},  {"COM-1", 0},
-                                                 {"LPT9", 9}};
+                                                 {"LPT9", 9},   {"", 0}};
     for (const auto& [value, port] : cases) {
         FakeBridgeGuard g;
         g.layer->devices = {{0x10C4, 0xEA60, ProductString("0001")}};
@@ -72,11 +72,6 @@ TEST(BridgeSearch, PortNameValues)
         EXPECT_EQ(FindBridgePorts(), port ? 0 : 255) << value;
         EXPECT_EQ(BridgePorts.snapshot(), port ? Ports{std::uint8_t(port)} : Ports{}) << value;
     }
-    FakeBridgeGuard g;
-    g.layer->portNames[QStringLiteral("K")] = PortValue("COM300");
-    EXPECT_EQ(PortNumberFromRegistry(QStringLiteral("K")), 300);
-    g.layer->portNames[QStringLiteral("K")] = QByteArray();
-    EXPECT_EQ(PortNumberFromRegistry(QStringLiteral("K")), 0);
 }
 
 TEST(BridgeSearch, LibraryStatusPassesThrough)

@@ -47,7 +47,7 @@ struct LoggerSession {
             }
         };
         LoggerStartData start;
-        EXPECT_EQ(ReadLoggerStart(link, start), 0);
+        EXPECT_EQ(ReadLoggerStart(link, ctx, start), 0);
         calibration.Reset(start.sensor);
     }
     static SimDetector::Options quick()
@@ -146,6 +146,32 @@ TEST(GasLoggerRun, WakeUpIsRetriedEveryThreeSeconds)
     s.run();
     // Read at 0; no answer at 1; wake-up fails at 2; retried at 5, then read.
     EXPECT_EQ(SecondsOf(s.readings), (std::vector<double>{0, 5}));
+}
+
+TEST(GasLoggerRun, AFirstWakeUpWithoutAnswerIsRetriedOnTheOpenPort)
+{
+    LoggerSession s;
+    // The run's own wake-up gets no answer; the loop wakes the detector
+    // again on the port it keeps open, and reads at once.
+    SimFaults silent;
+    silent.silent = true;
+    s.sim.setFaults(silent);
+    bool first = true;
+    s.link.OnTrace = [&](TComSGD*, const QString& text, const QDateTime&) {
+        if (first && text.startsWith(QStringLiteral("[CHECK TIME]"))) {
+            first = false;
+            s.sim.setFaults(SimFaults{});
+        }
+    };
+    s.onReading = [&s](const GasReading&) {
+        if (s.readings.size() == 2)
+            s.ctx.RequestCancel();
+    };
+    const LoggerRunEnd end = s.run();
+    EXPECT_FALSE(end.fatal);
+    EXPECT_EQ(end.lastResult, 0);
+    EXPECT_EQ(SecondsOf(s.readings), (std::vector<double>{0, 1}));
+    EXPECT_FALSE(s.link.Port().isOpen());
 }
 
 TEST(GasLoggerRun, NoBridgeIsFatal)

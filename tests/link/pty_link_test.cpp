@@ -128,8 +128,11 @@ TEST(PtyLink, DetectorRefusalsAndSilence)
     EXPECT_EQ(c.link.ReadSensorPage(sensor), 177);
     EXPECT_EQ(c.link.ReadDeviceInfo(info), 162);
     c.faults([](SimFaults& f) { f.wrongEcho = true; });
+    QString readTrace;
+    c.link.OnTrace = [&](TComSGD*, const QString& t, const QDateTime&) { readTrace = t; };
     EXPECT_EQ(c.link.ReadDeviceInfo(info), 177);
-    EXPECT_TRUE(c.link.ReadTrace.startsWith(QStringLiteral("[READ] ERROR_RET:")));
+    c.link.OnTrace = {};
+    EXPECT_TRUE(readTrace.startsWith(QStringLiteral("[READ] ERROR_RET:")));
 }
 
 TEST(PtyLink, EepromDumpRetriesEachBlock)
@@ -246,6 +249,46 @@ TEST(PtyLink, ConnectTriesEveryBridgeInOrder)
         EXPECT_EQ(link.ReadDeviceInfo(info), 0);
         link.Disconnect(0);
         EXPECT_EQ(b.live.counters().signOffs, 1);
+    }
+}
+
+// A bridge that cannot be opened (another program holds it) is passed over;
+// when no other one answers, its error is what Connect reports, unless the
+// operation was cancelled.
+TEST(PtyLink, ConnectSkipsABridgeThatCannotBeOpened)
+{
+    enum class Second { Answers, Silent, Cancelled };
+    for (const Second second : {Second::Answers, Second::Silent, Second::Cancelled}) {
+        SCOPED_TRACE(int(second));
+        TwoBridges b;
+        if (second != Second::Answers)
+            b.live.setFaults([] { SimFaults f; f.silent = true; return f; }());
+        TComSGD holder;  // keeps the first bridge's port busy
+        holder.OpenPort(3);
+        RememberedPort = 0;
+        TComSGD link;
+        if (second == Second::Answers) {
+            ASSERT_EQ(link.Connect(RememberedPort, 0.3f), 0);
+            EXPECT_EQ(RememberedPort, 7);
+            link.Disconnect(0);
+            EXPECT_EQ(b.live.counters().signOffs, 1);
+        } else if (second == Second::Silent) {
+            try {
+                link.Connect(RememberedPort, 0.1f);
+                ADD_FAILURE() << "no PortError";
+            } catch (const PortError& e) {
+                EXPECT_EQ(e.kind(), ErrorKind::Busy);
+                EXPECT_EQ(e.where(), b.silent.slavePath());
+            }
+            EXPECT_GT(b.live.counters().wakeFrames, 20);  // the second bridge was woken all the same
+            EXPECT_FALSE(link.Port().isOpen());
+            EXPECT_EQ(RememberedPort, 0);
+        } else {
+            link.SetCancelCheck([] { return true; });
+            EXPECT_EQ(link.Connect(RememberedPort, 5.0f), LR::Cancelled);
+            EXPECT_FALSE(link.Port().isOpen());
+        }
+        EXPECT_EQ(b.silent.counters().wakeFrames, 0);
     }
 }
 

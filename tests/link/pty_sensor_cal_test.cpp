@@ -21,6 +21,7 @@ struct Detector {
     SimDetector sim;
     TComSGD link;
     FakeBridgeGuard guard;
+    DirectOperationContext ctx;
 
     Detector() : sim([] {
         SimDetector::Options o;
@@ -93,19 +94,19 @@ TEST_F(SensorCalLink, CheckWritesTheSpanGasOnlyWhenItDiffers)
 {
     Detector d;
     const SensorPage before = d.page();
-    CalibrationCheck same = CheckDetectorForCalibration(d.link, before.SensorCode, before.SpanGas);
+    CalibrationCheck same = CheckDetectorForCalibration(d.link, d.ctx, before.SensorCode, before.SpanGas);
     EXPECT_EQ(same.result, 0);
     EXPECT_FALSE(CalibrationCheckMessage(same));
     EXPECT_EQ(d.sim.counters().commands[0x90], 0);  // nothing written
 
-    CalibrationCheck changed = CheckDetectorForCalibration(d.link, before.SensorCode, 180);
+    CalibrationCheck changed = CheckDetectorForCalibration(d.link, d.ctx, before.SensorCode, 180);
     EXPECT_EQ(changed.result, 0);
     EXPECT_EQ(d.page().SpanGas, 180);
     EXPECT_EQ(d.sim.counters().commands[0x90], 1);
     EXPECT_EQ(EncodeSensorPage(d.page())[22], EncodeSensorPage(before)[22]);  // beyond the 22 bytes: kept
 
     // Another sensor on the detector: nothing written, the calibration may not start.
-    CalibrationCheck other = CheckDetectorForCalibration(d.link, 4, 250);
+    CalibrationCheck other = CheckDetectorForCalibration(d.link, d.ctx, 4, 250);
     EXPECT_EQ(other.result, 0);
     EXPECT_TRUE(other.sensorChanged);
     EXPECT_EQ(d.page().SpanGas, 180);
@@ -117,7 +118,7 @@ TEST_F(SensorCalLink, CheckMessagesForFailures)
 {
     Detector d;
     d.sim.withState([](SimState& s) { s.info.ModelCode = 2; });
-    CalibrationCheck wrongModel = CheckDetectorForCalibration(d.link, 1, 250);
+    CalibrationCheck wrongModel = CheckDetectorForCalibration(d.link, d.ctx, 1, 250);
     EXPECT_EQ(wrongModel.result, LR::WrongModel);
     EXPECT_EQ(CalibrationCheckMessage(wrongModel)->text, "t474");
     EXPECT_EQ(CalibrationCheckMessage(wrongModel)->caption, "t403");
@@ -125,7 +126,7 @@ TEST_F(SensorCalLink, CheckMessagesForFailures)
     SimFaults silent;
     silent.silent = true;
     d.sim.setFaults(silent);
-    const CalibrationCheck none = CheckDetectorForCalibration(d.link, 1, 250);
+    const CalibrationCheck none = CheckDetectorForCalibration(d.link, d.ctx, 1, 250);
     EXPECT_EQ(none.result, LR::NoWakeUp);
     EXPECT_EQ(CalibrationCheckMessage(none)->text, "t467\rt488");
 
@@ -133,7 +134,7 @@ TEST_F(SensorCalLink, CheckMessagesForFailures)
     ClearExtraBridgePorts();
     AddExtraBridgePort("/nonexistent/port");
     SetOnlyExtraBridgePorts(true);
-    const CalibrationCheck port = CheckDetectorForCalibration(d.link, 1, 250);
+    const CalibrationCheck port = CheckDetectorForCalibration(d.link, d.ctx, 1, 250);
     EXPECT_EQ(port.result, LR::PortError);
     EXPECT_FALSE(port.platformError.isEmpty());
     EXPECT_TRUE(CalibrationCheckMessage(port)->text.startsWith("t467\rt488\r"));

@@ -57,7 +57,7 @@ TEST(ServiceFunctions, TurnOffEndsWithoutSignOffUnlessItFailed)
 {
     {
         Bench b;
-        EXPECT_EQ(WithConnection(b.link, [](TComSGD& l) { return TurnOff(l, {}); }), 0);
+        EXPECT_EQ(RunDeviceOperation(b.link, Operations::TurnOff, [](TComSGD& l) { return TurnOff(l, {}); }), 0);
         EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x1A}));
         EXPECT_EQ(b.sim.state().lastPowerMode, 0x1A);
         EXPECT_EQ(b.signOffs(), 0);
@@ -69,7 +69,7 @@ TEST(ServiceFunctions, TurnOffEndsWithoutSignOffUnlessItFailed)
         SimFaults f;
         f.errorCommands = {0x1A};
         b.faults(f);
-        const LinkResult r = WithConnection(b.link, [](TComSGD& l) { return TurnOff(l, {}); });
+        const LinkResult r = RunDeviceOperation(b.link, Operations::TurnOff, [](TComSGD& l) { return TurnOff(l, {}); });
         EXPECT_EQ(r, 177);
         EXPECT_EQ(TurnOffReportResult(r), 193);
         EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x1A, 0xE3}));
@@ -79,7 +79,7 @@ TEST(ServiceFunctions, TurnOffEndsWithoutSignOffUnlessItFailed)
         SimDetector::Options o = Unpaced();
         o.modelCode = 2;
         Bench b(o);
-        EXPECT_EQ(WithConnection(b.link, [](TComSGD& l) { return TurnOff(l, {}); }), 146);
+        EXPECT_EQ(RunDeviceOperation(b.link, Operations::TurnOff, [](TComSGD& l) { return TurnOff(l, {}); }), 146);
         EXPECT_EQ(b.commands(), (Cmds{0xA0, 0xE3}));
     }
 }
@@ -90,7 +90,9 @@ TEST(ServiceFunctions, OutputTestsSendTheirCodesWithoutIdentifying)
         SCOPED_TRACE(tag);
         Bench b;
         NoWaitContext ctx;
-        EXPECT_EQ(WithConnection(b.link, [&](TComSGD& l) { return TestOutputAndHold(l, ctx, OutputTestCode(tag)); }), 0);
+        EXPECT_EQ(RunDeviceOperation(b.link, Operations::OutputTest,
+                                     [&](TComSGD& l) { return TestOutputAndHold(l, ctx, OutputTestCode(tag)); }),
+                  0);
         if (tag <= 4) {
             EXPECT_EQ(b.commands(), (Cmds{0x30, 0xE3}));
             EXPECT_EQ(std::uint8_t(b.request(0)[1]), OutputTestCode(tag));
@@ -105,7 +107,7 @@ TEST(ServiceFunctions, OutputTestHoldsTheLinkOpenAfterTheCommand)
     Bench b;
     DirectOperationContext ctx;
     std::chrono::steady_clock::time_point accepted, closed;
-    WithConnection(b.link, [&](TComSGD& l) {
+    RunDeviceOperation(b.link, Operations::OutputTest, [&](TComSGD& l) {
         const LinkResult r = l.TestOutput(OutputTestCode(1));
         accepted = std::chrono::steady_clock::now();
         EXPECT_EQ(r, 0);
@@ -124,7 +126,9 @@ TEST(ServiceFunctions, OutputTestHoldsTheLinkOpenAfterTheCommand)
     refused.faults(f);
     DirectOperationContext waiting;
     const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(WithConnection(refused.link, [&](TComSGD& l) { return TestOutputAndHold(l, waiting, 16); }), 176);
+    EXPECT_EQ(RunDeviceOperation(refused.link, Operations::OutputTest,
+                                 [&](TComSGD& l) { return TestOutputAndHold(l, waiting, 16); }),
+              176);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, kOutputTestHold);
     EXPECT_EQ(refused.signOffs(), 1);
 }
@@ -139,7 +143,8 @@ TEST(ServiceFunctions, LogoIsWrittenPaddedAndCommitted)
     for (const auto& [text, sent] : cases) {
         SCOPED_TRACE(text.constData());
         Bench b;
-        EXPECT_EQ(WithConnection(b.link, [&](TComSGD& l) { return WriteAndCommitLogo(l, text); }), 0);
+        EXPECT_EQ(
+            RunDeviceOperation(b.link, Operations::Logo, [&](TComSGD& l) { return WriteAndCommitLogo(l, text); }), 0);
         EXPECT_EQ(b.commands(), (Cmds{0x72, 0, 0xA1, 0xE3}));
         EXPECT_EQ(b.request(1).left(16), sent);
         const SettingsPage page = SettingsPageFromWire(b.sim.state().settingsWire);
@@ -151,7 +156,9 @@ TEST(ServiceFunctions, CalibrationStartAndLogResetIdentifyFirst)
 {
     {
         Bench b;
-        EXPECT_EQ(WithConnection(b.link, [](TComSGD& l) { return StartCalibration(l, {}); }), 0);
+        EXPECT_EQ(RunDeviceOperation(b.link, Operations::CalibrationStart,
+                                     [](TComSGD& l) { return StartCalibration(l, {}); }),
+                  0);
         EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x50, 0x42, 0xE3}));
         EXPECT_TRUE(b.sim.state().calibrationRunning);
     }
@@ -160,13 +167,14 @@ TEST(ServiceFunctions, CalibrationStartAndLogResetIdentifyFirst)
         SimFaults f;
         f.errorCommands = {0x42};
         b.faults(f);
-        const LinkResult r = WithConnection(b.link, [](TComSGD& l) { return StartCalibration(l, {}); });
+        const LinkResult r =
+            RunDeviceOperation(b.link, Operations::CalibrationStart, [](TComSGD& l) { return StartCalibration(l, {}); });
         EXPECT_EQ(CalibrationReportResult(r), 194);
         EXPECT_EQ(b.signOffs(), 1);  // the detector answered, so it signs off
     }
     {
         Bench b;
-        EXPECT_EQ(WithConnection(b.link, [](TComSGD& l) { return ResetAllLogs(l, {}); }), 0);
+        EXPECT_EQ(RunDeviceOperation(b.link, Operations::LogReset, [](TComSGD& l) { return ResetAllLogs(l, {}); }), 0);
         EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x60, 0xE3}));
         EXPECT_EQ(std::uint8_t(b.request(1)[1]), 1);
         const SimState s = b.sim.state();
@@ -189,7 +197,7 @@ struct HibernateRun {
     {
         HibernateFlow flow;
         flow.runPhase = [this](HibernatePhase phase, const std::function<LinkResult(TComSGD&)>& commands) {
-            LinkResult r = WithConnection(bench.link, commands);
+            LinkResult r = RunDeviceOperation(bench.link, HibernatePhaseOperation(phase), commands);
             if (phase == HibernatePhase::PowerMode)
                 r = HibernateReportResult(r);
             reported.emplace_back(phase, r);
@@ -374,13 +382,12 @@ TEST(ConfigureFromFile, AFailedReReadIsTheResult)
     // whose long reply then never comes.
     int reads = 0;
     ConfigureHooks hooks = run.hooks();
-    hooks.identify = [&](TComSGD& l, DeviceInfo& info) {
+    hooks.display.clear = [&] {
         if (++reads == 3) {
             SimFaults f;
             f.nakCommands = {0xA0};
             b.faults(f);
         }
-        return IdentifyModel(l, info);
     };
     EXPECT_EQ(ConfigureFromFile(b.link, ctx, DistinctConfigImage(detector.Sensor.SensorCode), hooks), 162);
     EXPECT_EQ(SensorPageFromWire(b.sim.state().sensorWire).HighAlarm, 222);  // written

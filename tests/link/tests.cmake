@@ -1,2 +1,6 @@
 # The log file tests compare with files written in the shipped English texts.
-lumaro_tests_with_languages(link "pty_log_*.cpp" LUMARO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/link/data")
+file(GLOB log_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/link/pty_log_*.cpp)
+foreach(src ${log_tests})
+  get_filename_component(name ${src} NAME_WE)
+  target_compile_definitions(test_link_${name} PRIVATE LUMARO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/link/data")
+endforeach()

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "CommandCodes.h"
 #include "SGDComms.h"
 #include "ScriptedPort.h"
 
@@ -56,11 +57,10 @@ TEST_P(ExchangeTable, ClassifiesReplyAndTracesIt)
     f.replyWith(chunks);
 
     EXPECT_EQ(f.link.SendCommand(c.command, 0, c.replyLength, 0.1f), c.result);
-    EXPECT_EQ(f.link.ReadTrace.toStdString(), c.readTrace);
     // The observer gets the request trace, then the reply trace.
     ASSERT_EQ(f.traces.size(), 2u);
     EXPECT_TRUE(f.traces[0].startsWith(QStringLiteral("[SEND] ")));
-    EXPECT_EQ(f.traces[1], f.link.ReadTrace);
+    EXPECT_EQ(f.traces[1].toStdString(), c.readTrace);
 }
 
 const ExchangeCase kExchangeCases[] = {
@@ -81,6 +81,17 @@ const ExchangeCase kExchangeCases[] = {
     {"DataBadCheck", 0xA0, 4, {"A0010200"}, 178, "[READ] CRCERROR:A0 01 02 00 "},
     {"NoEchoRule", 0x5F, 3, {"5F002D"}, 177, "[READ] UNKNOWN:5F 00 2D "},
     {"ChannelEcho", 0x22, 3, {"2200E0"}, 0, "[READ] DATA:22 00 E0 "},
+    // Valid status pairs in front of a data reply are late answers to earlier
+    // frames: set aside, traced, and the reply is examined from its echo.
+    {"StaleAckBeforeData", 0xA0, 4, {"EAB5", "A001021D"}, 0, "[READ] DATA:EA B5 A0 01 02 1D "},
+    {"StalePairsSplitBeforeData", 0xA0, 4, {"EA", "B5EBB6E2", "950007A0", "01021D"}, 0,
+     "[READ] DATA:EA B5 EB B6 E2 95 00 07 A0 01 02 1D "},
+    {"StaleAckBeforeDataWithBadCheck", 0xA0, 4, {"EAB5A0010200"}, 178, "[READ] CRCERROR:EA B5 A0 01 02 00 "},
+    {"StaleAckBeforeWrongEcho", 0xA0, 4, {"EAB5A101023D"}, 177, "[READ] ERROR_RET:EA B5 A1 01 02 3D "},
+    {"InvalidPairBeforeDataIsExamined", 0xA0, 4, {"EA00A001021D"}, 178, "[READ] CRCERROR:EA 00 A0 01 02 1D "},
+    {"OnlyStalePairsIsNoResponse", 0xA0, 4, {"EAB5EAB5"}, 162, "[READ] EA B5 EA B5 "},
+    // A status reply is taken by position: the first pair decides.
+    {"TwoPairsForAStatusReply", 0x5F, 2, {"EBB6EAB5"}, 176, "[READ] NAK:EB B6 EA B5 "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, ExchangeTable, ::testing::ValuesIn(kExchangeCases),
@@ -101,12 +112,28 @@ TEST(Exchange, BlockReplyNeedsEcho81)
     Fixture f;
     f.replyWith({BlockReply(0x81, 0x33).left(50), BlockReply(0x81, 0x33).mid(50)});
     EXPECT_EQ(f.link.SendCommand(0x80, 0, 131, 0.1f), 0);
-    EXPECT_TRUE(f.link.ReadTrace.startsWith(QStringLiteral("[READ] DATA:81 00 33 ")));
-    EXPECT_EQ(f.link.RxCount, 131);
+    EXPECT_TRUE(f.traces.back().startsWith(QStringLiteral("[READ] DATA:81 00 33 ")));
+    ASSERT_EQ(f.link.ReplyBytes().size(), 131u);
+    EXPECT_EQ(f.link.ReplyBytes()[0], 0x81);
+    EXPECT_EQ(f.link.ReplyBytes()[Reply::BlockDataOffset], 0x33);
 
     f.replyWith({BlockReply(0x80, 0x33)});
     EXPECT_EQ(f.link.SendCommand(0x80, 0, 131, 0.1f), 177);
-    EXPECT_TRUE(f.link.ReadTrace.startsWith(QStringLiteral("[READ] ERROR_RET:80 00 33 ")));
+    EXPECT_TRUE(f.traces.back().startsWith(QStringLiteral("[READ] ERROR_RET:80 00 33 ")));
+}
+
+// Callers read a reply at fixed offsets: the pairs set aside in front of it
+// are not left in the buffer.
+TEST(Exchange, ReplyBehindStalePairsStartsTheBuffer)
+{
+    Fixture f;
+    f.replyWith({Hex("EAB5E295"), BlockReply(0x81, 0x33)});
+    EXPECT_EQ(f.link.SendCommand(0x80, 0, 131, 0.1f), 0);
+    const auto reply = f.link.ReplyBytes();
+    ASSERT_EQ(reply.size(), 131u);
+    EXPECT_EQ(reply[0], 0x81);
+    EXPECT_EQ(reply[2], 0x33);
+    EXPECT_TRUE(f.traces.back().startsWith(QStringLiteral("[READ] DATA:EA B5 E2 95 81 00 33 ")));
 }
 
 TEST(Exchange, FramesOnTheWire)
@@ -119,8 +146,8 @@ TEST(Exchange, FramesOnTheWire)
     const std::uint8_t payload[] = {1, 2, 3};
     EXPECT_EQ(f.link.SendFrame(0x91, 0x07, payload, 3, 2, 0.1f), 0);
     EXPECT_EQ(f.port->writtenHex(), (std::vector<std::string>{"E2 95", "5F 00 2D", "91 07 01 02 03 22"}));
-    EXPECT_EQ(f.link.TxLength, 6);
-    EXPECT_EQ(f.link.SendTrace, QStringLiteral("[SEND] 91 07 01 02 03 22 "));
+    ASSERT_EQ(f.traces.size(), 6u);
+    EXPECT_EQ(f.traces[4], QStringLiteral("[SEND] 91 07 01 02 03 22 "));
     // Stale input is discarded before every request.
     EXPECT_EQ(f.port->purges, 3);
 }
@@ -137,8 +164,8 @@ TEST(Exchange, PortErrorEndsWith161AndStillTraces)
         const auto elapsed = SteadyClock::now() - t0;
         EXPECT_GE(elapsed, std::chrono::microseconds(900));
         EXPECT_LT(elapsed, std::chrono::milliseconds(500));
-        EXPECT_EQ(f.link.ReadTrace, QStringLiteral("[READ] "));
-        EXPECT_EQ(f.traces.size(), 2u);
+        ASSERT_EQ(f.traces.size(), 2u);
+        EXPECT_EQ(f.traces[1], QStringLiteral("[READ] "));
     }
 }
 
@@ -189,9 +216,9 @@ TEST(Exchange, RandomRepliesGiveOnlyKnownCodes)
         const LinkResult r = command == 0 ? link.SendFrame(0, 0, &probe, 1, length, 0.1f)
                                           : link.SendCommand(command, std::uint8_t(rng()), length, 0.1f);
         ASSERT_TRUE(allowed.count(r)) << int(r);
-        ASSERT_LE(link.RxCount, 1024);
+        ASSERT_LE(link.ReplyBytes().size(), 1024u);
         if (r == 0) {
-            ASSERT_GE(link.RxCount, length);
+            ASSERT_GE(link.ReplyBytes().size(), std::size_t(length));
         }
     }
     p->failReads = false;

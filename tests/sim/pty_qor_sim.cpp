@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 TEST(QorSim, ServesOnThePrintedPathUntilTerminated)
 {
     QProcess sim;
-    sim.start(QOR_SIM_PATH, {"--no-pacing", "--wake-frames", "2", "--model", "7", "--onoff", "--nak", "0x62"});
+    sim.start(QOR_SIM_PATH, {"--no-pacing", "--wake-frames", "2", "--model", "7", "--onoff", "--nak", "0x62",
+                          "--latency", "5"});
     ASSERT_TRUE(sim.waitForStarted(5000));
     ASSERT_TRUE(sim.waitForReadyRead(5000));
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
@@ -39,7 +40,9 @@ TEST(QorSim, ServesOnThePrintedPathUntilTerminated)
 TEST(QorSim, RefusesBadArguments)
 {
     for (const QStringList& args : {QStringList{"--model"}, QStringList{"--model", "300"},
-                                    QStringList{"--drop-rate", "1.5"}, QStringList{"--frobnicate"}}) {
+                                    QStringList{"--drop-rate", "1.5"}, QStringList{"--latency", "-1"},
+                                    QStringList{"--frobnicate"}, QStringList{"--bump-gas", "200,5"},
+                                    QStringList{"--bump-gas", "200,8,2"}, QStringList{"--bump-gas", "200,1,2,3,4"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         QProcess sim;
         sim.start(QOR_SIM_PATH, args);
@@ -47,5 +50,29 @@ TEST(QorSim, RefusesBadArguments)
         EXPECT_EQ(sim.exitCode(), 2);
         EXPECT_TRUE(sim.readAllStandardOutput().isEmpty());
         EXPECT_TRUE(sim.readAllStandardError().contains("usage: qor-sim"));
+    }
+}
+
+// Test gas from the first gas reading on, with the LOW flag (the page's low
+// alarm is 10.0 ppm), or without it where the alarm is broken.
+TEST(QorSim, ScriptedTestGas)
+{
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "--no-alarm" : "alarm");
+        QStringList args{"--no-pacing", "--wake-frames", "1", "--bump-gas", "120,0,3600,0"};
+        if (broken)
+            args << "--no-alarm";
+        QProcess sim;
+        sim.start(QOR_SIM_PATH, args);
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForReadyRead(5000));
+        RawPtyClient port(QString::fromLocal8Bit(sim.readLine()).trimmed());
+        EXPECT_GT(port.wake(std::chrono::milliseconds(2000), true, std::chrono::milliseconds(20)), 0);
+        const QByteArray r = port.exchange(Frame(0x20, 0), 8);
+        ASSERT_EQ(r.size(), 8);
+        EXPECT_EQ(std::uint8_t(r[1]) | (std::uint8_t(r[2]) << 8), 120);
+        EXPECT_EQ(std::uint8_t(r[6]), broken ? 0 : 0x04);
+        sim.terminate();
+        ASSERT_TRUE(sim.waitForFinished(5000));
     }
 }

@@ -396,6 +396,56 @@ TEST(SimCalibration, AbortEndsARunningStepAsFailed)
     EXPECT_EQ(gas.Value, 0);
 }
 
+// A scripted exposure to test gas: one second per gas reading here. 20.0 ppm
+// from 1 s to 4 s, over a 2 s ramp: the LOW flag from 10.0 ppm (the page's
+// low alarm), HIGH from 15.0 ppm.
+TEST(SimGasExposure, ReadingAndAlarmFlagsFollowTheScript)
+{
+    for (const bool trips : {true, false}) {
+        SCOPED_TRACE(trips ? "alarm trips" : "alarm broken");
+        Session s;
+        s.sim.withState([&](SimState& st) {
+            st.gasExposure.enabled = true;
+            st.gasExposure.concentration = 200;
+            st.gasExposure.appliedAt = 1;
+            st.gasExposure.removedAt = 4;
+            st.gasExposure.rampSeconds = 2;
+            st.gasExposure.perReading = true;
+            st.gasExposure.alarmTrips = trips;
+        });
+        std::vector<int> values, alarms;
+        for (int i = 0; i < 7; ++i) {
+            const QByteArray r = s.port.exchange(Frame(0x20, 0), 8);
+            ASSERT_EQ(r.size(), 8);
+            values.push_back(std::int16_t(std::uint8_t(r[1]) | (std::uint8_t(r[2]) << 8)));
+            alarms.push_back(std::uint8_t(r[6]));
+        }
+        EXPECT_EQ(values, (std::vector<int>{0, 0, 100, 200, 200, 100, 0}));
+        if (trips) {
+            EXPECT_EQ(alarms, (std::vector<int>{0, 0, 0x04, 0x0C, 0x0C, 0x04, 0}));
+        } else {
+            EXPECT_EQ(alarms, (std::vector<int>(7, 0)));
+        }
+        EXPECT_EQ(s.sim.state().channels[0].Peak, 200);
+    }
+}
+
+// On the detector's clock the exposure's time starts with its first reading.
+TEST(SimGasExposure, ClockTimeStartsAtTheFirstReading)
+{
+    Session s;
+    s.sim.withState([](SimState& st) {
+        st.gasExposure.enabled = true;
+        st.gasExposure.concentration = 120;
+        st.gasExposure.appliedAt = 0;
+        st.gasExposure.removedAt = 3600;
+    });
+    const QByteArray r = s.port.exchange(Frame(0x20, 0), 8);
+    ASSERT_EQ(r.size(), 8);
+    EXPECT_EQ(std::int16_t(std::uint8_t(r[1]) | (std::uint8_t(r[2]) << 8)), 120);
+    EXPECT_EQ(std::uint8_t(r[6]), 0x04);
+}
+
 TEST(SimFaults, PlanAndCounters)
 {
     struct Case {
@@ -495,4 +545,30 @@ TEST(SimPacing, RepliesTakeTheLineTimeOf115200Baud)
     EXPECT_EQ(r.size(), 131);
     // 3 request bytes in, 131 reply bytes out, 86.8 us each.
     EXPECT_GE(took, std::chrono::microseconds(134 * 86));
+}
+
+// The latency is a delay line: each reply reaches the far side that much
+// later, in order, while the detector goes on taking and answering frames.
+TEST(SimLatency, RepliesArriveLateInOrderWhileTheDetectorAnswersOn)
+{
+    SimDetector::Options o = Unpaced();
+    o.startAwake = true;
+    o.latencyMs = 40;
+    SimDetector sim(o);
+    RawPtyClient port(sim.slavePath());
+    const auto t0 = std::chrono::steady_clock::now();
+    port.write(Hex("E295E295E295") + Frame(0xA0, 0));
+    // All four frames are answered before the first answer has arrived.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const SimCounters c = sim.counters();
+            return c.wakeFrames == 3 && c.commands[0xA0] == 1;
+        },
+        2s));
+    EXPECT_EQ(port.waiting(), 0);
+    const QByteArray replies = port.read(26, 2s);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 40ms);
+    ASSERT_EQ(replies.size(), 26);
+    EXPECT_EQ(replies.left(6), kAck + kAck + kAck);
+    EXPECT_EQ(std::uint8_t(replies[6]), 0xA0);
 }

@@ -1,7 +1,6 @@
 // OperationRunner and the identification step against a simulated detector on
 // a fresh pseudo-terminal, through the normal bridge search and Connect.
 #include <algorithm>
-#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -9,10 +8,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include "EventLoopGapMeter.h"
-#include "IdentityStep.h"
+#include "ConnectionGuard.h"
 #include "OperationRunner.h"
+#include "Sequences.h"
 #include "SimDetector.h"
+#include "SimOptions.h"
 #include "USBtoUART.h"
 
 namespace {
@@ -42,18 +42,16 @@ protected:
     }
 };
 
-TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
+// How long the window's loop may go without a turn meanwhile is measured by
+// bench/window_bench.cpp.
+TEST_F(PtyRunnerTest, SilentDetectorGives160AndTheWindowLoopServesClicksMeanwhile)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     SimFaults faults;
     faults.silent = true;
     sim.setFaults(faults);
     UseOnlyPort(sim.slavePath());
     OperationRunner runner;
-
-    // Stamps every turn of the window's event loop (at most every 10 ms).
-    using Clock = std::chrono::steady_clock;
-    EventLoopGapMeter gaps;
 
     // A click on another device button while the Connect waits.
     bool secondRefused = false;
@@ -64,23 +62,16 @@ TEST_F(PtyRunnerTest, SilentDetectorGives160WhileTheWindowLoopKeepsTurning)
     });
 
     bool identityShown = false;
-    const auto start = Clock::now();
-    gaps.start();
     const auto out = runner.run([&](TComSGD& link) {
         DeviceInfo info{};
-        return RunDeviceOperation(link, 0, [&](TComSGD& l) {
-            return IdentifyDevice(l, kExpectedModel, info, {}, [&](const DeviceInfo&) { identityShown = true; });
+        return RunDeviceOperation(link, Operations::ReadDevice, [&](TComSGD& l) {
+            return IdentifyDevice(l, info, IdentityDisplay{{}, [&](const DeviceInfo&) { identityShown = true; }});
         });
     });
-    const auto elapsed = Clock::now() - start;
-    gaps.stop();
 
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->result, LR::NoWakeUp);
     EXPECT_FALSE(out->failure.has_value());
-    EXPECT_GE(elapsed, std::chrono::milliseconds(4900));  // the whole 5 s wake-up ran
-    RecordProperty("longest_gap_ms", static_cast<int>(gaps.longest().count()));
-    EXPECT_LT(gaps.longest(), std::chrono::milliseconds(100)) << gaps.longest().count() << " ms";
     EXPECT_TRUE(secondTried);
     EXPECT_TRUE(secondRefused);
     EXPECT_FALSE(identityShown);
@@ -98,7 +89,7 @@ TEST_F(PtyRunnerTest, IdentityIsShownOnTheWindowThreadBeforeTheModelCheck)
 {
     for (const IdentityCase c : {IdentityCase{1, LR::Success}, IdentityCase{2, LR::WrongModel}}) {
         SCOPED_TRACE(c.model);
-        SimDetector::Options options;
+        SimDetector::Options options = UnpacedSim();
         options.modelCode = c.model;
         SimDetector sim(options);
         UseOnlyPort(sim.slavePath());
@@ -107,16 +98,18 @@ TEST_F(PtyRunnerTest, IdentityIsShownOnTheWindowThreadBeforeTheModelCheck)
         std::vector<QString> events;
         DeviceInfo info{};
         const auto out = runner.run([&](TComSGD& link) {
-            return RunDeviceOperation(link, RememberedPort, [&](TComSGD& l) {
-                return IdentifyDevice(
-                    l, kExpectedModel, info,
-                    [&] { OperationRunner::onWindowThread([&] { events.push_back(QStringLiteral("clear")); }); },
-                    [&](const DeviceInfo& shown) {
-                        OperationRunner::onWindowThread([&] {
-                            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
-                            events.push_back(QStringLiteral("show %1").arg(shown.ModelCode));
-                        });
+            return RunDeviceOperation(link, Operations::ReadDevice, [&](TComSGD& l) {
+                IdentityDisplay display;
+                display.clear = [&] {
+                    OperationRunner::onWindowThread([&] { events.push_back(QStringLiteral("clear")); });
+                };
+                display.show = [&](const DeviceInfo& shown) {
+                    OperationRunner::onWindowThread([&] {
+                        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                        events.push_back(QStringLiteral("show %1").arg(shown.ModelCode));
                     });
+                };
+                return IdentifyDevice(l, info, display);
             });
         });
         ASSERT_TRUE(out.has_value());
@@ -134,7 +127,7 @@ TEST_F(PtyRunnerTest, PortThatCannotBeOpenedIsReportedAndTheNextOperationWorks)
 {
     UseOnlyPort(QStringLiteral("/nonexistent/ttyLUMARO"));
     OperationRunner runner;
-    const auto failed = runner.run([](TComSGD& link) { return RunDeviceOperation(link, 0, {}); });
+    const auto failed = runner.run([](TComSGD& link) { return RunDeviceOperation(link, Operations::ReadDevice, {}); });
     ASSERT_TRUE(failed.has_value());
     EXPECT_EQ(failed->result, LR::PortError);
     ASSERT_TRUE(failed->failure.has_value());
@@ -142,10 +135,10 @@ TEST_F(PtyRunnerTest, PortThatCannotBeOpenedIsReportedAndTheNextOperationWorks)
     EXPECT_EQ(failed->failure->where, QStringLiteral("/nonexistent/ttyLUMARO"));
     EXPECT_FALSE(runner.link()->Port().isOpen());
 
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     UseOnlyPort(sim.slavePath());
     const auto ok = runner.run([](TComSGD& link) {
-        return RunDeviceOperation(link, 0, [](TComSGD& l) {
+        return RunDeviceOperation(link, Operations::ReadDevice, [](TComSGD& l) {
             DeviceInfo info{};
             return l.ReadDeviceInfo(info);
         });

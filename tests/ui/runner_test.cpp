@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "MessageTable.h"
 #include "OperationRunner.h"
 
 namespace {
@@ -65,6 +66,37 @@ TEST(OperationRunner, LinkIsMadeAndStepsRunOnTheWorkerThread)
     EXPECT_EQ(ranOn, madeOn);
     EXPECT_EQ(seen, runner.link());
     EXPECT_FALSE(runner.busy());
+}
+
+TEST(OperationRunner, StepsReadTheTextsTheOperationStartedWith)
+{
+    App();
+    OperationRunner runner(MakeLink);
+    SetMessageText(24, QStringLiteral("before"));
+    // A language loaded on the window's thread while the steps run changes
+    // the window's texts, not those of the running operation.
+    QString atStart, afterTheSwitch, onTheWindowThread;
+    runner.run([&](TComSGD&) {
+        atStart = MessageText(24);
+        OperationRunner::onWindowThread([&] {
+            ClearMessageTable();
+            SetMessageText(24, QStringLiteral("after"));
+            onTheWindowThread = MessageText(24);
+        });
+        afterTheSwitch = MessageText(24);
+        return LinkResult(0);
+    });
+    EXPECT_EQ(atStart, QStringLiteral("before"));
+    EXPECT_EQ(afterTheSwitch, QStringLiteral("before"));
+    EXPECT_EQ(onTheWindowThread, QStringLiteral("after"));
+    // The next operation starts with the texts loaded meanwhile.
+    QString next;
+    runner.run([&](TComSGD&) {
+        next = MessageText(24);
+        return LinkResult(0);
+    });
+    EXPECT_EQ(next, QStringLiteral("after"));
+    ClearMessageTable();
 }
 
 TEST(OperationRunner, NothingThrownByTheStepsEscapes)

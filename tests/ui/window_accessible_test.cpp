@@ -32,7 +32,7 @@ protected:
 
 TEST_F(WindowAccessibleTest, ValueLabelsAreReadWithTheirCaptionAndTheCurrentValue)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     SetSerial(sim, "QS0042\0\0\0\0", 3);
     UseOnlyPort(sim.slavePath());
     OpenWindow();

@@ -13,7 +13,6 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "EventLoopGapMeter.h"
 #include "ResultReport.h"
 #include "SimDetector.h"
 #include "WindowFixture.h"
@@ -42,7 +41,7 @@ protected:
 
 TEST_F(WindowDeviceTest, ReadDeviceFillsTheControlsWithTheDetectorsValues)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     const std::uint32_t clock = 40'000'000;
     sim.withState([&](SimState& s) { s.info.LifeCounter = clock; });
     SetPages(sim, [&](SettingsPage& st, SensorPage& sn) {
@@ -96,7 +95,7 @@ TEST_F(WindowDeviceTest, ReadDeviceFillsTheControlsWithTheDetectorsValues)
 
 TEST_F(WindowDeviceTest, WriteDeviceChangesExactlyTheWrittenExtents)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     UseOnlyPort(sim.slavePath());
     OpenWindow();
     Click("UserOptReadDeviceBtn");
@@ -141,13 +140,15 @@ TEST_F(WindowDeviceTest, AlarmOrderIsCheckedBeforeAnythingIsSent)
     };
     for (const Case c : {Case{9.9, 10.0, true}, Case{10.0, 10.0, false}}) {
         SCOPED_TRACE(c.high);
-        SimDetector sim;
+        SimDetector sim(UnpacedSim());
         UseOnlyPort(sim.slavePath());
         OpenWindow();
         prompts.asked.clear();
         const QString statusBefore = text("StatusLabel");
         find<QDoubleSpinBox>("UserOptHighAlarmSpin")->setValue(c.high);
         find<QDoubleSpinBox>("UserOptLowAlarmSpin")->setValue(c.low);
+        if (!c.refused)
+            prompts.answers = {Prompts::Answer::Yes};  // values never read: written once confirmed
         Click("UserOptWriteDeviceBtn");
         if (c.refused) {
             ASSERT_EQ(prompts.asked.size(), 1u);
@@ -158,15 +159,60 @@ TEST_F(WindowDeviceTest, AlarmOrderIsCheckedBeforeAnythingIsSent)
             EXPECT_EQ(sim.counters().framesReceived, 0);
             EXPECT_EQ(text("StatusLabel"), statusBefore);
         } else {
-            EXPECT_TRUE(prompts.asked.empty());
-            EXPECT_EQ(SwapBytes16(*reinterpret_cast<const std::uint16_t*>(&sim.state().sensorWire[0])), 100);
+            EXPECT_EQ(prompts.asked.size(), 1u);  // the question about values never read
+            EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).HighAlarm, 100);
         }
     }
 }
 
+TEST_F(WindowDeviceTest, WriteDeviceAsksBeforeWritingValuesNoDetectorGave)
+{
+    // The window has read no detector: the controls hold the default image's
+    // placeholders, and the question names what would be written.
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        SimDetector sim(UnpacedSim());
+        UseOnlyPort(sim.slavePath());
+        OpenWindow();
+        prompts.asked.clear();
+        const SimState before = sim.state();
+        find<QLineEdit>("UserOptIDEdit")->setText(QStringLiteral("AB12"));
+        prompts.answers = {yes ? Prompts::Answer::Yes : Prompts::Answer::No};
+        Click("UserOptWriteDeviceBtn");
+
+        ASSERT_GE(prompts.asked.size(), 1u);
+        const auto& q = prompts.asked[0];
+        EXPECT_EQ(q.caption, T(406));
+        EXPECT_EQ(q.icon, Prompts::Icon::Question);
+        EXPECT_EQ(q.buttons, Prompts::Buttons::YesNo);
+        for (const QString& line : {T(209) + QStringLiteral(": 0 ") + T(2), T(210) + QStringLiteral(": 0 ") + T(2),
+                                    T(211) + QStringLiteral(": \"AB12\""), T(207) + QStringLiteral(": 15.0")})
+            EXPECT_TRUE(q.text.split(CR).contains(line)) << line.toStdString() << "\n" << q.text.toStdString();
+        if (yes) {
+            EXPECT_EQ(prompts.asked.size(), 1u);
+            EXPECT_EQ(text("StatusLabel"), T(406) + QStringLiteral("... ") + T(35));
+            const SettingsPage written = SettingsPageFromWire(sim.state().settingsWire);
+            EXPECT_EQ(QByteArray(written.UserId, 6), QByteArray("AB12  "));
+        } else {
+            EXPECT_EQ(sim.counters().wakeFrames, 0);
+            EXPECT_EQ(sim.state().settingsWire, before.settingsWire);
+        }
+    }
+
+    // Once the detector was read, Write Device writes without a question.
+    SimDetector sim(UnpacedSim());
+    UseOnlyPort(sim.slavePath());
+    OpenWindow();
+    Click("UserOptReadDeviceBtn");
+    prompts.asked.clear();
+    Click("UserOptWriteDeviceBtn");
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(text("StatusLabel"), T(406) + QStringLiteral("... ") + T(35));
+}
+
 TEST_F(WindowDeviceTest, WrongModelGives146AfterTheIdentityWasShown)
 {
-    SimDetector::Options options;
+    SimDetector::Options options = UnpacedSim();
     options.modelCode = 2;
     SimDetector sim(options);
     UseOnlyPort(sim.slavePath());
@@ -186,9 +232,11 @@ TEST_F(WindowDeviceTest, WrongModelGives146AfterTheIdentityWasShown)
     EXPECT_EQ(sim.counters().signOffs, 1);                                    // 146 still signs off
 }
 
-TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesASecondOperation)
+// How long the window's event loop goes without a turn meanwhile is measured
+// by bench/window_bench.cpp.
+TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowServesClicksAndRefusesASecondOperation)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     SimFaults silent;
     silent.silent = true;
     sim.setFaults(silent);
@@ -196,7 +244,6 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
     auto& w = OpenWindow();
     const QString clockBefore = text("StatusTimeLabel");
 
-    EventLoopGapMeter gaps;
     // While the Connect waits: a Write Device click is refused, not run.
     // A close request meanwhile waits for the operation's end.
     QString statusDuringSecond;
@@ -208,12 +255,8 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
         Click("UserOptWriteDeviceBtn");
         closedDuring = w.close();
     });
-    gaps.start();
     Click("UserOptReadDeviceBtn");
-    gaps.stop();
 
-    RecordProperty("longest_gap_ms", static_cast<int>(gaps.longest().count()));
-    EXPECT_LT(gaps.longest(), std::chrono::milliseconds(100)) << gaps.longest().count() << " ms";
     EXPECT_FALSE(second.has_value());
     EXPECT_TRUE(statusDuringSecond.startsWith(T(403) + QStringLiteral("...")));
     EXPECT_NE(text("StatusTimeLabel"), clockBefore);  // the clock ticked meanwhile
@@ -230,17 +273,17 @@ TEST_F(WindowDeviceTest, NoDetectorGives160WhileTheWindowKeepsTurningAndRefusesA
 
 TEST_F(WindowDeviceTest, SensorButtonReadsThenWritesTheSpanGasWithTheSensorExtent)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     SetPages(sim, [](SettingsPage&, SensorPage& sn) {
         sn.SpanGas = 250;
         sn.HighAlarm = 180;
         sn.Reserved10[3] = 0x77;  // not a default: the sensor extent resets it
     });
     UseOnlyPort(sim.slavePath());
-    auto& w = OpenWindow();
+    OpenWindow();
     find<QDoubleSpinBox>("FatoryOptGasSpanGasSpin")->setValue(20.9);  // taken before the read
 
-    w.SensorClick();
+    find<QPushButton>("FatoryOptGasSensorBtn")->click();
 
     ASSERT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
     EXPECT_EQ(text("StatusLabel"), T(406) + QStringLiteral("... ") + T(35));
@@ -254,16 +297,16 @@ TEST_F(WindowDeviceTest, SensorButtonReadsThenWritesTheSpanGasWithTheSensorExten
 
 TEST_F(WindowDeviceTest, SensorButtonTakesSpanGasTextTypedButNotYetCommitted)
 {
-    SimDetector sim;
+    SimDetector sim(UnpacedSim());
     UseOnlyPort(sim.slavePath());
-    auto& w = OpenWindow();
+    OpenWindow();
     auto* spin = find<QDoubleSpinBox>("FatoryOptGasSpanGasSpin");
     auto* edit = spin->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     // The text is typed, but the spin edit is neither left nor confirmed.
     edit->setText(QStringLiteral("31.4"));
 
-    w.SensorClick();
+    find<QPushButton>("FatoryOptGasSensorBtn")->click();
 
     ASSERT_TRUE(prompts.asked.empty()) << prompts.asked.front().text.toStdString();
     EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).SpanGas, 314);

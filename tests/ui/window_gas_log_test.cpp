@@ -128,14 +128,20 @@ TEST_F(WindowGasLogTest, ARunShowsTheReadingsAndWritesTheCsvRows)
     const QString file = path("data/readings.csv");
     prompts.files.push_back(file);
     bool closeRefused = false;
+    int sensorReadsAtUncheck = -1;
     onReading = [&](const GasReading&) {
         if (readings.size() == 2) {
             closeRefused = !dlg->close() && dlg->isVisible();
             // Battery reads stop from the next cycle on; the label keeps its value.
             child<QCheckBox>("SensorCheck2")->setChecked(false);
+            sensorReadsAtUncheck = sim.counters().commands[0x20];
         }
+        // The loop may run cycles ahead of the window: Stop once a whole
+        // cycle began after the uncheck.
+        if (readings.size() >= 5 && sim.counters().commands[0x20] > sensorReadsAtUncheck + 1 && dlg->logging())
+            press("StopBtn");
     };
-    Run(5);
+    Run();
 
     // The proposed name and the remembered folder.
     ASSERT_EQ(prompts.asked.front().kind, QStringLiteral("save"));

@@ -83,12 +83,12 @@ TEST_F(WindowQtDialogsTest, TheSimulatedNoteAndTheFileHintsFollowTheLanguage)
     ChooseGermanAtStart();
     TQORIRMainForm& w = OpenWindow();
     w.SetCaptionNoteText(561);
-    EXPECT_EQ(w.windowTitle(), TQORIRMainForm::BaseCaption() + QStringLiteral(" - simuliertes Gerät"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("QOR LUMARO (QOR Single Gas Detector) [2.0.1.2] - simuliertes Gerät"));
     EXPECT_EQ(PlatformErrorHint(ErrorDomain::File, ErrorKind::NotFound, QString()),
               QStringLiteral("Der Ordner existiert nicht. Wählen Sie einen anderen Ordner."));
 
     w.ChooseLanguage(0);
-    EXPECT_EQ(w.windowTitle(), TQORIRMainForm::BaseCaption() + QStringLiteral(" - simulated detector"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("QOR LUMARO (QOR Single Gas Detector) [2.0.1.2] - simulated detector"));
     EXPECT_EQ(PlatformErrorHint(ErrorDomain::File, ErrorKind::NotFound, QString()),
               QStringLiteral("The folder does not exist. Choose another folder."));
 }

@@ -111,6 +111,39 @@ protected:
     static QColor Background(QWidget* w) { return w->palette().color(QPalette::Window); }
 };
 
+TEST_F(WindowSensorToolsTest, ACloseRequestDuringTheReadClosesTheWindowAndOpensNoDialog)
+{
+    // A detector that takes a while to wake: the close request comes while
+    // Sensor Calibration reads it, and the read then succeeds.
+    SimDetector::Options slow = UnpacedSim();
+    slow.wakeDelayMs = 1500;
+    SimDetector late(slow);
+    UseOnlyPort(late.slavePath());
+    bool opened = false;
+    const auto c = QObject::connect(&m_window->sensorToolsPanel(), &SensorToolsPanel::sensorCalOpened,
+                                    [&](TSensorCalDlg* dlg) {
+                                        opened = true;
+                                        QTimer::singleShot(0, dlg, &QWidget::close);
+                                    });
+    bool closeRefused = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (late.counters().wakeFrames > 0) {
+            poll.stop();
+            closeRefused = !m_window->close();
+        }
+    });
+    poll.start(5);
+    find<QPushButton>("UserOptCalBtn")->click();
+    QObject::disconnect(c);
+
+    EXPECT_TRUE(closeRefused);  // held until the read has ended
+    EXPECT_GT(late.counters().signOffs, 0);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_window->isVisible(); }, 5000));
+}
+
 TEST_F(WindowSensorToolsTest, OpeningCreatesTheSensorCalKeyWithTheDetectorsSpanGas)
 {
     ASSERT_TRUE(SensorCalKey("H2S").isEmpty());

@@ -1,13 +1,12 @@
 #include "ConfigFilePanel.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QFileInfo>
 
 #include "BusyCursor.h"
 #include "ConfigFile.h"
 #include "ServiceFunctions.h"
 #include "Settings.h"
-#include "ui_Mains.h"
 
 namespace {
 
@@ -15,9 +14,10 @@ const QString kFolderKey = QStringLiteral("Configure");
 
 }  // namespace
 
-ConfigFilePanel::ConfigFilePanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
+ConfigFilePanel::ConfigFilePanel(PanelHost& host, const ConfigFileWidgets& widgets, QObject* parent)
+    : Panel(host, parent), m_ui(widgets)
 {
-    connect(ui->DevReadFileBtn, &QAbstractButton::clicked, this, &ConfigFilePanel::DevReadFileBtnClick);
+    connect(m_ui.DevReadFileBtn, &QAbstractButton::clicked, this, &ConfigFilePanel::DevReadFileBtnClick);
 }
 
 void ConfigFilePanel::DevReadFileBtnClick()
@@ -35,7 +35,7 @@ void ConfigFilePanel::DevReadFileBtnClick()
 
     PanelHost& host = m_host;
     ConfigureHooks hooks;
-    hooks.identify = WindowIdentify(host);
+    hooks.display = host.identityDisplay();
     // Each read of the pages is the window's and shown; the composed image
     // becomes the window's before it is written.
     hooks.pagesRead = [&host](const PageImage& pages) { TakeAndShowPages(host, pages); };

@@ -1,13 +1,13 @@
 #include "EventLogPanel.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 
 #include "LogSave.h"
-#include "ui_Mains.h"
 
-EventLogPanel::EventLogPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
+EventLogPanel::EventLogPanel(PanelHost& host, const EventLogWidgets& widgets, QObject* parent)
+    : Panel(host, parent), m_ui(widgets)
 {
-    connect(ui->UserOptLogSaveBtn, &QAbstractButton::clicked, this, &EventLogPanel::UserOptLogSaveBtnClick);
+    connect(m_ui.UserOptLogSaveBtn, &QAbstractButton::clicked, this, &EventLogPanel::UserOptLogSaveBtnClick);
 }
 
 void EventLogPanel::UserOptLogSaveBtnClick() { RunLogSave(m_host, LogKind::Event); }

@@ -1,10 +1,10 @@
 #include "FactoryPanel.h"
 
-#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "BusyCursor.h"
 #include "LogSave.h"
-#include "ui_Mains.h"
 
 namespace {
 
@@ -19,52 +19,47 @@ int TestCaption(int tag)
 
 }  // namespace
 
-FactoryPanel::FactoryPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
+FactoryPanel::FactoryPanel(PanelHost& host, const FactoryWidgets& widgets, QObject* parent)
+    : Panel(host, parent), m_ui(widgets)
 {
     // The Tags of the output test buttons, which choose the output tested.
-    ui->FactoryOptTestBeepONBtn->setProperty(kTagProperty, 1);
-    ui->FactoryOptTestRLEDONBtn->setProperty(kTagProperty, 2);
-    ui->FactoryOptTestLLEDONBtn->setProperty(kTagProperty, 3);
-    ui->FactoryOptTestVibratorBtn->setProperty(kTagProperty, 4);
+    m_ui.FactoryOptTestBeepONBtn->setProperty(kTagProperty, 1);
+    m_ui.FactoryOptTestRLEDONBtn->setProperty(kTagProperty, 2);
+    m_ui.FactoryOptTestLLEDONBtn->setProperty(kTagProperty, 3);
+    m_ui.FactoryOptTestVibratorBtn->setProperty(kTagProperty, 4);
 
-    connect(ui->UserOptHibernateBtn, &QAbstractButton::clicked, this, &FactoryPanel::UserOptHibernateBtnClick);
-    connect(ui->UserOptTurnOffBtn, &QAbstractButton::clicked, this, &FactoryPanel::FatoryOptTurnOffBtnClick);
-    connect(ui->FatoryOptTurnOffBtn, &QAbstractButton::clicked, this, &FactoryPanel::FatoryOptTurnOffBtnClick);
-    connect(ui->FactoryOptUnitLogoBtn, &QAbstractButton::clicked, this, &FactoryPanel::FactoryOptUnitLogoBtnClick);
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui->FactoryOptTestBeepONBtn),
-                               static_cast<QAbstractButton*>(ui->FactoryOptTestRLEDONBtn),
-                               static_cast<QAbstractButton*>(ui->FactoryOptTestLLEDONBtn),
-                               static_cast<QAbstractButton*>(ui->FactoryOptTestVibratorBtn)})
+    connect(m_ui.UserOptHibernateBtn, &QAbstractButton::clicked, this, &FactoryPanel::UserOptHibernateBtnClick);
+    connect(m_ui.UserOptTurnOffBtn, &QAbstractButton::clicked, this, &FactoryPanel::FatoryOptTurnOffBtnClick);
+    connect(m_ui.FatoryOptTurnOffBtn, &QAbstractButton::clicked, this, &FactoryPanel::FatoryOptTurnOffBtnClick);
+    connect(m_ui.FactoryOptUnitLogoBtn, &QAbstractButton::clicked, this, &FactoryPanel::FactoryOptUnitLogoBtnClick);
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(m_ui.FactoryOptTestBeepONBtn),
+                               static_cast<QAbstractButton*>(m_ui.FactoryOptTestRLEDONBtn),
+                               static_cast<QAbstractButton*>(m_ui.FactoryOptTestLLEDONBtn),
+                               static_cast<QAbstractButton*>(m_ui.FactoryOptTestVibratorBtn)})
         connect(b, &QAbstractButton::clicked, this, &FactoryPanel::FactoryOptTestBeepONBtnClick);
-    connect(ui->FatoryOptCalBtn, &QAbstractButton::clicked, this, &FactoryPanel::FatoryOptCalBtnClick);
-    connect(ui->FatoryOptLogResetBtn, &QAbstractButton::clicked, this, &FactoryPanel::FactoryOptLogResetBtnClick);
-    connect(ui->DevEEPROMReadBtn, &QAbstractButton::clicked, this, &FactoryPanel::DevEEPROMReadBtnClick);
-}
-
-std::optional<LinkResult> FactoryPanel::RunConnected(int operationText,
-                                                        const std::function<LinkResult(TComSGD&)>& commands,
-                                                        const OperationStyle& style)
-{
-    return m_host.RunOperation(
-        operationText, [commands](TComSGD& link, OperationContext&) { return InConnection(link, commands); }, style);
+    connect(m_ui.FatoryOptCalBtn, &QAbstractButton::clicked, this, &FactoryPanel::FatoryOptCalBtnClick);
+    connect(m_ui.FatoryOptLogResetBtn, &QAbstractButton::clicked, this, &FactoryPanel::FactoryOptLogResetBtnClick);
+    connect(m_ui.DevEEPROMReadBtn, &QAbstractButton::clicked, this, &FactoryPanel::DevEEPROMReadBtnClick);
 }
 
 void FactoryPanel::UserOptHibernateBtnClick()
 {
     PanelHost& host = m_host;
     HibernateFlow flow;
-    flow.identify = WindowIdentify(m_host);
+    flow.display = m_host.identityDisplay();
     flow.runPhase = [this](HibernatePhase phase, const std::function<LinkResult(TComSGD&)>& commands) {
         OperationStyle style;
         style.clearHibernate = false;
+        const auto connected = [&commands](TComSGD& l, OperationContext&) { return commands(l); };
+        const DeviceOperation& op = HibernatePhaseOperation(phase);
         if (phase == HibernatePhase::Reading) {
             // A successful read is not reported: the status line keeps the
             // reading text until the power mode follows.
             style.report = OperationStyle::Report::FailuresOnly;
-            return RunConnected(403, commands, style);
+            return m_host.RunConnected(403, op, connected, style);
         }
         style.mapResult = HibernateReportResult;
-        return RunConnected(32, commands, style);
+        return m_host.RunConnected(32, op, connected, style);
     };
     flow.pagesRead = [&host](const PageImage& pages) { TakeAndShowPages(host, pages); };
     flow.tellNotCapable = [&host] {
@@ -83,23 +78,28 @@ void FactoryPanel::UserOptHibernateBtnClick()
         host.setHibernateConfirmed(confirmed);
 }
 
-void FactoryPanel::RunIdentified(int operationText, IdentifiedSequence sequence,
+void FactoryPanel::RunIdentified(int operationText, const DeviceOperation& op, IdentifiedSequence sequence,
                                  const std::function<LinkResult(LinkResult)>& mapResult)
 {
     OperationStyle style;
     style.mapResult = mapResult;
-    const IdentifyStep identify = WindowIdentify(m_host);
-    RunConnected(operationText, [identify, sequence](TComSGD& l) { return sequence(l, identify); }, style);
+    const IdentityDisplay display = m_host.identityDisplay();
+    m_host.RunConnected(
+        operationText, op, [display, sequence](TComSGD& l, OperationContext&) { return sequence(l, display); }, style);
 }
 
-void FactoryPanel::FatoryOptTurnOffBtnClick() { RunIdentified(242, TurnOff, TurnOffReportResult); }
+void FactoryPanel::FatoryOptTurnOffBtnClick()
+{
+    RunIdentified(242, Operations::TurnOff, TurnOff, TurnOffReportResult);
+}
 
 void FactoryPanel::FactoryOptUnitLogoBtnClick()
 {
     // The edit holds at most 16 characters; the detector's character set is
     // 8-bit, as the settings page stores the logo.
-    const QByteArray logo = ui->FactoryOptunitLogoEdit->text().toLatin1();
-    RunConnected(426, [logo](TComSGD& l) { return WriteAndCommitLogo(l, logo); });
+    const QByteArray logo = m_ui.FactoryOptunitLogoEdit->text().toLatin1();
+    m_host.RunConnected(426, Operations::Logo,
+                        [logo](TComSGD& l, OperationContext&) { return WriteAndCommitLogo(l, logo); });
 }
 
 void FactoryPanel::FactoryOptTestBeepONBtnClick()
@@ -113,19 +113,19 @@ void FactoryPanel::FactoryOptTestBeepONBtnClick()
     style.clearHibernate = false;
     style.startStatus = false;
     style.report = OperationStyle::Report::None;
-    m_host.RunOperation(
-        TestCaption(tag),
-        [code](TComSGD& link, OperationContext& ctx) {
-            return InConnection(link, [&](TComSGD& l) { return TestOutputAndHold(l, ctx, code); });
-        },
-        style);
+    m_host.RunConnected(
+        TestCaption(tag), Operations::OutputTest,
+        [code](TComSGD& l, OperationContext& ctx) { return TestOutputAndHold(l, ctx, code); }, style);
 }
 
 // Only the start of the calibration is sent; its progress is followed
 // elsewhere (the gas reading logger, the sensor calibration dialog).
-void FactoryPanel::FatoryOptCalBtnClick() { RunIdentified(24, StartCalibration, CalibrationReportResult); }
+void FactoryPanel::FatoryOptCalBtnClick()
+{
+    RunIdentified(24, Operations::CalibrationStart, StartCalibration, CalibrationReportResult);
+}
 
 // No question is asked.
-void FactoryPanel::FactoryOptLogResetBtnClick() { RunIdentified(414, ResetAllLogs); }
+void FactoryPanel::FactoryOptLogResetBtnClick() { RunIdentified(414, Operations::LogReset, ResetAllLogs); }
 
 void FactoryPanel::DevEEPROMReadBtnClick() { RunEepromRead(m_host); }

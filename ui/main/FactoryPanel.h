@@ -6,10 +6,29 @@
 #include "PanelHost.h"
 #include "ServiceFunctions.h"
 
+class QLineEdit;
+class QPushButton;
+
+// The widgets of the factory and service functions.
+struct FactoryWidgets {
+    QPushButton* UserOptHibernateBtn;
+    QPushButton* UserOptTurnOffBtn;
+    QPushButton* FatoryOptTurnOffBtn;
+    QPushButton* FactoryOptUnitLogoBtn;
+    QLineEdit* FactoryOptunitLogoEdit;  // read by Logo; the settings view fills it
+    QPushButton* FactoryOptTestBeepONBtn;
+    QPushButton* FactoryOptTestRLEDONBtn;
+    QPushButton* FactoryOptTestLLEDONBtn;
+    QPushButton* FactoryOptTestVibratorBtn;
+    QPushButton* FatoryOptCalBtn;
+    QPushButton* FatoryOptLogResetBtn;
+    QPushButton* DevEEPROMReadBtn;
+};
+
 class FactoryPanel : public Panel {
     Q_OBJECT
 public:
-    FactoryPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent = nullptr);
+    FactoryPanel(PanelHost& host, const FactoryWidgets& widgets, QObject* parent = nullptr);
 
     // Handlers.
     void UserOptHibernateBtnClick();
@@ -27,12 +46,11 @@ public:
     static constexpr const char* kTagProperty = "Tag";
 
 private:
-    // One connection through the operation frame.
-    std::optional<LinkResult> RunConnected(int operationText, const std::function<LinkResult(TComSGD&)>& commands,
-                                              const OperationStyle& style = {});
     // One connection: the window's identification, then the sequence; the
     // result mapped before it is reported.
-    using IdentifiedSequence = LinkResult (*)(TComSGD&, const IdentifyStep&);
-    void RunIdentified(int operationText, IdentifiedSequence sequence,
+    using IdentifiedSequence = LinkResult (*)(TComSGD&, const IdentityDisplay&);
+    void RunIdentified(int operationText, const DeviceOperation& op, IdentifiedSequence sequence,
                        const std::function<LinkResult(LinkResult)>& mapResult = {});
+
+    FactoryWidgets m_ui;
 };

@@ -1,15 +1,17 @@
 #include "FirmwarePanel.h"
 
-#include <QAbstractButton>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
 
 #include "DeviceUtils.h"
 #include "Firmware.h"
 #include "FirmwareUpgrade.h"
 #include "ProfileFile.h"
 #include "Settings.h"
-#include "ui_Mains.h"
 
 namespace {
 
@@ -19,14 +21,15 @@ const QString kCR = QStringLiteral("\r");
 
 }  // namespace
 
-FirmwarePanel::FirmwarePanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
+FirmwarePanel::FirmwarePanel(PanelHost& host, const FirmwareWidgets& widgets, QObject* parent)
+    : Panel(host, parent), m_ui(widgets)
 {
-    connect(ui->UserOptFMOpenBtn, &QAbstractButton::clicked, this, &FirmwarePanel::UserOptFMOpenBtnClick);
-    connect(ui->UserOptFMUpgradeBtn, &QAbstractButton::clicked, this, &FirmwarePanel::UserOptFMUpgradeBtnClick);
-    connect(ui->UserOptFMCancelBtn, &QAbstractButton::clicked, this, &FirmwarePanel::UserOptFMCancelBtnClick);
-    ui->UserOptFMGuage->setRange(0, kFirmwareImageSize);
-    ui->UserOptFMUpgradeBtn->setEnabled(false);
-    ui->UserOptFMCancelBtn->setEnabled(false);
+    connect(m_ui.UserOptFMOpenBtn, &QAbstractButton::clicked, this, &FirmwarePanel::UserOptFMOpenBtnClick);
+    connect(m_ui.UserOptFMUpgradeBtn, &QAbstractButton::clicked, this, &FirmwarePanel::UserOptFMUpgradeBtnClick);
+    connect(m_ui.UserOptFMCancelBtn, &QAbstractButton::clicked, this, &FirmwarePanel::UserOptFMCancelBtnClick);
+    m_ui.UserOptFMGuage->setRange(0, kFirmwareImageSize);
+    m_ui.UserOptFMUpgradeBtn->setEnabled(false);
+    m_ui.UserOptFMCancelBtn->setEnabled(false);
 }
 
 void FirmwarePanel::LoadLastImage(const QString& path)
@@ -36,16 +39,16 @@ void FirmwarePanel::LoadLastImage(const QString& path)
 
 void FirmwarePanel::ShowImageState(const QString& path, const QByteArray& image)
 {
-    ui->UserOptFMFileLabel->setText(path);
+    m_ui.UserOptFMFileLabel->setText(path);
     if (image.isEmpty()) {
-        ui->UserOptFMDescLabel->setText(m_host.Text(223) + QStringLiteral(" ... ") + m_host.Text(224));
+        m_ui.UserOptFMDescLabel->setText(m_host.Text(223) + QStringLiteral(" ... ") + m_host.Text(224));
     } else {
         const FirmwareHeader header = ReadFirmwareHeader(image);
-        ui->UserOptFMDescLabel->setText(m_host.Text(223) + QStringLiteral(" ... ") + m_host.Text(203) +
+        m_ui.UserOptFMDescLabel->setText(m_host.Text(223) + QStringLiteral(" ... ") + m_host.Text(203) +
                                         FormatFirmwareVersion(header.version));
     }
     // A running transfer keeps the button off until it ends.
-    ui->UserOptFMUpgradeBtn->setEnabled(!image.isEmpty() && !m_host.upgradeRunning());
+    m_ui.UserOptFMUpgradeBtn->setEnabled(!image.isEmpty() && !m_host.upgradeRunning());
 }
 
 void FirmwarePanel::LoadFirmwareFile(const QString& path, bool quiet)
@@ -80,7 +83,7 @@ LinkResult FirmwarePanel::CheckFirmwareCompatibility(const QByteArray& image)
 {
     const std::optional<LinkResult> r = m_host.RunOperation(423, [this, image](TComSGD& link, OperationContext& ctx) {
         FirmwareCheckHooks hooks;
-        hooks.identify = WindowIdentify(m_host);
+        hooks.display = m_host.identityDisplay();
         hooks.confirmDowngrade = [this](const FirmwareHeader&, const DeviceInfo&) {
             // ctx.Ask runs this on the window's thread.
             return m_host.prompts().message(m_host.Text(102), m_host.Text(482) + kCR + m_host.Text(101),
@@ -88,7 +91,7 @@ LinkResult FirmwarePanel::CheckFirmwareCompatibility(const QByteArray& image)
         };
         return ::CheckFirmwareCompatibility(link, ctx, image, hooks);
     });
-    return r ? *r : LR::Error;
+    return r ? *r : LinkResult(LR::Error);
 }
 
 LinkResult FirmwarePanel::TransferImage(const QByteArray& image)
@@ -103,7 +106,7 @@ LinkResult FirmwarePanel::TransferImage(const QByteArray& image)
             return RunFirmwareTransfer(link, ctx, image);
         },
         OperationStyle{false, true, {}});
-    return r ? *r : LR::Error;
+    return r ? *r : LinkResult(LR::Error);
 }
 
 void FirmwarePanel::UserOptFMUpgradeBtnClick()
@@ -118,19 +121,19 @@ void FirmwarePanel::UserOptFMUpgradeBtnClick()
     const QPointer<FirmwarePanel> self(this);
     m_host.setHibernateConfirmed(false);
     m_host.setUpgradeRunning(true);
-    ui->UserOptFMUpgradeBtn->setEnabled(false);
-    ui->UserOptFMCancelBtn->setEnabled(true);
+    m_ui.UserOptFMUpgradeBtn->setEnabled(false);
+    m_ui.UserOptFMCancelBtn->setEnabled(true);
 
     const LinkResult checked = CheckFirmwareCompatibility(image);
     if (!self)
         return;  // the window went away meanwhile
     if (checked == LR::Success) {
-        ui->UserOptFMGuage->setValue(0);
+        m_ui.UserOptFMGuage->setValue(0);
         m_transferring = true;
         const QMetaObject::Connection gauge =
             connect(&m_host.runner(), &OperationRunner::progress, this, [this](qint64 done, qint64 total) {
                 if (m_transferring && total == kFirmwareImageSize)
-                    ui->UserOptFMGuage->setValue(int(done));
+                    m_ui.UserOptFMGuage->setValue(int(done));
             });
         TransferImage(image);
         if (!self)
@@ -140,8 +143,8 @@ void FirmwarePanel::UserOptFMUpgradeBtnClick()
     }
 
     m_host.setUpgradeRunning(false);
-    ui->UserOptFMUpgradeBtn->setEnabled(!m_host.firmwareImage().isEmpty());
-    ui->UserOptFMCancelBtn->setEnabled(false);
+    m_ui.UserOptFMUpgradeBtn->setEnabled(!m_host.firmwareImage().isEmpty());
+    m_ui.UserOptFMCancelBtn->setEnabled(false);
 }
 
 void FirmwarePanel::UserOptFMCancelBtnClick()

@@ -7,10 +7,25 @@
 
 #include "PanelHost.h"
 
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+// The widgets of the firmware panel.
+struct FirmwareWidgets {
+    QLabel* UserOptFMDescLabel;
+    QLabel* UserOptFMFileLabel;
+    QToolButton* UserOptFMOpenBtn;
+    QProgressBar* UserOptFMGuage;
+    QPushButton* UserOptFMUpgradeBtn;
+    QPushButton* UserOptFMCancelBtn;
+};
+
 class FirmwarePanel : public Panel {
     Q_OBJECT
 public:
-    FirmwarePanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent = nullptr);
+    FirmwarePanel(PanelHost& host, const FirmwareWidgets& widgets, QObject* parent = nullptr);
 
     // At start: the image last used, loaded without a report when it exists.
     void LoadLastImage(const QString& path);
@@ -31,4 +46,5 @@ private:
     // The transfer (operation 338): the image given is sent, whatever is loaded meanwhile.
     LinkResult TransferImage(const QByteArray& image);
     bool m_transferring = false;  // the gauge follows the runner's progress
+    FirmwareWidgets m_ui;
 };

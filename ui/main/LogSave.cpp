@@ -82,19 +82,11 @@ void RunLogSave(PanelHost& host, LogKind kind)
     std::optional<LinkResult> r;
     {
         const ProgressOnStatusLine progress(host, name);
-        r = host.RunOperation(texts.operation, [&host, kind, &d](TComSGD& link, OperationContext& ctx) {
-            const LinkResult result = InConnection(link, [&](TComSGD& l) {
-                return DownloadLog(l, ctx, kind, d, WindowIdentify(host));
-            });
-            if (result == LR::Success) {
-                OperationRunner::onWindowThread([&] {
-                    PageImage image = host.pageImage();
-                    image.Settings = d.settings;
-                    image.Sensor = d.sensor;
-                    host.setPageImage(image);
-                    host.ShowDeviceSettings();
-                });
-            }
+        const DeviceOperation& op = kind == LogKind::Event ? Operations::EventLog : Operations::StatusLog;
+        r = host.RunConnected(texts.operation, op, [&host, kind, &d](TComSGD& l, OperationContext& ctx) {
+            const LinkResult result = DownloadLog(l, ctx, kind, d, host.identityDisplay());
+            if (result == LR::Success)
+                TakeAndShowPages(host, PageImage{d.settings, d.sensor});
             return result;
         });
     }
@@ -145,11 +137,8 @@ void RunEepromRead(PanelHost& host)
         const ProgressOnStatusLine progress(host, name);
         OperationStyle style;
         style.clearHibernate = false;
-        r = host.RunOperation(
-            257,
-            [&dump](TComSGD& link, OperationContext& ctx) {
-                return InConnection(link, [&](TComSGD& l) { return ReadEeprom(l, ctx, dump); });
-            },
+        r = host.RunConnected(
+            257, Operations::EepromRead, [&dump](TComSGD& l, OperationContext& ctx) { return ReadEeprom(l, ctx, dump); },
             style);
     }
     if (!r)

@@ -31,7 +31,6 @@
 #include "EventLogPanel.h"
 #include "FactoryPanel.h"
 #include "FirmwarePanel.h"
-#include "IdentityStep.h"
 #include "Languages.h"
 #include "MessageTable.h"
 #include "QtTranslations.h"
@@ -237,13 +236,63 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     connect(ui->MainPrevBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::PrevPanelClick);
 
     // One panel per feature, each bound to its own controls.
-    m_settingsPanel = new SettingsPanel(*this, ui.get(), this);
-    m_firmwarePanel = new FirmwarePanel(*this, ui.get(), this);
-    m_eventLogPanel = new EventLogPanel(*this, ui.get(), this);
-    m_statusLogPanel = new StatusLogPanel(*this, ui.get(), this);
-    m_factoryPanel = new FactoryPanel(*this, ui.get(), this);
-    m_configFilePanel = new ConfigFilePanel(*this, ui.get(), this);
-    m_sensorToolsPanel = new SensorToolsPanel(*this, ui.get(), this);
+    const Ui::TQORIRMainForm& f = *ui;
+    m_settingsPanel = new SettingsPanel(
+        *this,
+        SettingsWidgets{f.UserOptReadDeviceBtn,
+                        f.DevReadDeviceBtn,
+                        f.UserOptWriteDeviceBtn,
+                        f.FatoryOptGasSensorBtn,
+                        f.UserOptVersionLabel,
+                        f.UserOptSerialLabel,
+                        f.UserOptLifeLabel,
+                        f.UserOptGasTypeLabbel,
+                        f.UserOptHighAlarmSpin,
+                        f.UserOptLowAlarmSpin,
+                        f.UserOptCalIntervalSpin,
+                        f.UserOptBumpIntervalSpin,
+                        f.UserOptTestIntervalSpin,
+                        f.UserOptIDEdit,
+                        f.UserOptDispCombo,
+                        f.UserOptHideBumpLEDCheck,
+                        f.UserOptManulSelfTestCheck,
+                        f.FactoryOptUnitAlarmTimeLabel,
+                        f.FactoryOptUnitTotalAlarmTimeLabel,
+                        f.FactoryOptUnitAlarmCountLabel,
+                        f.FactoryOptUnitTotalAlarmCountLabel,
+                        f.FactoryOptUnitTestTimeLabel,
+                        f.FactoryOptunitLogoEdit,
+                        f.FatoryOptGasSpanGasSpin,
+                        f.FatoryOptGasMaxLabel,
+                        f.FatoryOptGasBaseLabel,
+                        f.FatoryOptGasDeadZoneLabel,
+                        f.FatoryOptGasZeroLabel,
+                        f.FatoryOptGasSpanLabel,
+                        f.FatoryOptGasMinSpanLabel,
+                        f.FatoryOptGasTauLabel,
+                        f.FatoryOptGasLastCalLabel,
+                        f.FatoryOptGasLastBumpTimerLabel},
+        this);
+    m_firmwarePanel = new FirmwarePanel(*this,
+                                        FirmwareWidgets{f.UserOptFMDescLabel, f.UserOptFMFileLabel, f.UserOptFMOpenBtn,
+                                                        f.UserOptFMGuage, f.UserOptFMUpgradeBtn, f.UserOptFMCancelBtn},
+                                        this);
+    m_eventLogPanel = new EventLogPanel(*this, EventLogWidgets{f.UserOptLogSaveBtn}, this);
+    m_statusLogPanel = new StatusLogPanel(*this, StatusLogWidgets{f.DevStatusReadingBtn}, this);
+    m_factoryPanel = new FactoryPanel(
+        *this,
+        FactoryWidgets{f.UserOptHibernateBtn, f.UserOptTurnOffBtn, f.FatoryOptTurnOffBtn, f.FactoryOptUnitLogoBtn,
+                       f.FactoryOptunitLogoEdit, f.FactoryOptTestBeepONBtn, f.FactoryOptTestRLEDONBtn,
+                       f.FactoryOptTestLLEDONBtn, f.FactoryOptTestVibratorBtn, f.FatoryOptCalBtn,
+                       f.FatoryOptLogResetBtn, f.DevEEPROMReadBtn},
+        this);
+    m_configFilePanel = new ConfigFilePanel(*this, ConfigFileWidgets{f.DevReadFileBtn}, this);
+    SettingsPanel* settings = m_settingsPanel;
+    m_sensorToolsPanel = new SensorToolsPanel(
+        *this,
+        SensorToolsWidgets{f.MainMenuGasReadingMenu, f.FatoryOptLogSensorBtn, f.UserOptCalBtn,
+                           f.MainMenuChangeSpangasMenu},
+        [settings](TComSGD& link) { return settings->ReadDeviceSettings(link); }, this);
 
     ui->CustomerLabel->installEventFilter(this);
     ui->CustomerImage->installEventFilter(this);
@@ -305,8 +354,6 @@ TQORIRMainForm::~TQORIRMainForm()
 QString TQORIRMainForm::Text(int n) const { return T(n); }
 
 std::span<const CaptionRow> TQORIRMainForm::Captions() { return kCaptions; }
-
-QString TQORIRMainForm::BaseCaption() { return kCaption; }
 
 void TQORIRMainForm::SetCaptionNoteText(int textNumber)
 {
@@ -549,12 +596,14 @@ void TQORIRMainForm::FinishOperation(const OperationOutcome& outcome, const QStr
         m_prompts->message(operationName, report.boxText, Prompts::Icon::Error, Prompts::Buttons::Ok);
 }
 
-LinkResult TQORIRMainForm::IdentifyDevice(TComSGD& link, std::uint8_t expectedModel, DeviceInfo& info)
+IdentityDisplay TQORIRMainForm::identityDisplay()
 {
-    return ::IdentifyDevice(
-        link, expectedModel, info,
-        [this] { OperationRunner::onWindowThread([this] { ui->UserOptIDLabel->clear(); }); },
-        [this](const DeviceInfo& shown) { OperationRunner::onWindowThread([this, shown] { ShowDeviceIdentity(shown); }); });
+    IdentityDisplay display;
+    display.clear = [this] { OperationRunner::onWindowThread([this] { ui->UserOptIDLabel->clear(); }); };
+    display.show = [this](const DeviceInfo& shown) {
+        OperationRunner::onWindowThread([this, shown] { ShowDeviceIdentity(shown); });
+    };
+    return display;
 }
 
 void TQORIRMainForm::ShowDeviceIdentity(const DeviceInfo& info)
@@ -618,7 +667,11 @@ std::optional<LinkResult> TQORIRMainForm::RunOperation(int operationText, const 
         FinishOperation(*outcome, name);
     if (m_closePending) {
         m_closePending = false;
-        QTimer::singleShot(0, this, &QWidget::close);
+        m_closeScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_closeScheduled = false;
+            close();
+        });
     }
     return outcome->result;
 }
@@ -626,22 +679,16 @@ std::optional<LinkResult> TQORIRMainForm::RunOperation(int operationText, const 
 // ---------------------------------------------------------------------------
 // Device settings view
 
-LinkResult TQORIRMainForm::ReadDeviceSettings(TComSGD& link) { return m_settingsPanel->ReadDeviceSettings(link); }
-
-LinkResult TQORIRMainForm::WriteDeviceSettings(TComSGD& link, std::uint8_t mode)
-{
-    return m_settingsPanel->WriteDeviceSettings(link, mode);
-}
-
 void TQORIRMainForm::ShowDeviceSettings() { m_settingsPanel->ShowDeviceSettings(); }
 
-PageImage TQORIRMainForm::CollectSettings() const { return m_settingsPanel->CollectSettings(); }
+void TQORIRMainForm::TakeDetectorPages(const PageImage& pages)
+{
+    m_pages = pages;
+    m_pagesFromDetector = true;
+    ShowDeviceSettings();
+}
 
 void TQORIRMainForm::ReadDeviceClick() { m_settingsPanel->UserReadDeviceBtnClick(); }
-
-void TQORIRMainForm::WriteDeviceClick() { m_settingsPanel->UserWriteDeviceBtnClick(); }
-
-void TQORIRMainForm::SensorClick() { m_settingsPanel->FatoryGasSensorBtnClick(); }
 
 void TQORIRMainForm::PortResetClick()
 {

@@ -46,8 +46,6 @@ public:
     explicit TQORIRMainForm(Prompts* prompts = nullptr, LinkFactory linkFactory = {}, QWidget* parent = nullptr);
     ~TQORIRMainForm() override;
 
-    // The caption the window is created with.
-    static QString BaseCaption();
     // The captions of the form's controls, set by ApplyLanguage.
     static std::span<const CaptionRow> Captions();
     // A note shown after the caption, e.g. that the detector is simulated.
@@ -68,9 +66,9 @@ public:
     void ShowStatus(const QColor& background, const QColor& text, const QString& statusText) override;
     void FinishOperation(LinkResult result, const QString& operationName) override;
     void FinishOperation(const OperationOutcome& outcome, const QString& operationName) override;
-    // Inside an operation's steps (link thread): clears the identity label,
-    // reads the identity block, shows it and checks the model code.
-    LinkResult IdentifyDevice(TComSGD& link, std::uint8_t expectedModel, DeviceInfo& info) override;
+    // Inside an operation's steps (link thread): the identity label as
+    // IdentifyDevice clears and shows it.
+    IdentityDisplay identityDisplay() override;
     void ShowDeviceIdentity(const DeviceInfo& info);
 
     using OperationStyle = ::OperationStyle;
@@ -81,25 +79,17 @@ public:
                                            const OperationStyle& style) override;
     std::optional<LinkResult> RunOperation(int operationText, const std::function<LinkResult(TComSGD&)>& steps,
                                            const OperationStyle& style = {});
-    // Connect to the remembered port, run commands, disconnect with the result.
-    static LinkResult InConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands)
-    {
-        return ::InConnection(link, commands);
-    }
     bool busy() const override;
+    bool closePending() const override { return m_closePending || m_closeScheduled; }
     void RefuseWhileBusy() override;
     void CancelOperation() override;
 
-    // Device settings view (see SettingsPanel).
-    LinkResult ReadDeviceSettings(TComSGD& link) override;
-    LinkResult WriteDeviceSettings(TComSGD& link, std::uint8_t mode) override;
-    void ShowDeviceSettings() override;
-    PageImage CollectSettings() const;
+    // Device settings view (see SettingsPanel): fills the controls from the
+    // page image.
+    void ShowDeviceSettings();
 
     // Handlers.
     void ReadDeviceClick();
-    void WriteDeviceClick();
-    void SensorClick();
     void PortResetClick();
     void NextPanelClick();
     void PrevPanelClick();
@@ -113,15 +103,15 @@ public:
     void setUpgradeRunning(bool on) override { m_upgradeRunning.store(on); }
     const PageImage& pageImage() const override { return m_pages; }
     void setPageImage(const PageImage& image) override { m_pages = image; }
+    void TakeDetectorPages(const PageImage& pages) override;
+    bool pagesFromDetector() const override { return m_pagesFromDetector; }
     std::uint32_t deviceClock() const override { return m_deviceClock; }
     QByteArray& firmwareImage() override { return m_firmwareImage; }
-    QString lastFirmwarePath() const override { return m_lastFirmwarePath; }
     void setLastFirmwarePath(const QString& path) override { m_lastFirmwarePath = path; }
     OperationRunner& runner() override { return *m_runner; }
     Prompts& prompts() override { return *m_prompts; }
     QString Text(int n) const override;
     QWidget* windowWidget() override { return this; }
-    Ui::TQORIRMainForm* form() const override { return ui.get(); }
 
     // The panels, one per feature.
     SettingsPanel& settingsPanel() const { return *m_settingsPanel; }
@@ -161,10 +151,12 @@ private:
     QString m_lastFirmwarePath;
     bool m_noLanguageShown = false;
     bool m_closePending = false;  // a close asked for while an operation ran
+    bool m_closeScheduled = false;  // that close follows once the operation has ended
     bool m_portResetPending = false;
 
     bool m_firstActivation = true;
     PageImage m_pages{};
+    bool m_pagesFromDetector = false;
     bool m_hibernateConfirmed = false;
     // Read by the close request while the transfer's loop may set it.
     std::atomic<bool> m_upgradeRunning{false};

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include "MessageTable.h"
+
 namespace {
 
 // Runs f on the thread of target and blocks until it has run.
@@ -136,6 +138,7 @@ private:
 // destructor. outcome and done are touched on the window's thread only.
 struct OperationRunner::Job {
     std::shared_ptr<Context> context;
+    MessageTexts texts;  // the language's texts when the operation started
     OperationOutcome outcome;
     bool done = false;
 };
@@ -202,6 +205,9 @@ std::optional<OperationOutcome> OperationRunner::run(const ContextSteps& steps)
     QMetaObject::invokeMethod(
         m_worker,
         [job, steps, link, loopPtr] {
+            // The steps read the texts the operation started with, whatever
+            // language the window's thread loads meanwhile.
+            const ScopedMessageTexts texts(job->texts);
             OperationContext& ctx = *job->context;
             OperationOutcome out = RunCaught([&](TComSGD& l) { return steps(l, ctx); }, link);
             // Hand the outcome over on the window's thread, where the loop runs.

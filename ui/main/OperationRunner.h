@@ -8,6 +8,8 @@
 // sample(): progress coalesced (only the latest value is delivered, so a
 // report per block or per reading costs the window nothing), samples in order
 // and none dropped. RequestCancel() sets the running operation's cancel flag.
+// The steps read the language's texts (MessageText) as they were when the
+// operation started: a language loaded meanwhile changes the window only.
 #include <cstdint>
 #include <functional>
 #include <memory>

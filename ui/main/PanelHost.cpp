@@ -1,21 +1,17 @@
 #include "PanelHost.h"
 
-#include "IdentityStep.h"
-
-LinkResult InConnection(TComSGD& link, const std::function<LinkResult(TComSGD&)>& commands)
+std::optional<LinkResult> PanelHost::RunConnected(int operationText, const DeviceOperation& op,
+                                                  const Commands& commands, const OperationStyle& style)
 {
-    return RunDeviceOperation(link, RememberedPort, commands, 5.0f);
-}
-
-IdentifyStep WindowIdentify(PanelHost& host)
-{
-    return [&host](TComSGD& link, DeviceInfo& info) { return host.IdentifyDevice(link, kExpectedModel, info); };
+    return RunOperation(
+        operationText,
+        [&op, commands](TComSGD& link, OperationContext& ctx) {
+            return RunDeviceOperation(link, op, [&](TComSGD& l) { return commands(l, ctx); }, &ctx);
+        },
+        style);
 }
 
 void TakeAndShowPages(PanelHost& host, const PageImage& pages)
 {
-    OperationRunner::onWindowThread([&] {
-        host.setPageImage(pages);
-        host.ShowDeviceSettings();
-    });
+    OperationRunner::onWindowThread([&] { host.TakeDetectorPages(pages); });
 }

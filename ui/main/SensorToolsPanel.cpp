@@ -1,20 +1,21 @@
 #include "SensorToolsPanel.h"
 
-#include <QAbstractButton>
 #include <QAction>
+#include <QPushButton>
 
 #include "ChangeGass.h"
 #include "GasLogs.h"
 #include "SensorCals.h"
 #include "Settings.h"
-#include "ui_Mains.h"
 
-SensorToolsPanel::SensorToolsPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
+SensorToolsPanel::SensorToolsPanel(PanelHost& host, const SensorToolsWidgets& widgets, PageRead readDeviceSettings,
+                                   QObject* parent)
+    : Panel(host, parent), m_ui(widgets), m_readDeviceSettings(std::move(readDeviceSettings))
 {
-    connect(ui->MainMenuGasReadingMenu, &QAction::triggered, this, &SensorToolsPanel::MainMenuGasReadingMenuClick);
-    connect(ui->FatoryOptLogSensorBtn, &QAbstractButton::clicked, this, &SensorToolsPanel::FatoryOptLogSensorBtnClick);
-    connect(ui->UserOptCalBtn, &QAbstractButton::clicked, this, &SensorToolsPanel::UserOptCalBtnClick);
-    connect(ui->MainMenuChangeSpangasMenu, &QAction::triggered, this, &SensorToolsPanel::MainMenuChangeSpangasMenuClick);
+    connect(m_ui.MainMenuGasReadingMenu, &QAction::triggered, this, &SensorToolsPanel::MainMenuGasReadingMenuClick);
+    connect(m_ui.FatoryOptLogSensorBtn, &QAbstractButton::clicked, this, &SensorToolsPanel::FatoryOptLogSensorBtnClick);
+    connect(m_ui.UserOptCalBtn, &QAbstractButton::clicked, this, &SensorToolsPanel::UserOptCalBtnClick);
+    connect(m_ui.MainMenuChangeSpangasMenu, &QAction::triggered, this, &SensorToolsPanel::MainMenuChangeSpangasMenuClick);
 }
 
 void SensorToolsPanel::MainMenuGasReadingMenuClick() { FatoryOptLogSensorBtnClick(); }
@@ -40,20 +41,15 @@ void UseLanguageFont(QWidget* dialog)
 
 void SensorToolsPanel::UserOptCalBtnClick()
 {
-    if (m_host.busy()) {
-        m_host.RefuseWhileBusy();
-        return;
-    }
-    m_host.setHibernateConfirmed(false);
     // Only a failed read is reported; no start text before the connection.
-    const auto outcome = m_host.runner().run(
-        [this](TComSGD& link) { return InConnection(link, [this](TComSGD& l) { return m_host.ReadDeviceSettings(l); }); });
-    if (!outcome)
+    OperationStyle style;
+    style.startStatus = false;
+    style.report = OperationStyle::Report::FailuresOnly;
+    const std::optional<LinkResult> r = m_host.RunConnected(
+        403, Operations::ReadDevice, [this](TComSGD& l, OperationContext&) { return m_readDeviceSettings(l); }, style);
+    // Refused, or the window went away or is to close: no dialog opens.
+    if (!r || *r != LR::Success || m_host.closePending())
         return;
-    if (outcome->result != LR::Success) {
-        m_host.FinishOperation(*outcome, m_host.Text(403));
-        return;
-    }
     const PageImage pages = m_host.pageImage();
     const int type = FindSensorType(pages.Sensor.SensorCode);
     if (type < 0) {

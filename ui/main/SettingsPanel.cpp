@@ -1,13 +1,19 @@
 #include "SettingsPanel.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QValidator>
 
 #include "SettingsView.h"
 #include "Sequences.h"
-#include "ui_Mains.h"
+#include "ServiceFunctions.h"
 
 namespace {
 
@@ -50,48 +56,37 @@ public:
 
 }  // namespace
 
-SettingsPanel::SettingsPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent)
-    : Panel(host, form, parent)
+SettingsPanel::SettingsPanel(PanelHost& host, const SettingsWidgets& widgets, QObject* parent)
+    : Panel(host, parent), m_ui(widgets)
 {
-    connect(ui->UserOptReadDeviceBtn, &QAbstractButton::clicked, this, &SettingsPanel::UserReadDeviceBtnClick);
-    connect(ui->DevReadDeviceBtn, &QAbstractButton::clicked, this, &SettingsPanel::UserReadDeviceBtnClick);
-    connect(ui->UserOptWriteDeviceBtn, &QAbstractButton::clicked, this, &SettingsPanel::UserWriteDeviceBtnClick);
-    connect(ui->FatoryOptGasSensorBtn, &QAbstractButton::clicked, this, &SettingsPanel::FatoryGasSensorBtnClick);
+    connect(m_ui.UserOptReadDeviceBtn, &QAbstractButton::clicked, this, &SettingsPanel::UserReadDeviceBtnClick);
+    connect(m_ui.DevReadDeviceBtn, &QAbstractButton::clicked, this, &SettingsPanel::UserReadDeviceBtnClick);
+    connect(m_ui.UserOptWriteDeviceBtn, &QAbstractButton::clicked, this, &SettingsPanel::UserWriteDeviceBtnClick);
+    connect(m_ui.FatoryOptGasSensorBtn, &QAbstractButton::clicked, this, &SettingsPanel::FatoryGasSensorBtnClick);
 
     // Edit rules: the spin edits show lime while they have the focus; the
     // user ID edit takes only its keys.
     for (QAbstractSpinBox* s : std::initializer_list<QAbstractSpinBox*>{
-             ui->UserOptHighAlarmSpin, ui->UserOptLowAlarmSpin, ui->UserOptCalIntervalSpin,
-             ui->UserOptBumpIntervalSpin, ui->UserOptTestIntervalSpin, ui->FatoryOptGasSpanGasSpin})
+             m_ui.UserOptHighAlarmSpin, m_ui.UserOptLowAlarmSpin, m_ui.UserOptCalIntervalSpin,
+             m_ui.UserOptBumpIntervalSpin, m_ui.UserOptTestIntervalSpin, m_ui.FatoryOptGasSpanGasSpin})
         s->installEventFilter(this);
-    ui->UserOptIDEdit->installEventFilter(this);
-    ui->UserOptIDEdit->setValidator(new UserIdValidator(ui->UserOptIDEdit));
+    m_ui.UserOptIDEdit->installEventFilter(this);
+    m_ui.UserOptIDEdit->setValidator(new UserIdValidator(m_ui.UserOptIDEdit));
 }
 
 LinkResult SettingsPanel::ReadDeviceSettings(TComSGD& link)
 {
-    DeviceInfo info{};
-    LinkResult r = m_host.IdentifyDevice(link, kExpectedModel, info);
-    SettingsPage settings{};
-    SensorPage sensor{};
+    PageImage pages{};
+    const LinkResult r = ReadDevicePages(link, m_host.identityDisplay(), pages);
     if (r == LR::Success)
-        r = ReadPagesWithRetries(link, settings, sensor);
-    if (r == LR::Success) {
-        OperationRunner::onWindowThread([&] {
-            PageImage image = m_host.pageImage();
-            image.Settings = settings;
-            image.Sensor = sensor;
-            m_host.setPageImage(image);
-            ShowDeviceSettings();
-        });
-    }
+        TakeAndShowPages(m_host, pages);
     return r;
 }
 
 LinkResult SettingsPanel::WriteDeviceSettings(TComSGD& link, std::uint8_t mode)
 {
     DeviceInfo info{};
-    LinkResult r = m_host.IdentifyDevice(link, kExpectedModel, info);
+    LinkResult r = IdentifyDevice(link, info, m_host.identityDisplay());
     PageImage image{};
     OperationRunner::onWindowThread([&] { image = m_host.pageImage(); });
     if (r == LR::Success)
@@ -103,69 +98,76 @@ void SettingsPanel::ShowDeviceSettings()
 {
     const SettingsViewValues v = ComposeSettingsView(m_host.pageImage(), m_host.deviceClock());
     if (v.sensorTypeIndex < 0) {
-        ui->UserOptGasTypeLabbel->clear();
+        m_ui.UserOptGasTypeLabbel->clear();
     } else {
-        ui->UserOptGasTypeLabbel->setText(v.gasType);
-        for (QDoubleSpinBox* s : {ui->UserOptHighAlarmSpin, ui->UserOptLowAlarmSpin, ui->FatoryOptGasSpanGasSpin})
+        m_ui.UserOptGasTypeLabbel->setText(v.gasType);
+        for (QDoubleSpinBox* s : {m_ui.UserOptHighAlarmSpin, m_ui.UserOptLowAlarmSpin, m_ui.FatoryOptGasSpanGasSpin})
             s->setRange(v.rangeLow, v.rangeHigh);
     }
-    ui->UserOptVersionLabel->setText(v.version);
-    ui->UserOptSerialLabel->setText(v.serial);
-    ui->UserOptLifeLabel->setText(v.life);
-    ui->UserOptHighAlarmSpin->setValue(v.highAlarm);
-    ui->UserOptLowAlarmSpin->setValue(v.lowAlarm);
-    ui->UserOptCalIntervalSpin->setValue(v.calIntervalDays);
-    ui->UserOptBumpIntervalSpin->setValue(v.bumpIntervalDays);
-    ui->UserOptIDEdit->setText(v.userId);
-    ui->UserOptTestIntervalSpin->setValue(v.selfTestHours);
-    ui->UserOptDispCombo->setCurrentIndex(v.displayIndex);
-    ui->UserOptHideBumpLEDCheck->setChecked(v.hideBumpLed);
-    ui->UserOptManulSelfTestCheck->setChecked(v.manualSelfTest);
-    ui->FactoryOptUnitAlarmTimeLabel->setText(v.alarmTime);
-    ui->FactoryOptUnitTotalAlarmTimeLabel->setText(v.totalAlarmTime);
-    ui->FactoryOptUnitAlarmCountLabel->setText(v.alarmCount);
-    ui->FactoryOptUnitTotalAlarmCountLabel->setText(v.totalAlarmCount);
-    ui->FactoryOptUnitTestTimeLabel->setText(v.lastTest);
-    ui->FactoryOptunitLogoEdit->setText(v.logo);
-    ui->FatoryOptGasSpanGasSpin->setValue(v.spanGas);
-    ui->FatoryOptGasMaxLabel->setText(v.maxReading);
-    ui->FatoryOptGasBaseLabel->setText(v.base);
-    ui->FatoryOptGasDeadZoneLabel->setText(v.deadZone);
-    ui->FatoryOptGasZeroLabel->setText(v.zeroCount);
-    ui->FatoryOptGasSpanLabel->setText(v.spanCount);
-    ui->FatoryOptGasMinSpanLabel->setText(v.minSpanCount);
-    ui->FatoryOptGasTauLabel->setText(v.tau);
-    ui->FatoryOptGasLastCalLabel->setText(v.lastCal);
-    ui->FatoryOptGasLastBumpTimerLabel->setText(v.lastBump);
+    m_ui.UserOptVersionLabel->setText(v.version);
+    m_ui.UserOptSerialLabel->setText(v.serial);
+    m_ui.UserOptLifeLabel->setText(v.life);
+    m_ui.UserOptHighAlarmSpin->setValue(v.highAlarm);
+    m_ui.UserOptLowAlarmSpin->setValue(v.lowAlarm);
+    m_ui.UserOptCalIntervalSpin->setValue(v.calIntervalDays);
+    m_ui.UserOptBumpIntervalSpin->setValue(v.bumpIntervalDays);
+    m_ui.UserOptIDEdit->setText(v.userId);
+    m_ui.UserOptTestIntervalSpin->setValue(v.selfTestHours);
+    m_ui.UserOptDispCombo->setCurrentIndex(v.displayIndex);
+    m_ui.UserOptHideBumpLEDCheck->setChecked(v.hideBumpLed);
+    m_ui.UserOptManulSelfTestCheck->setChecked(v.manualSelfTest);
+    m_ui.FactoryOptUnitAlarmTimeLabel->setText(v.alarmTime);
+    m_ui.FactoryOptUnitTotalAlarmTimeLabel->setText(v.totalAlarmTime);
+    m_ui.FactoryOptUnitAlarmCountLabel->setText(v.alarmCount);
+    m_ui.FactoryOptUnitTotalAlarmCountLabel->setText(v.totalAlarmCount);
+    m_ui.FactoryOptUnitTestTimeLabel->setText(v.lastTest);
+    m_ui.FactoryOptunitLogoEdit->setText(v.logo);
+    m_ui.FatoryOptGasSpanGasSpin->setValue(v.spanGas);
+    m_ui.FatoryOptGasMaxLabel->setText(v.maxReading);
+    m_ui.FatoryOptGasBaseLabel->setText(v.base);
+    m_ui.FatoryOptGasDeadZoneLabel->setText(v.deadZone);
+    m_ui.FatoryOptGasZeroLabel->setText(v.zeroCount);
+    m_ui.FatoryOptGasSpanLabel->setText(v.spanCount);
+    m_ui.FatoryOptGasMinSpanLabel->setText(v.minSpanCount);
+    m_ui.FatoryOptGasTauLabel->setText(v.tau);
+    m_ui.FatoryOptGasLastCalLabel->setText(v.lastCal);
+    m_ui.FatoryOptGasLastBumpTimerLabel->setText(v.lastBump);
 }
 
 PageImage SettingsPanel::CollectSettings() const
 {
     // Text typed into a spin edit counts even before the edit is left.
     for (QAbstractSpinBox* s : std::initializer_list<QAbstractSpinBox*>{
-             ui->UserOptHighAlarmSpin, ui->UserOptLowAlarmSpin, ui->UserOptCalIntervalSpin,
-             ui->UserOptBumpIntervalSpin, ui->UserOptTestIntervalSpin, ui->FatoryOptGasSpanGasSpin})
+             m_ui.UserOptHighAlarmSpin, m_ui.UserOptLowAlarmSpin, m_ui.UserOptCalIntervalSpin,
+             m_ui.UserOptBumpIntervalSpin, m_ui.UserOptTestIntervalSpin, m_ui.FatoryOptGasSpanGasSpin})
         s->interpretText();
     SettingsInput in;
-    in.hideBumpLed = ui->UserOptHideBumpLEDCheck->isChecked();
-    in.manualSelfTest = ui->UserOptManulSelfTestCheck->isChecked();
-    in.displayIndex = ui->UserOptDispCombo->currentIndex();
-    in.userId = ui->UserOptIDEdit->text();
-    in.selfTestHours = ui->UserOptTestIntervalSpin->value();
-    in.highAlarm = ui->UserOptHighAlarmSpin->value();
-    in.lowAlarm = ui->UserOptLowAlarmSpin->value();
-    in.calIntervalDays = ui->UserOptCalIntervalSpin->value();
-    in.bumpIntervalDays = ui->UserOptBumpIntervalSpin->value();
-    in.spanGas = ui->FatoryOptGasSpanGasSpin->value();
-    in.logo = ui->FactoryOptunitLogoEdit->text();
+    in.hideBumpLed = m_ui.UserOptHideBumpLEDCheck->isChecked();
+    in.manualSelfTest = m_ui.UserOptManulSelfTestCheck->isChecked();
+    in.displayIndex = m_ui.UserOptDispCombo->currentIndex();
+    in.userId = m_ui.UserOptIDEdit->text();
+    in.selfTestHours = m_ui.UserOptTestIntervalSpin->value();
+    in.highAlarm = m_ui.UserOptHighAlarmSpin->value();
+    in.lowAlarm = m_ui.UserOptLowAlarmSpin->value();
+    in.calIntervalDays = m_ui.UserOptCalIntervalSpin->value();
+    in.bumpIntervalDays = m_ui.UserOptBumpIntervalSpin->value();
+    in.spanGas = m_ui.FatoryOptGasSpanGasSpin->value();
+    in.logo = m_ui.FactoryOptunitLogoEdit->text();
     return ::CollectSettings(in);
 }
 
 void SettingsPanel::UserReadDeviceBtnClick()
 {
-    m_host.RunOperation(403, [this](TComSGD& link, OperationContext&) {
-        return InConnection(link, [this](TComSGD& l) { return ReadDeviceSettings(l); });
-    });
+    m_host.RunConnected(403, Operations::ReadDevice, [this](TComSGD& l, OperationContext&) { return ReadDeviceSettings(l); });
+}
+
+bool SettingsPanel::ConfirmUnreadValues(const PageImage& image)
+{
+    if (m_host.pagesFromDetector())
+        return true;
+    return m_host.prompts().message(m_host.Text(406), UnreadSettingsQuestion(image), Prompts::Icon::Question,
+                                    Prompts::Buttons::YesNo)
+           == Prompts::Answer::Yes;
 }
 
 void SettingsPanel::UserWriteDeviceBtnClick()
@@ -185,9 +187,13 @@ void SettingsPanel::UserWriteDeviceBtnClick()
         m_host.prompts().message(m_host.Text(407), m_host.Text(407) + kCR + m_host.Text(408), Prompts::Icon::Error);
         return;
     }
-    m_host.RunOperation(406, [this](TComSGD& link, OperationContext&) {
-        return InConnection(link, [this](TComSGD& l) { return WriteDeviceSettings(l, 0); });
-    });
+    // After a start without a read the controls hold the default image's
+    // placeholders (intervals 0, an empty user ID): nothing is written
+    // unless the user says so.
+    if (!ConfirmUnreadValues(image))
+        return;
+    m_host.RunConnected(406, Operations::WriteDevice,
+                        [this](TComSGD& l, OperationContext&) { return WriteDeviceSettings(l, 0); });
 }
 
 void SettingsPanel::FatoryGasSensorBtnClick()
@@ -198,9 +204,9 @@ void SettingsPanel::FatoryGasSensorBtnClick()
     }
     m_host.setHibernateConfirmed(false);
     // Text typed into the span gas edit counts even before the edit is left.
-    ui->FatoryOptGasSpanGasSpin->interpretText();
-    const std::int16_t v = std::int16_t(RoundHalfEven(ui->FatoryOptGasSpanGasSpin->value() * 10.0));
-    m_host.RunOperation(406, [this, v](TComSGD& link, OperationContext&) {
+    m_ui.FatoryOptGasSpanGasSpin->interpretText();
+    const std::int16_t v = std::int16_t(RoundHalfEven(m_ui.FatoryOptGasSpanGasSpin->value() * 10.0));
+    m_host.RunOperation(406, [this, v](TComSGD& link, OperationContext& ctx) {
         // The image is built from the controls whatever the read gave, also
         // when no connection came about.
         bool collected = false;
@@ -212,15 +218,15 @@ void SettingsPanel::FatoryGasSensorBtnClick()
             });
             collected = true;
         };
-        const LinkResult r = InConnection(link, [&](TComSGD& l) {
+        const LinkResult r = RunDeviceOperation(link, Operations::WriteSpanGas, [&](TComSGD& l) {
             LinkResult r = ReadDeviceSettings(l);
             collect();
             if (r == LR::Success)
                 r = WriteDeviceSettings(l, 1);
             if (r == LR::Success)
-                OperationRunner::onWindowThread([&] { ui->FatoryOptGasSpanGasSpin->setValue(v / 10.0); });
+                OperationRunner::onWindowThread([&] { m_ui.FatoryOptGasSpanGasSpin->setValue(v / 10.0); });
             return r;
-        });
+        }, &ctx);
         if (!collected)
             collect();
         return r;
@@ -239,7 +245,7 @@ bool SettingsPanel::eventFilter(QObject* watched, QEvent* e)
         }
         return false;
     }
-    if (watched == ui->UserOptIDEdit && e->type() == QEvent::KeyPress) {
+    if (watched == m_ui.UserOptIDEdit && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
         const QString text = key->text();
         // Keys that type a character pass only when the character is one the ID

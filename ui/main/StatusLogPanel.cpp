@@ -1,13 +1,13 @@
 #include "StatusLogPanel.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 
 #include "LogSave.h"
-#include "ui_Mains.h"
 
-StatusLogPanel::StatusLogPanel(PanelHost& host, Ui::TQORIRMainForm* form, QObject* parent) : Panel(host, form, parent)
+StatusLogPanel::StatusLogPanel(PanelHost& host, const StatusLogWidgets& widgets, QObject* parent)
+    : Panel(host, parent), m_ui(widgets)
 {
-    connect(ui->DevStatusReadingBtn, &QAbstractButton::clicked, this, &StatusLogPanel::DevStatusReadingBtnClick);
+    connect(m_ui.DevStatusReadingBtn, &QAbstractButton::clicked, this, &StatusLogPanel::DevStatusReadingBtnClick);
 }
 
 void StatusLogPanel::DevStatusReadingBtnClick() { RunLogSave(m_host, LogKind::Status); }

@@ -213,7 +213,7 @@ void TGasLogDlg::StartBtnClick()
     // The detector's identity and pages, over a connection of their own.
     LoggerStartData start;
     std::optional<OperationOutcome> outcome =
-        m_runner.run([&start](TComSGD& link) { return ReadLoggerStart(link, start); });
+        m_runner.run([&start](TComSGD& link, OperationContext& ctx) { return ReadLoggerStart(link, ctx, start); });
     if (!self)
         return;
     if (outcome && (outcome->result != LR::Success || outcome->failure))

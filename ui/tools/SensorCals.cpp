@@ -111,8 +111,8 @@ bool TSensorCalDlg::PrepareCalibration()
     const std::uint8_t opened = m_openedSensorCode;
     const std::int16_t setting = m_spanGasSetting;
     m_linkBusy = true;
-    const auto outcome = m_runner.run([&check, opened, setting](TComSGD& link, OperationContext&) {
-        check = CheckDetectorForCalibration(link, opened, setting);
+    const auto outcome = m_runner.run([&check, opened, setting](TComSGD& link, OperationContext& ctx) {
+        check = CheckDetectorForCalibration(link, ctx, opened, setting);
         return check.result;
     });
     m_linkBusy = false;

@@ -213,20 +213,10 @@ QString BuiltInEnglishText(int n)
     return BuiltInTexts()[size_t(n)];
 }
 
-int CurrentCodePage() { return g_codePage; }
-
 QByteArray EncodeForFiles(const QString& text)
 {
     if (g_codePage == kDefaultCodePage) return EncodeWindows1252Lossy(text);
     QStringEncoder encoder(CodecName(g_codePage).constData());
     if (!encoder.isValid()) return EncodeWindows1252(text).value_or(text.toLatin1());
     return encoder(text);
-}
-
-QString DecodeFromFiles(const QByteArray& bytes)
-{
-    if (g_codePage == kDefaultCodePage) return DecodeWindows1252(bytes);
-    QStringDecoder decoder(CodecName(g_codePage).constData());
-    if (!decoder.isValid()) return DecodeWindows1252(bytes);
-    return decoder(bytes);
 }

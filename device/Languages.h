@@ -59,9 +59,7 @@ QString ExpandMacros(const QString& value);
 // expanded. Empty for numbers outside 1..600 or texts not in use.
 QString BuiltInEnglishText(int n);
 
-// Code page of the loaded language (Windows code page number, 1252 by default)
-// and the conversions of texts for the 8-bit files the system writes (CSV).
-// Characters the code page cannot hold become "?".
-int CurrentCodePage();
+// A text in the code page of the loaded language (the Windows code page its
+// file declares, 1252 by default), for the 8-bit files the system writes
+// (CSV). Characters the code page cannot hold become "?".
 QByteArray EncodeForFiles(const QString& text);
-QString DecodeFromFiles(const QByteArray& bytes);

@@ -1,0 +1,285 @@
+#include "CliTable.h"
+
+#include <QStringList>
+
+#include "CliFirmware.h"
+#include "CliGas.h"
+#include "CliHelp.h"
+#include "CliLogs.h"
+#include "CliRun.h"
+#include "CliSensor.h"
+#include "CliService.h"
+
+namespace {
+
+using O = CliOption;
+
+// --port and --simulate; --full, --zero and --span.
+constexpr int kPortGroup = 1;
+constexpr int kCalibrationGroup = 2;
+
+const CliOptionSpec kOptions[] = {
+    {O::Port, 0, "port", "PATH", "a device path", true, kPortGroup, "Use the serial device PATH as the one bridge port."},
+    {O::Simulate, 0, "simulate", nullptr, nullptr, true, kPortGroup, "Use the built-in simulated detector."},
+    {O::Json, 0, "json", nullptr, nullptr, true, 0, "Print the result as JSON (every command with a result)."},
+    {O::Quiet, 'q', "quiet", nullptr, nullptr, true, 0, "No progress and no notes on standard error; errors still."},
+    {O::Help, 'h', "help", nullptr, nullptr, true, 0, "Show the help: the list of commands, or the given command's."},
+    {O::Version, 'V', "version", nullptr, nullptr, true, 0, "Show the version of lumaro-cli."},
+    {O::Output, 'o', "output", "FILE", "a file name", false, 0,
+     "The file to write; - is standard output."},
+    {O::Yes, 0, "yes", nullptr, nullptr, false, 0, "Do not ask first (upgrade: send an older image too)."},
+    {O::Seconds, 0, "seconds", "N", "a number of seconds", false, 0,
+     "End the run after N seconds (1 to 2678400, 31 days)."},
+    {O::NoBattery, 0, "no-battery", nullptr, nullptr, false, 0, "Do not read the battery."},
+    {O::NoTemperature, 0, "no-temperature", nullptr, nullptr, false, 0, "Do not read the temperature."},
+    {O::Full, 0, "full", nullptr, nullptr, false, kCalibrationGroup, "Full calibration: zero, then span (the default)."},
+    {O::Zero, 0, "zero", nullptr, nullptr, false, kCalibrationGroup, "Zero calibration."},
+    {O::Span, 0, "span", nullptr, nullptr, false, kCalibrationGroup, "Span calibration."},
+};
+
+int RunPortsCommand(const CliArgs& args, CliSession&, QTextStream& out, QTextStream& err)
+{
+    return RunPorts(args, out, err);
+}
+
+int RunImageInfoCommand(const CliArgs& args, CliSession&, QTextStream& out, QTextStream& err)
+{
+    return RunImageInfo(args, out, err);
+}
+
+constexpr CliOptionSet kLogOptions = OptionSet(O::Output);
+
+const CliCommandSpec kCommands[] = {
+    {"ports", CliCommand::Ports, "", 0, 0, nullptr, 0, true,
+     "List the bridge ports found: port number and device name.",
+     "Searches the attached CP210x bridges (with --port: takes that device alone) and prints one line per port: "
+     "its number, a blank and its device name. No port is opened.\n"
+     "--json: [{\"Port\": n, \"Device\": \"...\"}, ...].",
+     RunPortsCommand},
+    {"info", CliCommand::Info, "", 0, 0, nullptr, 0, true, "Identify the detector and show its identity block.",
+     "Wakes the detector (5 s), reads its identity block and checks its model.\n"
+     "--json: the DeviceInfo object with the raw values of the record.",
+     RunDevice},
+    {"read", CliCommand::Read, "", 0, 0, nullptr, 0, true,
+     "Show the identity block and both configuration pages.",
+     "Identifies the detector, reads the settings page and the sensor page (each up to three times) and shows "
+     "every field under its record's field name, in the words and sensor types of the working folder's "
+     "LUMARO.INI. What was read is shown also when a later step fails.\n"
+     "--json: {\"DeviceInfo\": {...}, \"SettingsPage\": {...}, \"SensorPage\": {...}} with the raw values of "
+     "the records.",
+     RunDevice},
+    {"event-log", CliCommand::EventLog, "", 0, 0, nullptr, kLogOptions, true, "Save the event log as a CSV file.",
+     "Downloads the event log and writes the CSV file of the window's Save Event Log: without -o under the "
+     "proposed name <serial>_EVENT_YYMMDDHHNNSS.CSV in the current folder. Prints the path written; -o - writes "
+     "the file to standard output instead. An empty log writes no file: exit status 0 and a note on standard "
+     "error.\n"
+     "--json: {\"File\": path, \"Records\": [...]}, one object per record, oldest first.",
+     RunLogCommand},
+    {"status-log", CliCommand::StatusLog, "", 0, 0, nullptr, kLogOptions, true, "Save the status log as a CSV file.",
+     "Downloads the status log and writes the CSV file of the window's Status Reading: without -o under the "
+     "proposed name <serial>_STATUS_YYMMDDHHNNSS.CSV in the current folder. Prints the path written; -o - writes "
+     "the file to standard output instead. An empty log writes no file: exit status 0 and a note on standard "
+     "error.\n"
+     "--json: {\"File\": path, \"Records\": [...]}, one object per record, oldest first.",
+     RunLogCommand},
+    {"eeprom", CliCommand::Eeprom, "", 0, 0, nullptr, kLogOptions, true, "Save a dump of the EEPROM as a CSV file.",
+     "Reads the EEPROM block by block (each up to three times) and writes the CSV file of the window's EEPROM "
+     "Read: without -o under the proposed name EEPROM_YYMMDDHHNNSS.CSV in the current folder. Prints the path "
+     "written; -o - writes the file to standard output instead.\n"
+     "--json: {\"File\": path, \"Blocks\": 16}.",
+     RunLogCommand},
+    {"hibernate", CliCommand::Hibernate, "", 0, 0, nullptr, OptionSet(O::Yes), true,
+     "Put a detector that supports it into hibernation.",
+     "Reads the detector, refuses one that cannot hibernate, asks on a terminal unless --yes is given, then "
+     "hibernates it. Without a terminal and without --yes nothing is sent (exit status 2).\n"
+     "--json: {\"Hibernated\": true}.",
+     RunServiceCommand},
+    {"turn-off", CliCommand::TurnOff, "", 0, 0, nullptr, 0, true, "Turn the detector off.",
+     "Identifies the detector and turns it off; a refusal of the detector is LinkResult 193.\n"
+     "--json: {\"TurnedOff\": true}.",
+     RunServiceCommand},
+    {"test-output", CliCommand::TestOutput, "beep|rled|lled|vibrator", 1, 1, "an output (beep, rled, lled or vibrator)",
+     0, true, "Switch on the beeper, the right LED, the left LED or the vibrator.",
+     "Sends the output test and holds the link open for 1.8 s.\n"
+     "--json: {\"Output\": NAME, \"Tested\": true}.",
+     RunServiceCommand},
+    {"logo", CliCommand::Logo, "TEXT", 1, 1, "the logo text", 0, true, "Write and store the logo text.",
+     "Writes TEXT, at most 16 printable Latin-1 characters, and stores it. A text that starts with - follows --.\n"
+     "--json: {\"LogoText\": TEXT, \"Written\": true}.",
+     RunServiceCommand},
+    {"reset-logs", CliCommand::ResetLogs, "", 0, 0, nullptr, OptionSet(O::Yes), true,
+     "Clear the event log and the status log.",
+     "Asks on a terminal unless --yes is given, then clears both logs of the detector. Without a terminal and "
+     "without --yes nothing is sent (exit status 2).\n"
+     "--json: {\"EventLogCleared\": true, \"StatusLogCleared\": true}.",
+     RunServiceCommand},
+    {"calibrate-start", CliCommand::CalibrateStart, "", 0, 0, nullptr, 0, true,
+     "Start the detector's own zero and span calibration.",
+     "Identifies the detector and starts its own calibration, whose progress is not followed (calibrate follows "
+     "it); a refusal of the detector is LinkResult 194.\n"
+     "--json: {\"CalibrationStarted\": true}.",
+     RunServiceCommand},
+    {"configure", CliCommand::Configure, "FILE.bin", 1, 1, "a configuration file", 0, true,
+     "Configure the detector from a configuration file.",
+     "Takes the file's alarm levels, intervals, span gas, sensor tables and flags, keeps the detector's user ID, "
+     "serial number, hardware version and logo, writes both pages and reads them back a second later. Prints what "
+     "the detector then holds, as read does. A file made for another sensor type is LinkResult 147 and nothing is "
+     "written; a file that cannot be read ends the command before the detector is woken.\n"
+     "--json: as read --json.",
+     RunServiceCommand},
+    {"upgrade", CliCommand::Upgrade, "FILE.img", 1, 1, "one image file", OptionSet(O::Yes), true,
+     "Send a firmware image to the detector.",
+     "Checks the image (size, format mark, CRC), shows its version and the detector's, and sends it block by "
+     "block, the progress on standard error (a bar on a terminal, else a line every 32 blocks). An image older "
+     "than the detector's firmware is asked about on a terminal; without a terminal it needs --yes. Ctrl-C "
+     "cancels once the block in flight is acknowledged. Prints the firmware the detector then runs.\n"
+     "--json: {\"Image\": {...as image-info...}, \"Detector\": {...as info...}, \"Upgraded\": true}.",
+     RunUpgrade},
+    {"image-info", CliCommand::ImageInfo, "FILE.img", 1, 1, "one image file", 0, true,
+     "Check a firmware image and show its version.",
+     "Shows each check of the image with ok or wrong, and its header; no detector is needed. An image that "
+     "would be refused is exit status 1 with its result line.\n"
+     "--json: {\"file\", \"result\", \"size\", \"formatMark\", \"storedCrc\", \"bodyCrc\", \"version\", "
+     "\"minFirmware\", \"minHardware\"}.",
+     RunImageInfoCommand},
+    {"gas-log", CliCommand::GasLog, "", 0, 0, nullptr,
+     OptionSet(O::Seconds, O::Output, O::NoBattery, O::NoTemperature), true, "Show live readings once a second.",
+     "Reads the sensor, the battery and the temperature once a second over one connection, after a line naming "
+     "the detector, until N seconds have passed or Ctrl-C or SIGTERM end the run (exit status 0). -o FILE also "
+     "writes the window's gas reading CSV file; -o - writes the CSV to standard output, and the lines then go to "
+     "standard error. A run that lost the detector for good is exit status 1.\n"
+     "--json: one JSON object per line for each reading, {\"Seconds\", \"Time\", \"Gas\", \"Peak\", \"Flags\", "
+     "\"Battery\", \"Temperature\"} (null for a value not read or over the range); the line naming the detector "
+     "goes to standard error.",
+     RunGasLog},
+    {"calibrate", CliCommand::Calibrate, "", 0, 0, nullptr, OptionSet(O::Full, O::Zero, O::Span), true,
+     "Calibrate the sensor and wait for the detector's result.",
+     "Runs the gas logger's calibration (full by default) and watches it to the detector's result: the values "
+     "before, each step on standard error, then the values after and the reason. Exit status 0 only when the "
+     "detector reported the calibration as passed. After Ctrl-C the detector finishes a calibration in progress "
+     "on its own.\n"
+     "--json: {\"Calibration\", \"Passed\", \"Outcome\", \"Reason\", \"Before\", \"After\"}, also when it did "
+     "not pass.",
+     RunCalibrate},
+    {"change-span", CliCommand::ChangeSpan, "VALUE", 1, 1, "one VALUE", 0, true,
+     "Write the span gas concentration to the sensor page.",
+     "Writes VALUE (0 to 100, at most one decimal) and prints the sensor type, the old value and the value read "
+     "back a second later: [H2S] 25.0 => 50.5.\n"
+     "--json: {\"OldSpanGas\", \"SpanGas\", \"SensorCode\", \"SensorType\"}.",
+     RunChangeSpan},
+    {"help", CliCommand::Help, "[COMMAND]", 0, 1, nullptr, 0, false,
+     "Show the list of commands, or the help of one command.",
+     "Without COMMAND the list of commands and the options of every command; with it the command's arguments, "
+     "options and what it prints. COMMAND --help shows the same.",
+     RunHelp},
+    {"version", CliCommand::Version, "", 0, 0, nullptr, 0, true, "Show the version of lumaro-cli.",
+     "Prints \"lumaro-cli\" and the version; --version and -V do the same.\n"
+     "--json: {\"Version\": \"...\"}.",
+     RunVersion},
+};
+
+const CliExitStatus kExitStatuses[] = {
+    {kExitOk, "success", "Success (gas-log: also a run ended by Ctrl-C or SIGTERM that had readings)."},
+    {kExitFailed, "failed", "The operation failed; the reason is on standard error."},
+    {kExitUsage, "bad arguments",
+     "The command line cannot be used (an unknown command or option, a missing or wrong argument), or a command "
+     "that asks first has no terminal to ask on and no --yes; nothing was sent."},
+    {130, "Ctrl-C", "Stopped by Ctrl-C (SIGINT)."},
+    {143, "SIGTERM", "Stopped by SIGTERM."},
+};
+
+}  // namespace
+
+std::span<const CliCommandSpec> CliCommandTable() { return kCommands; }
+std::span<const CliOptionSpec> CliOptionTable() { return kOptions; }
+std::span<const CliExitStatus> CliExitStatusTable() { return kExitStatuses; }
+
+const CliCommandSpec* FindCliCommand(QStringView word)
+{
+    for (const CliCommandSpec& c : kCommands)
+        if (word == QLatin1String(c.word))
+            return &c;
+    return nullptr;
+}
+
+const CliCommandSpec* FindCliCommand(CliCommand command)
+{
+    for (const CliCommandSpec& c : kCommands)
+        if (c.command == command)
+            return &c;
+    return nullptr;
+}
+
+const CliOptionSpec& CliOptionOf(CliOption option)
+{
+    for (const CliOptionSpec& o : kOptions)
+        if (o.id == option)
+            return o;
+    return kOptions[0];  // every option has its row
+}
+
+QString CliOptionNames(const CliOptionSpec& option)
+{
+    const QString longName = QStringLiteral("--") + QLatin1String(option.longName);
+    return option.shortName ? QStringLiteral("-%1, %2").arg(QLatin1Char(option.shortName)).arg(longName) : longName;
+}
+
+QString CliOptionShortestName(const CliOptionSpec& option)
+{
+    return option.shortName ? QStringLiteral("-%1").arg(QLatin1Char(option.shortName))
+                            : QStringLiteral("--") + QLatin1String(option.longName);
+}
+
+QString CliOptionsSynopsis(CliOptionSet options)
+{
+    QStringList parts;
+    QList<int> groupsDone;
+    for (const CliOptionSpec& o : kOptions) {
+        if (!(options & OptionBit(o.id)))
+            continue;
+        auto named = [](const CliOptionSpec& spec) {
+            QString n = CliOptionShortestName(spec);
+            if (spec.valueName)
+                n += QLatin1Char(' ') + QLatin1String(spec.valueName);
+            return n;
+        };
+        if (o.group == 0) {
+            parts << QStringLiteral("[%1]").arg(named(o));
+            continue;
+        }
+        if (groupsDone.contains(o.group))
+            continue;
+        groupsDone << o.group;
+        QStringList alternatives;
+        for (const CliOptionSpec& other : kOptions)
+            if (other.group == o.group && (options & OptionBit(other.id)))
+                alternatives << named(other);
+        parts << QStringLiteral("[%1]").arg(alternatives.join(QStringLiteral(" | ")));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString CliCommandSynopsis(const CliCommandSpec& command)
+{
+    QString s = QLatin1String(command.word);
+    if (*command.operands)
+        s += QLatin1Char(' ') + QLatin1String(command.operands);
+    // Its own options, then --json.
+    if (command.options)
+        s += QLatin1Char(' ') + CliOptionsSynopsis(command.options);
+    if (command.hasResult)
+        s += QLatin1Char(' ') + CliOptionsSynopsis(OptionBit(CliOption::Json));
+    return s;
+}
+
+QString CliCommandsTaking(CliOption option)
+{
+    QStringList words;
+    for (const CliCommandSpec& c : kCommands)
+        if (c.options & OptionBit(option))
+            words << QLatin1String(c.word);
+    if (words.size() < 2)
+        return words.join(QString());
+    const QString last = words.takeLast();
+    return words.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
