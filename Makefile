@@ -59,3 +59,25 @@ check-windows: deps
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Fuzz targets (tests/fuzz): a clang build of their own with libFuzzer and the
+# sanitizers. fuzz-smoke runs each target 20 s, fuzz FUZZ_SECONDS each (as
+# FUZZ_JOBS at a time); fuzz-seeds rewrites the seed corpora in the tree.
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS    ?= 4
+
+.PHONY: fuzz-build fuzz fuzz-smoke fuzz-seeds
+
+fuzz-build: deps
+	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMARO_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	@tests/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+fuzz-smoke: fuzz-build
+	@tests/fuzz/run.sh $(FUZZ_DIR) 20 $(FUZZ_JOBS)
+
+fuzz-seeds: fuzz-build
+	@$(FUZZ_DIR)/tests/fuzz/fuzz-seeds

@@ -176,8 +176,10 @@ QStringList GasLogCsvHeader(const SettingsPage& s, const std::function<QString(i
     lines << text(307) + comma + QStringLiteral("Halvex QOR Single Gas Detector");
     lines << text(308) + comma + text(309);
     // The detector's texts are one quoted field each when they hold a comma,
-    // a quote or a line break, as in the event and status logs.
-    auto field = [](const char* bytes, int size) { return QString::fromLatin1(CsvField(DetectorText(bytes, size))); };
+    // a quote or a line break, as in the event and status logs, and are read
+    // in the detector's code page (Windows-1252), so that the file's encoder
+    // gives their bytes back.
+    auto field = [](const char* bytes, int size) { return DecodeWindows1252(CsvField(DetectorText(bytes, size))); };
     lines << text(204) + comma + field(s.SerialNumber, 10);
     lines << text(203) + comma + FormatFirmwareVersion(s.FirmwareVersion);
     lines << text(211) + comma + field(s.UserId, 6);

@@ -139,8 +139,8 @@ QString FixedText(const char* bytes, int size);
 
 // The header lines (without line ends) from the settings page read at the
 // start; text gives the MessageTable texts. The serial number and the user ID
-// are quoted as CsvField quotes them. The last line holds the column names,
-// each followed by ",".
+// are quoted as CsvField quotes them and read in the detector's code page
+// (Windows-1252). The last line holds the column names, each followed by ",".
 QStringList GasLogCsvHeader(const SettingsPage& settings, const std::function<QString(int)>& text);
 // One data row (without its line end): 15 fields.
 QString GasLogCsvRow(const GasReading& reading);

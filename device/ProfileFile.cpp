@@ -103,7 +103,10 @@ std::optional<QByteArray> EncodeWindows1252(const QString& text)
     out.reserve(text.size());
     for (QChar ch : text) {
         char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        // The five bytes the code page leaves undefined decode to the C1
+        // controls of their number, and encode back to the same bytes.
+        const bool undefinedByte = u >= 0x80 && u < 0xA0 && kCp1252High[u - 0x80] == 0;
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || undefinedByte) {
             out.append(static_cast<char>(u));
             continue;
         }
@@ -246,6 +249,14 @@ int ProfileFile::findKey(const QByteArray& section, const QByteArray& key) const
     return index->keys.value(FoldName(key), -1);
 }
 
+QByteArray ProfileFile::encodeName(const QString& name) const
+{
+    if (m_utf8) return name.toUtf8();
+    // A name the code page cannot hold is in no 8-bit line; as UTF-8 it is
+    // found where an earlier write put it so.
+    return EncodeWindows1252(name).value_or(name.toUtf8());
+}
+
 bool ProfileFile::contains(const QString& section, const QString& key) const
 {
     return rawValue(section, key).has_value();
@@ -253,7 +264,7 @@ bool ProfileFile::contains(const QString& section, const QString& key) const
 
 std::optional<QByteArray> ProfileFile::rawValue(const QString& section, const QString& key) const
 {
-    const int line = findKey(section.toUtf8(), key.toUtf8());
+    const int line = findKey(encodeName(section), encodeName(key));
     if (line < 0) return std::nullopt;
     return EntryValue(TrimBlanks(m_lines[size_t(line)].text));
 }
@@ -282,7 +293,7 @@ int ProfileFile::intValue(const QString& section, const QString& key, int defaul
 std::vector<QByteArray> ProfileFile::sectionLines(const QString& section) const
 {
     std::vector<QByteArray> out;
-    const SectionIndex* index = findSection(section.toUtf8());
+    const SectionIndex* index = findSection(encodeName(section));
     if (!index) return out;
     const int header = index->header;
     int end = sectionEnd(header);
@@ -299,9 +310,10 @@ std::vector<QByteArray> ProfileFile::sectionLines(const QString& section) const
 bool ProfileFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     if (m_utf8) return setRawValue(section, key, value.toUtf8());
-    // A file kept in the 8-bit code page stays in it while the text fits and
-    // the file as a whole still reads as 8-bit afterwards.
-    if (std::optional<QByteArray> cp1252 = EncodeWindows1252(value)) {
+    // A file kept in the 8-bit code page stays in it while the text and the
+    // names fit and the file as a whole still reads as 8-bit afterwards.
+    std::optional<QByteArray> cp1252 = EncodeWindows1252(value);
+    if (cp1252 && EncodeWindows1252(section) && EncodeWindows1252(key)) {
         const std::vector<Line> before = m_lines;
         if (!setRawValue(section, key, *cp1252)) return false;
         QByteArray whole;
@@ -330,8 +342,8 @@ void ProfileFile::convertToUtf8()
 
 bool ProfileFile::setRawValue(const QString& section, const QString& key, const QByteArray& value)
 {
-    QByteArray sec = TrimBlanks(section.toUtf8());
-    QByteArray k = TrimBlanks(key.toUtf8());
+    QByteArray sec = TrimBlanks(encodeName(section));
+    QByteArray k = TrimBlanks(encodeName(key));
     if (sec.isEmpty() || sec.contains(']') || BreaksLine(sec)) return false;
     if (k.isEmpty() || k.contains('=') || BreaksLine(k) || k[0] == '[' || k[0] == ';' || k[0] == '#') return false;
     if (BreaksLine(value)) return false;

@@ -13,8 +13,8 @@
 //
 // One encoding holds for the whole file, decided when it is read: UTF-8 when
 // every byte of it is valid UTF-8 (pure ASCII included), otherwise
-// Windows-1252. Values are written in that same encoding, so that what is
-// written reads back as written.
+// Windows-1252. Section and key names are looked up and values written in
+// that same encoding, so that what is written reads back as written.
 //
 // Only regular files of at most kMaxFileBytes are read: a folder, a pipe, a
 // device (also behind a link) or a larger file is refused with a reason, and
@@ -96,6 +96,8 @@ private:
     int sectionEnd(int headerLine) const;                        // index of the next header or size
     int findKey(const QByteArray& section, const QByteArray& key) const;    // line index, -1
     void convertToUtf8();
+    // A section or key name as its bytes stand in the file (its encoding).
+    QByteArray encodeName(const QString& name) const;
 
     QString m_path;
     std::vector<Line> m_lines;

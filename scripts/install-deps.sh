@@ -25,6 +25,8 @@ test_packages=(
   dpkg-dev file lintian desktop-file-utils appstream man-db debootstrap
   # make check-windows
   g++-mingw-w64-x86-64-posix
+  # the fuzz targets: make fuzz, make fuzz-smoke
+  clang libclang-rt-14-dev llvm
 )
 packages=("${run_packages[@]}")
 if [ "${1:-}" != "--run" ]; then

@@ -11,7 +11,7 @@ has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ "${X
 
 if [ "${1:-}" = --check-display ]; then
   if ! has_display; then
-    echo "No display: for a picture of the window run build/app/lumaro --simulate --screenshot window.png (with QT_QPA_PLATFORM=offscreen), or start it under Xvfb with make run XVFB=1." >&2
+    echo "No display: start the window under Xvfb with make run XVFB=1, or for a picture build it (make build) and run QT_QPA_PLATFORM=offscreen build/app/lumaro --simulate --screenshot window.png." >&2
     exit 1
   fi
   exit 0

@@ -14,6 +14,7 @@
 #include "GoldenLogs.h"
 #include "MessageTable.h"
 #include "PlatformError.h"
+#include "ProfileFile.h"
 
 namespace {
 
@@ -133,6 +134,13 @@ TEST(GasLogCsv, HeaderQuotesTheDetectorsTexts)
 
     std::memcpy(s.UserId, "QUOTE\"", 6);
     EXPECT_EQ(GasLogCsvHeader(s, text)[4], QStringLiteral("T211,\"QUOTE\"\"\""));
+
+    // Bytes above 127 are the detector's 8-bit code page: the file's encoder
+    // writes them back as they were, as the event and status logs do.
+    std::memcpy(s.SerialNumber, "QS\x80\x9c\xe9,\x81\0\0\0", 10);
+    const QString serial = GasLogCsvHeader(s, text)[2];
+    EXPECT_EQ(serial, QStringLiteral("T204,\"QS\u20ac\u0153\u00e9,\u0081\""));
+    EXPECT_EQ(EncodeWindows1252Lossy(serial), QByteArray("T204,\"QS\x80\x9c\xe9,\x81\""));
 }
 
 TEST(GasLogCsv, FileNameFromSerialNumber)

@@ -247,6 +247,40 @@ TEST_F(ProfileTest, WhatIsWrittenReadsBackAsWrittenWhateverTheBytesLookLike)
     EXPECT_EQ(read(), "[A]\r\nk=\xC3\xA9\r\nother=Stra\xDF" "e\r\n");
 }
 
+TEST_F(ProfileTest, NamesOutsideAsciiAreFoundAndWrittenInTheFilesEncoding)
+{
+    // An 8-bit file names a sensor type "Öl" and a section "Größe" in its code page.
+    write("[SENSORCAL]\r\n\xD6l=120\r\n[Gr\xF6\xDF" "e]\r\nk=1\r\n");
+    ProfileFile p = loaded();
+    ASSERT_FALSE(p.isUtf8());
+    EXPECT_EQ(p.value("SENSORCAL", QString::fromUtf8("\xC3\x96l")), QString("120"));
+    EXPECT_EQ(p.value(QString::fromUtf8("Gr\xC3\xB6\xC3\x9F" "e"), "k"), QString("1"));
+    ASSERT_TRUE(p.setValue("SENSORCAL", QString::fromUtf8("\xC3\x96l"), "130"));
+    ASSERT_TRUE(p.setValue(QString::fromUtf8("Gr\xC3\xB6\xC3\x9F" "e"), QString::fromUtf8("\xC3\xA4"), "2"));
+    ASSERT_TRUE(p.save());
+    EXPECT_EQ(read(), "[SENSORCAL]\r\n\xD6l=130\r\n[Gr\xF6\xDF" "e]\r\nk=1\r\n\xE4=2\r\n");
+
+    // A name the code page cannot hold turns the file into UTF-8, as a value does.
+    ASSERT_TRUE(WriteProfileString(path(), "SENSORCAL", QString::fromUtf8("\xCE\xA9"), "5"));
+    EXPECT_EQ(read(), "[SENSORCAL]\r\n\xC3\x96l=130\r\n\xCE\xA9=5\r\n[Gr\xC3\xB6\xC3\x9F" "e]\r\nk=1\r\n\xC3\xA4=2\r\n");
+    EXPECT_EQ(ReadProfileString(path(), "SENSORCAL", QString::fromUtf8("\xC3\x96l")), QString("130"));
+}
+
+TEST_F(ProfileTest, BytesTheCodePageLeavesUndefinedReadAndWriteBackUnchanged)
+{
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, char(b));
+        EXPECT_EQ(EncodeWindows1252(DecodeWindows1252(byte)), std::optional<QByteArray>(byte)) << b;
+    }
+    write("[A]\r\nk\x8F=1\r\nv=\x81\x8D\x90\x9D\r\n");
+    ProfileFile p = loaded();
+    ASSERT_FALSE(p.isUtf8());
+    EXPECT_EQ(p.value("A", QString(QChar(u'k')) + QChar(0x8F)), QString("1"));
+    ASSERT_TRUE(p.setValue("A", "copy", p.value("A", "v")));
+    ASSERT_TRUE(p.save());
+    EXPECT_EQ(read(), "[A]\r\nk\x8F=1\r\nv=\x81\x8D\x90\x9D\r\ncopy=\x81\x8D\x90\x9D\r\n");
+}
+
 TEST(FindPathIgnoringCase, MatchesAnyCaseAndPrefersTheExactName)
 {
     QTemporaryDir dir;
