@@ -13,7 +13,8 @@ Prompts::Answer ConsolePrompts::message(const QString& caption, const QString& t
     switch (buttons) {
     case Buttons::Ok: return Answer::Ok;
     case Buttons::OkCancel: return Answer::Cancel;
-    case Buttons::YesNo: return Answer::No;
+    case Buttons::YesNo:
+    case Buttons::YesNoDefaultNo: return Answer::No;
     }
     return Answer::Ok;
 }

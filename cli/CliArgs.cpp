@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include "CliTable.h"
+#include "Settings.h"
+#include "TestGasCylinder.h"
 
 namespace {
 
@@ -144,6 +146,7 @@ void Parse::takeValues(CliArgs& args)
     args.yes = isSet(CliOption::Yes);
     args.noBattery = isSet(CliOption::NoBattery);
     args.noTemperature = isSet(CliOption::NoTemperature);
+    args.expiredGasOk = isSet(CliOption::ExpiredGasOk);
     args.calibration = isSet(CliOption::Zero)   ? CliCalibration::Zero
                        : isSet(CliOption::Span) ? CliCalibration::Span
                                                 : CliCalibration::Full;
@@ -198,6 +201,26 @@ CliArgs Parse::result()
                              .arg(kMaxGasLogSeconds);
         else
             args.seconds = int(n);
+    }
+    if (isSet(CliOption::Limit)) {
+        bool ok = false;
+        const qlonglong n = value(CliOption::Limit).toLongLong(&ok);
+        if (!ok || n <= 0 || n > BumpTestSettings::kMaxLimitSeconds)
+            args.error = QStringLiteral("--limit needs a whole number of seconds from 1 to %1")
+                             .arg(BumpTestSettings::kMaxLimitSeconds);
+        else
+            args.limitSeconds = int(n);
+    }
+    if (isSet(CliOption::Lot)) {
+        const QString lot = value(CliOption::Lot);
+        args.lot = CleanLotNumber(lot);
+        if (args.lot != lot.trimmed() || args.lot.isEmpty())
+            args.error = QStringLiteral("--lot takes at most %1 characters and no control characters").arg(kMaxLotLength);
+    }
+    if (isSet(CliOption::Expiry)) {
+        args.expiry = ParseCylinderExpiry(value(CliOption::Expiry));
+        if (!args.expiry.isValid())
+            args.error = QStringLiteral("--expiry needs a date as YYYY-MM-DD, got: %1").arg(value(CliOption::Expiry));
     }
     if (args.command == CliCommand::ChangeSpan && !ParseSpanGas(args.operand, &args.spanGas))
         args.error = QStringLiteral("change-span VALUE must be a number from 0 to 100 with at most one decimal, got: %1")

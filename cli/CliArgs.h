@@ -1,6 +1,7 @@
 #pragma once
 // The command line of lumaro-cli: options and the one command, as the table
 // of CliTable.h lists them.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,7 @@ enum class CliCommand {
     GasLog,
     Calibrate,
     ChangeSpan,
+    Bump,
     Help,
     Version,
 };
@@ -49,6 +51,10 @@ struct CliArgs {
     bool noTemperature = false;  // gas-log --no-temperature
     CliCalibration calibration = CliCalibration::Full;  // calibrate --full | --zero | --span
     double spanGas = 0;     // change-span VALUE: 0 to 100, at most one decimal
+    int limitSeconds = 0;   // bump --limit SECONDS: the alarm's time limit; 0 for the settings file's
+    QString lot;            // calibrate, bump --lot LOT: the test gas cylinder's lot number; empty when not given
+    QDate expiry;           // calibrate, bump --expiry YYYY-MM-DD; invalid when not given
+    bool expiredGasOk = false;  // calibrate, bump --expired-gas-ok: use a cylinder out of date or of unknown date
     QString error;          // non-empty when the command line is not usable
 };
 

@@ -9,7 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "BumpTestRun.h"
 #include "CliOut.h"
+#include "ConnectionGuard.h"
 #include "DeviceUtils.h"
 #include "CliRun.h"
 #include "CliTexts.h"
@@ -19,6 +21,7 @@
 #include "MessageTable.h"
 #include "PlatformError.h"
 #include "Settings.h"
+#include "TestGasCylinder.h"
 
 namespace {
 
@@ -189,6 +192,165 @@ QJsonObject CalibrationJson(CliCalibration kind, const CalibrationView& before, 
     return o;
 }
 
+// --- the test gas cylinder of calibrate and bump ---------------------------------
+
+struct CliCylinder {
+    TestGasCylinder cylinder;
+    QString unit;  // the sensor type's unit; empty when the type is unknown
+};
+
+// The cylinder for the detector's sensor type: the one remembered in the
+// settings file, its concentration the given one (calibrate: the detector's
+// span gas) or, when none, the remembered span gas; --lot and --expiry take
+// the place of what was remembered and are remembered from then on.
+CliCylinder TakeCylinder(const CliArgs& args, const SensorPage& page, std::optional<std::int16_t> concentration)
+{
+    CliCylinder c;
+    const int type = FindSensorType(page.SensorCode);
+    if (type < 0) {
+        c.cylinder.concentration = concentration.value_or(page.SpanGas);
+        c.cylinder.lot = args.lot;
+        c.cylinder.expiry = args.expiry;
+        return c;
+    }
+    const RSensorType& sensorType = SensorTypes[std::size_t(type)];
+    c.unit = sensorType.Units;
+    c.cylinder = RememberedCylinder(sensorType.Name, page.SpanGas);
+    if (concentration)
+        c.cylinder.concentration = *concentration;
+    if (!args.lot.isEmpty() || args.expiry.isValid()) {
+        if (!args.lot.isEmpty())
+            c.cylinder.lot = args.lot;
+        if (args.expiry.isValid())
+            c.cylinder.expiry = args.expiry;
+        StoreCylinderSettings(sensorType.Name, {c.cylinder.lot, c.cylinder.expiry});
+    }
+    return c;
+}
+
+// The refusal of a cylinder that is not usable, as one line: what is wrong
+// and what to give. Empty when it may be used.
+QString CylinderRefusal(const CliArgs& args, const TestGasCylinder& cylinder)
+{
+    if (args.expiredGasOk)
+        return {};
+    switch (CheckCylinder(cylinder, QDate::currentDate())) {
+    case CylinderState::Usable:
+        return {};
+    case CylinderState::Expired:
+        return QStringLiteral("the test gas cylinder expired on %1; give the new cylinder's --lot and --expiry, or "
+                              "--expired-gas-ok to use it all the same")
+            .arg(CylinderExpiryText(cylinder.expiry));
+    case CylinderState::ExpiryUnknown:
+        break;
+    }
+    return QStringLiteral("the expiry date of the test gas cylinder is not known; give --lot LOT --expiry "
+                          "YYYY-MM-DD (remembered for the sensor type), or --expired-gas-ok to use it all the same");
+}
+
+QString WithUnit(const QString& value, const QString& unit)
+{
+    return unit.isEmpty() ? value : value + QLatin1Char(' ') + unit;
+}
+
+// "Test gas cylinder: 25.0 ppm, Lot number L-2291, Expiry date 2026-03-31"
+QString CylinderLine(const CliCylinder& c)
+{
+    const QString none = QStringLiteral("-");
+    const QString expiry = CylinderExpiryText(c.cylinder.expiry);
+    return MessageText(574) + QStringLiteral(": ") + WithUnit(FormatScaled(c.cylinder.concentration, 1), c.unit)
+           + QStringLiteral(", ") + MessageText(576) + QLatin1Char(' ')
+           + (c.cylinder.lot.isEmpty() ? none : EscapeControlCharacters(c.cylinder.lot)) + QStringLiteral(", ")
+           + MessageText(577) + QLatin1Char(' ') + (expiry.isEmpty() ? none : expiry);
+}
+
+QJsonObject CylinderJson(const CliCylinder& c)
+{
+    const QString expiry = CylinderExpiryText(c.cylinder.expiry);
+    return {{QStringLiteral("Concentration"), c.cylinder.concentration / 10.0},
+            {QStringLiteral("Unit"), c.unit},
+            {QStringLiteral("Lot"), c.cylinder.lot.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(c.cylinder.lot)},
+            {QStringLiteral("Expiry"), expiry.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(expiry)},
+            {QStringLiteral("Usable"), CheckCylinder(c.cylinder, QDate::currentDate()) == CylinderState::Usable}};
+}
+
+// --- bump ---------------------------------------------------------------------------
+
+const char* VerdictWord(BumpVerdict verdict)
+{
+    switch (verdict) {
+    case BumpVerdict::Passed: return "passed";
+    case BumpVerdict::Failed: return "failed";
+    case BumpVerdict::NotDone: return "not-done";
+    case BumpVerdict::None: break;
+    }
+    return "none";
+}
+
+QJsonValue FailureWord(BumpFailure failure)
+{
+    switch (failure) {
+    case BumpFailure::None: return QJsonValue(QJsonValue::Null);
+    case BumpFailure::NoResponse: return QStringLiteral("no-response");
+    case BumpFailure::NoAlarm: return QStringLiteral("no-alarm");
+    case BumpFailure::NotCleared: return QStringLiteral("not-cleared");
+    case BumpFailure::Cancelled: return QStringLiteral("cancelled");
+    case BumpFailure::LinkLost: return QStringLiteral("link-lost");
+    }
+    return QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject BumpJson(const BumpTestRun& run, const BumpTestSettings& settings, const CliCylinder& cylinder)
+{
+    const BumpTestResult& r = run.result;
+    auto seconds = [](double s) { return std::round(s * 10.0) / 10.0; };
+    return {{QStringLiteral("Passed"), r.passed()},
+            {QStringLiteral("Verdict"), QLatin1String(VerdictWord(r.verdict))},
+            {QStringLiteral("Failure"), FailureWord(r.failure)},
+            {QStringLiteral("Reason"), BumpDetailText(r, MessageText)},
+            {QStringLiteral("Peak"), r.peakValid && r.peakRaw != kSensorOverRange ? QJsonValue(r.peak())
+                                                                                : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("Unit"), cylinder.unit},
+            {QStringLiteral("SecondsToAlarm"),
+             r.secondsToAlarm >= 0 ? QJsonValue(seconds(r.secondsToAlarm)) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("Seconds"), seconds(r.seconds)},
+            {QStringLiteral("LowAlarm"), run.page.LowAlarm / 10.0},
+            {QStringLiteral("Limit"), settings.limitSeconds},
+            {QStringLiteral("Cylinder"), CylinderJson(cylinder)}};
+}
+
+// A line of the test's progress: the phase when it changes, then the
+// readings, "  12.5 ppm  peak 30.0 ppm  LOW  5/60 s".
+class BumpProgress {
+public:
+    BumpProgress(const CliArgs& args, QTextStream& err) : m_args(args), m_err(err) {}
+    void Show(const BumpTestView& v)
+    {
+        if (v.phase != BumpPhase::Apply && v.phase != BumpPhase::Remove)
+            return;
+        if (v.instruction != m_instruction) {
+            m_instruction = v.instruction;
+            CliOut::Note(m_args, m_err, v.instruction);
+        }
+        if (v.value.isEmpty())
+            return;
+        QString line = QStringLiteral("  %1  %2 %3").arg(v.value, MessageText(431), v.peak);
+        if (v.alarm)
+            line += QStringLiteral("  ") + MessageText(41);
+        line += QStringLiteral("  %1/%2 %3").arg(v.elapsed).arg(v.limit).arg(MessageText(9));
+        if (line != m_line) {
+            m_line = line;
+            CliOut::Note(m_args, m_err, line);
+        }
+    }
+
+private:
+    const CliArgs& m_args;
+    QTextStream& m_err;
+    QString m_instruction;
+    QString m_line;
+};
+
 }  // namespace
 
 int RunGasLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
@@ -296,6 +458,20 @@ int RunCalibrate(const CliArgs& args, CliSession& session, QTextStream& out, QTe
     if (!StartRun(session, start, out, err))
         return StartFailed(session);
 
+    // A span or full calibration puts the test gas on the sensor: its
+    // cylinder is named, and refused when it may not be used, before any
+    // step is sent.
+    const bool takesTestGas = args.calibration != CliCalibration::Zero;
+    std::optional<CliCylinder> cylinder;
+    if (takesTestGas) {
+        cylinder = TakeCylinder(args, start.sensor, start.sensor.SpanGas);
+        const QString refusal = CylinderRefusal(args, cylinder->cylinder);
+        if (!refusal.isEmpty())
+            return CliOut::UsageError(err, args, refusal);
+        if (!args.json)
+            CliOut::PrintLine(out, CylinderLine(*cylinder));
+    }
+
     LoggerControl control;
     const std::uint8_t request = args.calibration == CliCalibration::Zero   ? CalRequestZero
                                  : args.calibration == CliCalibration::Span ? CalRequestSpan
@@ -334,8 +510,11 @@ int RunCalibrate(const CliArgs& args, CliSession& session, QTextStream& out, QTe
     const LoggerRunEnd end = RunAcquisition(link, ctx, control, calibration, clock);
     const bool interrupted = session.interruptStatus() != 0;
     const bool passed = !end.fatal && last.outcome == CalOutcome::Passed;
-    if (args.json)
-        CliOut::PrintJson(out, QJsonDocument(CalibrationJson(args.calibration, before, last, passed, interrupted)));
+    if (args.json) {
+        QJsonObject o = CalibrationJson(args.calibration, before, last, passed, interrupted);
+        o.insert(QStringLiteral("Cylinder"), cylinder ? QJsonValue(CylinderJson(*cylinder)) : QJsonValue(QJsonValue::Null));
+        CliOut::PrintJson(out, QJsonDocument(o));
+    }
     if (end.fatal)
         return Failed(out, err, FatalLine(end.lastResult));
     if (passed) {
@@ -348,4 +527,60 @@ int RunCalibrate(const CliArgs& args, CliSession& session, QTextStream& out, QTe
     if (!IsFinalOutcome(last.outcome) || interrupted)
         return Failed(out, err, QStringLiteral("interrupted; the detector finishes a calibration in progress on its own"));
     return Failed(out, err, QStringLiteral("calibration not passed: %1").arg(last.reason));
+}
+
+int RunBump(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
+{
+    DirectOperationContext& ctx = session.ctx;
+    LoggerStartData start;
+    if (!StartRun(session, start, out, err))
+        return StartFailed(session);
+
+    // The cylinder is named, and refused when it may not be used, before the
+    // test starts.
+    const CliCylinder cylinder = TakeCylinder(args, start.sensor, std::nullopt);
+    const QString refusal = CylinderRefusal(args, cylinder.cylinder);
+    if (!refusal.isEmpty())
+        return CliOut::UsageError(err, args, refusal);
+
+    BumpTestSettings settings = LoadBumpTestSettings();
+    if (args.limitSeconds > 0)
+        settings.limitSeconds = args.limitSeconds;
+    BumpProgress progress(args, err);
+    ctx.onSample = [&](const QVariant& sample) {
+        if (sample.canConvert<BumpTestView>())
+            progress.Show(sample.value<BumpTestView>());
+    };
+    SystemLoggerClock clock;
+    BumpTestRun run;
+    const LinkResult r = RunDeviceOperation(session.link, Operations::BumpTest, [&](TComSGD& l) {
+        run = RunBumpTest(l, ctx, settings, clock);
+        return run.linkResult;
+    }, &ctx);
+
+    const BumpTestResult& result = run.result;
+    if (result.verdict == BumpVerdict::None)
+        return Failed(out, err, LinkResultLine(r));
+    if (args.json) {
+        CliOut::PrintJson(out, QJsonDocument(BumpJson(run, settings, cylinder)));
+    } else {
+        CliOut::PrintLine(out, BumpVerdictText(result, MessageText));
+        const QString detail = BumpDetailText(result, MessageText);
+        if (!detail.isEmpty())
+            CliOut::PrintLine(out, detail);
+        if (result.peakValid) {
+            const QString peak = result.peakRaw == kSensorOverRange
+                                     ? QStringLiteral("OL")
+                                     : WithUnit(FormatScaled(result.peakRaw, result.peakDecimals), cylinder.unit);
+            CliOut::PrintLine(out, MessageText(431) + QStringLiteral(": ") + peak);
+        }
+        CliOut::PrintLine(out, CylinderLine(cylinder));
+    }
+    if (result.passed())
+        return kExitOk;
+    if (session.interruptStatus() != 0)
+        return Failed(out, err, LinkResultLine(LR::Cancelled));
+    if (result.failure == BumpFailure::LinkLost)
+        return Failed(out, err, QStringLiteral("bump test not completed: %1").arg(LinkResultLine(r)));
+    return Failed(out, err, QStringLiteral("bump test not passed: %1").arg(BumpDetailText(result, MessageText)));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// lumaro-cli gas-log and calibrate: the gas logger's run and its calibration
-// over the same link code as the window.
+// lumaro-cli gas-log, calibrate and bump: the gas logger's run, its
+// calibration and the bump test over the same link code as the window.
 #include <QTextStream>
 
 #include "CliArgs.h"
@@ -19,6 +19,16 @@ int RunGasLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
 
 // One calibration step as the logger's buttons send it, watched to its end.
 // 0 only when the detector reported the calibration as passed; 1 on NG,
-// refusal, abort, time-out or a lost detector, with the reason (130 or 143
-// after Ctrl-C or SIGTERM).
+// refusal, abort, time-out or a lost detector, with the reason; 2 when a span
+// or full calibration would take a test gas cylinder that is not usable and
+// --expired-gas-ok is not given (nothing sent); 130 or 143 after Ctrl-C or
+// SIGTERM.
 int RunCalibrate(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);
+
+// The guided bump test: the detector read, the test gas cylinder checked,
+// then RunBumpTest with its phases and readings on standard error and the
+// result on standard output. 0 only for a passed test; 1 for a failed or
+// incomplete one or a detector that could not be read; 2 for a cylinder that
+// is not usable without --expired-gas-ok (nothing sent); 130 or 143 after
+// Ctrl-C or SIGTERM.
+int RunBump(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);

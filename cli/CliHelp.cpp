@@ -46,20 +46,23 @@ QString UsageLine(const QString& commandPart)
         else if (c == QLatin1Char(' ') && depth > 0)
             c = kKept;
     }
-    return WrapText(usage, kWidth, 7).replace(kKept, QLatin1Char(' ')) + QLatin1Char('\n');
+    // The lines after the first are indented under the command.
+    return WrapText(usage, kWidth, 7, kWidth - 7).replace(kKept, QLatin1Char(' ')) + QLatin1Char('\n');
 }
 
 }  // namespace
 
 QString CliVersion() { return QStringLiteral(LUMARO_VERSION); }
 
-QString WrapText(const QString& text, int width, int indent)
+QString WrapText(const QString& text, int width, int indent, int laterWidth)
 {
+    if (laterWidth <= 0)
+        laterWidth = width;
     QStringList lines;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
         QString line;
         for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > (lines.isEmpty() ? width : laterWidth)) {
                 lines << line;
                 line.clear();
             }

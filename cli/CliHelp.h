@@ -26,8 +26,9 @@ QString CliGlobalSynopsis();
 QString CliUsageErrorLine(const QString& error, const QString& commandWord);
 
 // Text wrapped at width columns, each line after the first indented by
-// indent blanks; a line break in text starts a new paragraph.
-QString WrapText(const QString& text, int width, int indent);
+// indent blanks and wrapped at laterWidth columns after its indent (width
+// when not given); a line break in text starts a new paragraph.
+QString WrapText(const QString& text, int width, int indent, int laterWidth = 0);
 
 int RunHelp(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);
 int RunVersion(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);

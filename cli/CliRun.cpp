@@ -70,10 +70,17 @@ int RunDevice(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
             else
                 CliOut::Write(out, DeviceInfoText(info));
         }
-    } else if (args.json) {
-        PrintJson(out, QJsonDocument(ReadResultJson(info, settings, sensor)));
     } else {
-        CliOut::Write(out, ReadResultText(info, settings, sensor, QDateTime::currentDateTime()));
+        // When calibration and bump test are due, as the window shows them after a read.
+        const QDateTime now = QDateTime::currentDateTime();
+        const DueDates due = ComputeDueDates(info.LifeCounter, PageImage{settings, sensor}, now, now);
+        if (args.json) {
+            QJsonObject o = ReadResultJson(info, settings, sensor);
+            o.insert(QStringLiteral("Due"), DueDatesJson(due));
+            PrintJson(out, QJsonDocument(o));
+        } else {
+            CliOut::Write(out, ReadResultText(info, settings, sensor, now) + DueDatesText(due));
+        }
     }
     if (!complete)
         return Failed(out, err, LinkResultLine(r));

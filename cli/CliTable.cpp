@@ -35,6 +35,14 @@ const CliOptionSpec kOptions[] = {
     {O::Full, 0, "full", nullptr, nullptr, false, kCalibrationGroup, "Full calibration: zero, then span (the default)."},
     {O::Zero, 0, "zero", nullptr, nullptr, false, kCalibrationGroup, "Zero calibration."},
     {O::Span, 0, "span", nullptr, nullptr, false, kCalibrationGroup, "Span calibration."},
+    {O::Limit, 0, "limit", "SECONDS", "a number of seconds", false, 0,
+     "The seconds in which the alarm must trip (1 to 3600; default [BUMPTEST] Limit= of LUMARO.INI, else 60)."},
+    {O::Lot, 0, "lot", "LOT", "a lot number", false, 0,
+     "The test gas cylinder's lot number, remembered for the sensor type."},
+    {O::Expiry, 0, "expiry", "YYYY-MM-DD", "a date", false, 0,
+     "The test gas cylinder's expiry date, remembered for the sensor type."},
+    {O::ExpiredGasOk, 0, "expired-gas-ok", nullptr, nullptr, false, 0,
+     "Use a test gas cylinder that has expired or whose expiry date is not known."},
 };
 
 int RunPortsCommand(const CliArgs& args, CliSession&, QTextStream& out, QTextStream& err)
@@ -48,6 +56,7 @@ int RunImageInfoCommand(const CliArgs& args, CliSession&, QTextStream& out, QTex
 }
 
 constexpr CliOptionSet kLogOptions = OptionSet(O::Output);
+constexpr CliOptionSet kCylinderOptions = OptionSet(O::Lot, O::Expiry, O::ExpiredGasOk);
 
 const CliCommandSpec kCommands[] = {
     {"ports", CliCommand::Ports, "", 0, 0, nullptr, 0, true,
@@ -64,9 +73,11 @@ const CliCommandSpec kCommands[] = {
      "Show the identity block and both configuration pages.",
      "Identifies the detector, reads the settings page and the sensor page (each up to three times) and shows "
      "every field under its record's field name, in the words and sensor types of the working folder's "
-     "LUMARO.INI. What was read is shown also when a later step fails.\n"
-     "--json: {\"DeviceInfo\": {...}, \"SettingsPage\": {...}, \"SensorPage\": {...}} with the raw values of "
-     "the records.",
+     "LUMARO.INI, then when calibration and bump test are due (from the stamps and intervals the detector holds; "
+     "Overdue, or Due soon within 7 days). What was read is shown also when a later step fails.\n"
+     "--json: {\"DeviceInfo\": {...}, \"SettingsPage\": {...}, \"SensorPage\": {...}, \"Due\": {...}} with the "
+     "raw values of the records; Due: {\"Calibration\", \"BumpTest\"}, each {\"Status\", \"Due\", \"Last\", "
+     "\"Never\"}.",
      RunDevice},
     {"event-log", CliCommand::EventLog, "", 0, 0, nullptr, kLogOptions, true, "Save the event log as a CSV file.",
      "Downloads the event log and writes the CSV file of the window's Save Event Log: without -o under the "
@@ -152,15 +163,30 @@ const CliCommandSpec kCommands[] = {
      "\"Battery\", \"Temperature\"} (null for a value not read or over the range); the line naming the detector "
      "goes to standard error.",
      RunGasLog},
-    {"calibrate", CliCommand::Calibrate, "", 0, 0, nullptr, OptionSet(O::Full, O::Zero, O::Span), true,
-     "Calibrate the sensor and wait for the detector's result.",
-     "Runs the gas logger's calibration (full by default) and watches it to the detector's result: the values "
-     "before, each step on standard error, then the values after and the reason. Exit status 0 only when the "
-     "detector reported the calibration as passed. After Ctrl-C the detector finishes a calibration in progress "
-     "on its own.\n"
-     "--json: {\"Calibration\", \"Passed\", \"Outcome\", \"Reason\", \"Before\", \"After\"}, also when it did "
-     "not pass.",
+    {"calibrate", CliCommand::Calibrate, "", 0, 0, nullptr, OptionSet(O::Full, O::Zero, O::Span) | kCylinderOptions,
+     true, "Calibrate the sensor and wait for the detector's result.",
+     "Runs the gas logger's calibration (full by default) and watches it to the detector's result: the test gas "
+     "cylinder and the values before, each step on standard error, then the values after and the reason. Exit "
+     "status 0 only when the detector reported the calibration as passed. After Ctrl-C the detector finishes a "
+     "calibration in progress on its own.\n"
+     "The cylinder (concentration: the detector's span gas) is the one remembered for the sensor type in "
+     "LUMARO.INI; --lot and --expiry give a new one, remembered from then on. A span or full calibration with a "
+     "cylinder that has expired, or whose expiry date is not known, is refused before any step is sent (exit "
+     "status 2) unless --expired-gas-ok is given; a zero calibration takes no test gas.\n"
+     "--json: {\"Calibration\", \"Passed\", \"Outcome\", \"Reason\", \"Cylinder\", \"Before\", \"After\"}, also "
+     "when it did not pass.",
      RunCalibrate},
+    {"bump", CliCommand::Bump, "", 0, 0, nullptr, OptionSet(O::Limit) | kCylinderOptions, true,
+     "Run a bump test: the alarm must trip with test gas applied.",
+     "Reads the detector, then its gas reading once a second: apply the test gas until the reading reaches the "
+     "low alarm level and the detector shows its LOW alarm, within the limit; then remove the gas until the "
+     "reading is back below the level. Nothing is written to the detector. The phases and readings go to standard "
+     "error; the result, the peak, the time to alarm and the cylinder to standard output. Exit status 0 only for "
+     "a passed test. The cylinder is taken as for calibrate, and one that has expired or whose expiry date is not "
+     "known is refused before the test starts (exit status 2) unless --expired-gas-ok is given.\n"
+     "--json: {\"Passed\", \"Verdict\", \"Failure\", \"Reason\", \"Peak\", \"Unit\", \"SecondsToAlarm\", "
+     "\"Seconds\", \"LowAlarm\", \"Limit\", \"Cylinder\"}.",
+     RunBump},
     {"change-span", CliCommand::ChangeSpan, "VALUE", 1, 1, "one VALUE", 0, true,
      "Write the span gas concentration to the sensor page.",
      "Writes VALUE (0 to 100, at most one decimal) and prints the sensor type, the old value and the value read "
@@ -183,7 +209,8 @@ const CliExitStatus kExitStatuses[] = {
     {kExitFailed, "failed", "The operation failed; the reason is on standard error."},
     {kExitUsage, "bad arguments",
      "The command line cannot be used (an unknown command or option, a missing or wrong argument), or a command "
-     "that asks first has no terminal to ask on and no --yes; nothing was sent."},
+     "that asks first has no terminal to ask on and no --yes, or the test gas cylinder of calibrate or bump has "
+     "expired or has no known expiry date and --expired-gas-ok is not given; nothing was sent."},
     {130, "Ctrl-C", "Stopped by Ctrl-C (SIGINT)."},
     {143, "SIGTERM", "Stopped by SIGTERM."},
 };

@@ -31,6 +31,10 @@ enum class CliOption : std::uint8_t {
     Full,
     Zero,
     Span,
+    Limit,
+    Lot,
+    Expiry,
+    ExpiredGasOk,
 };
 
 using CliOptionSet = std::uint32_t;

@@ -234,6 +234,44 @@ QString ReadResultText(const DeviceInfo& info, const SettingsPage& s, const Sens
     return DeviceInfoText(info) + settings + sensor;
 }
 
+QString DueDatesText(const DueDates& dates)
+{
+    const auto text = [](int n) { return MessageText(n); };
+    return RecordTextBlock(QStringLiteral("Due"), {
+                                                      {QStringLiteral("Calibration"), DueValueText(dates.calibration, text)},
+                                                      {QStringLiteral("BumpTest"), DueValueText(dates.bump, text)},
+                                                  });
+}
+
+namespace {
+
+QJsonObject DueDateJson(const DueDate& due)
+{
+    const char* status = "not-set";
+    switch (due.status) {
+    case DueStatus::NotSet: status = "not-set"; break;
+    case DueStatus::Unknown: status = "unknown"; break;
+    case DueStatus::Overdue: status = "overdue"; break;
+    case DueStatus::Soon: status = "soon"; break;
+    case DueStatus::Fine: status = "fine"; break;
+    }
+    const auto when = [](const QDateTime& t, const QString& format) {
+        return t.isValid() ? QJsonValue(t.toLocalTime().toString(format)) : QJsonValue(QJsonValue::Null);
+    };
+    return {{QStringLiteral("Status"), QLatin1String(status)},
+            {QStringLiteral("Due"), when(due.due, QStringLiteral("yyyy-MM-dd"))},
+            {QStringLiteral("Last"), when(due.last, QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
+            {QStringLiteral("Never"), due.never}};
+}
+
+}  // namespace
+
+QJsonObject DueDatesJson(const DueDates& dates)
+{
+    return {{QStringLiteral("Calibration"), DueDateJson(dates.calibration)},
+            {QStringLiteral("BumpTest"), DueDateJson(dates.bump)}};
+}
+
 QJsonArray BridgePortsJson(const std::vector<BridgePortEntry>& ports)
 {
     QJsonArray a;

@@ -11,6 +11,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "DueDates.h"
 #include "GlobalUtils.h"
 
 // A number of a record as JSON. JSON numbers are doubles, which hold every
@@ -46,6 +47,15 @@ QString RecordTextBlock(const QString& recordName, const FieldTexts& fields);
 QString DeviceInfoText(const DeviceInfo& info);
 QString ReadResultText(const DeviceInfo& info, const SettingsPage& settings, const SensorPage& sensor,
                        const QDateTime& now);
+
+// When calibration and bump test are due, as read shows them after the
+// records: a block "Due:" with the window's values ("2027-06-15 (Overdue)",
+// in the language's words), and as JSON {"Calibration": {...}, "BumpTest":
+// {...}}, each {"Status": "overdue"|"soon"|"fine"|"unknown"|"not-set",
+// "Due": "YYYY-MM-DD" or null, "Last": local date and time or null, "Never":
+// true when it was never done}.
+QString DueDatesText(const DueDates& dates);
+QJsonObject DueDatesJson(const DueDates& dates);
 
 struct BridgePortEntry {
     int port;

@@ -11,11 +11,7 @@ constexpr int kTextNeverDone = 558;
 
 QString DueLine(int title, const DueDate& due, const std::function<QString(int)>& text)
 {
-    QString line = text(title) + QStringLiteral(": ") + DueDateText(due, text);
-    const QString status = DueStatusText(due, text);
-    if (!status.isEmpty())
-        line += QStringLiteral(" (") + status + QLatin1Char(')');
-    return line;
+    return text(title) + QStringLiteral(": ") + DueValueText(due, text);
 }
 
 }  // namespace
@@ -82,6 +78,15 @@ QString DueStatusText(const DueDate& due, const std::function<QString(int)>& tex
     case DueStatus::Soon: return text(kTextDueSoon);
     default: return {};
     }
+}
+
+QString DueValueText(const DueDate& due, const std::function<QString(int)>& text)
+{
+    QString shown = DueDateText(due, text);
+    const QString status = DueStatusText(due, text);
+    if (!status.isEmpty())
+        shown += QStringLiteral(" (") + status + QLatin1Char(')');
+    return shown;
 }
 
 QString CalibrationDueLine(const DueDate& due, const std::function<QString(int)>& text)

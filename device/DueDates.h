@@ -56,6 +56,8 @@ DueDates ComputeDueDates(std::uint32_t lifeCounter, const PageImage& pages, cons
 QString DueDateText(const DueDate& due, const std::function<QString(int)>& text);
 // "Overdue", "Due soon" or empty.
 QString DueStatusText(const DueDate& due, const std::function<QString(int)>& text);
+// The date and, when due, the word for it: "2025-03-14 (Overdue)".
+QString DueValueText(const DueDate& due, const std::function<QString(int)>& text);
 // A line for the window and the command line: "Calibration due: 2025-03-14
 // (Overdue)", "Bump test due: Never done (Overdue)".
 QString CalibrationDueLine(const DueDate& due, const std::function<QString(int)>& text);

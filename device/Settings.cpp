@@ -5,6 +5,7 @@
 
 #include "DeviceUtils.h"
 #include "ProfileFile.h"
+#include "TestGasCylinder.h"
 
 std::vector<RSensorType> SensorTypes;
 std::vector<RLangList> LanguageList;
@@ -188,4 +189,35 @@ CertificateSettings LoadCertificateSettings()
         c.logoPath = QDir::isAbsolutePath(logo) ? logo : QDir(AppFolder).filePath(logo);
     c.technician = settings.value(section, QStringLiteral("Technician"));
     return c;
+}
+
+namespace {
+
+const QString kSensorCalSection = QStringLiteral("SENSORCAL");
+
+QString LotKey(const QString& typeName) { return typeName + QStringLiteral(".Lot"); }
+QString ExpiryKey(const QString& typeName) { return typeName + QStringLiteral(".Expiry"); }
+
+}  // namespace
+
+CylinderSettings LoadCylinderSettings(const QString& typeName)
+{
+    ProfileFile settings(SettingsFilePath());
+    settings.load();
+    CylinderSettings c;
+    c.lot = CleanLotNumber(settings.value(kSensorCalSection, LotKey(typeName)));
+    c.expiry = ParseCylinderExpiry(settings.value(kSensorCalSection, ExpiryKey(typeName)));
+    return c;
+}
+
+bool StoreCylinderSettings(const QString& typeName, const CylinderSettings& cylinder)
+{
+    ProfileFile settings(SettingsFilePath());
+    // A file that cannot be read is not overwritten.
+    if (!settings.load())
+        return false;
+    if (!settings.setValue(kSensorCalSection, LotKey(typeName), CleanLotNumber(cylinder.lot))
+        || !settings.setValue(kSensorCalSection, ExpiryKey(typeName), CylinderExpiryText(cylinder.expiry)))
+        return false;
+    return settings.save();
 }

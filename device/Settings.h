@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -92,3 +93,16 @@ struct CertificateSettings {
     QString technician;
 };
 CertificateSettings LoadCertificateSettings();
+
+// The test gas cylinder last used for a sensor type, [SENSORCAL] of the
+// settings file beside the type's span gas (key <Name>): <Name>.Lot= its lot
+// number and <Name>.Expiry= its expiry date as YYYY-MM-DD. A missing key
+// gives an empty lot number or an unknown date.
+struct CylinderSettings {
+    QString lot;
+    QDate expiry;  // invalid when unknown
+};
+CylinderSettings LoadCylinderSettings(const QString& typeName);
+// Writes both keys (an unknown date as an empty value); false when the
+// settings file could not be written (it then stays as it was).
+bool StoreCylinderSettings(const QString& typeName, const CylinderSettings& cylinder);

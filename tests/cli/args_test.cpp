@@ -312,6 +312,39 @@ TEST(CliArgs, GasLogAndCalibrateOptions)
     }
 }
 
+TEST(CliArgs, BumpAndTheCylinderOptions)
+{
+    CliArgs a = ParseCliArgs({"bump", "--limit", "30", "--lot", " L-2291 ", "--expiry=2026-03-31"});
+    EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+    EXPECT_EQ(a.command, CliCommand::Bump);
+    EXPECT_EQ(a.limitSeconds, 30);
+    EXPECT_EQ(a.lot, QStringLiteral("L-2291"));
+    EXPECT_EQ(a.expiry, QDate(2026, 3, 31));
+    EXPECT_FALSE(a.expiredGasOk);
+    a = ParseCliArgs({"calibrate", "--span", "--expired-gas-ok"});
+    EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+    EXPECT_TRUE(a.expiredGasOk);
+    EXPECT_FALSE(a.expiry.isValid());
+    EXPECT_EQ(ParseCliArgs({"bump"}).limitSeconds, 0);  // the settings file's
+
+    const std::pair<QStringList, const char*> refused[] = {
+        {{"bump", "--limit", "0"}, "--limit needs a whole number of seconds from 1 to 3600"},
+        {{"bump", "--limit", "3601"}, "--limit needs a whole number of seconds from 1 to 3600"},
+        {{"bump", "--expiry", "2026-02-30"}, "--expiry needs a date as YYYY-MM-DD, got: 2026-02-30"},
+        {{"calibrate", "--expiry", "31.03.2026"}, "--expiry needs a date as YYYY-MM-DD, got: 31.03.2026"},
+        {{"bump", "--lot", "A\nB"}, "--lot takes at most 32 characters and no control characters"},
+        {{"bump", "--lot", QString(33, 'x')}, "--lot takes at most 32 characters and no control characters"},
+        {{"read", "--lot", "L"}, "--lot belongs to calibrate and bump"},
+        {{"gas-log", "--expired-gas-ok"}, "--expired-gas-ok belongs to calibrate and bump"},
+        {{"calibrate", "--limit", "5"}, "--limit belongs to bump"},
+        {{"bump", "--full"}, "--full belongs to calibrate"},
+    };
+    for (const auto& [argv, error] : refused) {
+        SCOPED_TRACE(argv.join(' ').toStdString());
+        EXPECT_EQ(ParseCliArgs(argv).error.toStdString(), error);
+    }
+}
+
 TEST(CliArgs, ChangeSpanTakesOneValueAsTheDialogDoes)
 {
     const std::pair<QStringList, double> accepted[] = {

@@ -146,7 +146,7 @@ TEST(CliCalibrate, ExitStatusFollowsTheDetectorsResult)
         SimFaults f;
         f.nakCommands = c.nak;
         sim.setFaults(f);
-        const CliResult r = RunCli(sim, {"calibrate", c.option});
+        const CliResult r = RunCli(sim, {"calibrate", c.option, "--expired-gas-ok"});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out.constData() << r.err.constData();
         EXPECT_TRUE((r.out + r.err).contains(c.said)) << r.out.constData() << r.err.constData();
     }

@@ -84,9 +84,14 @@ TEST(CliSignals, EndTheStepInFlightSignOffAndGiveTheSignalsStatus)
          [](const SimCounters&, const QByteArray& out) { return ReadingLines(out) >= 2; }, SIGTERM, 0, "", 2},
         {"gas-log's run", {"gas-log"}, UnpacedSim(), {},
          [](const SimCounters&, const QByteArray& out) { return ReadingLines(out) >= 2; }, SIGINT, 0, "", 2},
-        {"a calibration being watched", {"calibrate", "--span"}, UnpacedSim(), {},
+        {"a calibration being watched", {"calibrate", "--span", "--expired-gas-ok"}, UnpacedSim(), {},
          [](const SimCounters& c, const QByteArray&) { return c.commands[Cmd::CalibrateSpan] >= 1; }, SIGINT, 130,
          "interrupted", 2},
+        // The detector is left as it was: the reading of the gas channel goes
+        // on until the signal, then the sign-off.
+        {"a bump test", {"bump", "--expired-gas-ok"}, UnpacedSim(), {},
+         [](const SimCounters& c, const QByteArray&) { return c.commands[Cmd::ChannelValue] >= 2; }, SIGTERM, 143,
+         "LinkResult 134", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.moment) + ", " + c.args.join(' ').toStdString() + ", signal " +

@@ -65,8 +65,12 @@ TEST(CliProcess, ReadJsonThroughPortMatchesTheDetector)
     EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
 
     const QJsonObject got = ParseObject(r.out);
-    EXPECT_EQ(got, ReadResultJson(state.info, SettingsPageFromWire(state.settingsWire),
-                                  SensorPageFromWire(state.sensorWire)));
+    // The records, and when calibration and bump test are due.
+    QJsonObject records = got;
+    EXPECT_TRUE(records.contains("Due"));
+    records.remove("Due");
+    EXPECT_EQ(records, ReadResultJson(state.info, SettingsPageFromWire(state.settingsWire),
+                                      SensorPageFromWire(state.sensorWire)));
     // A few values straight from the state set above.
     EXPECT_EQ(got["DeviceInfo"].toObject()["SerialNumber"], "QX00042");
     EXPECT_EQ(got["DeviceInfo"].toObject()["LifeCounter"], double(0x01234567u));
@@ -89,7 +93,8 @@ TEST(CliProcess, ReadTextShowsEveryField)
     for (const QString& record : {QStringLiteral("DeviceInfo:"), QStringLiteral("SettingsPage:"),
                                   QStringLiteral("SensorPage:")})
         EXPECT_TRUE(text.contains(record)) << record.toStdString();
-    const int fieldLines = kDeviceInfoFields.size() + kSettingsPageFields.size() + kSensorPageFields.size();
+    // The fields of the records and the two due dates.
+    const int fieldLines = kDeviceInfoFields.size() + kSettingsPageFields.size() + kSensorPageFields.size() + 2;
     EXPECT_EQ(text.count(QStringLiteral("\n  ")), fieldLines);
     for (const char* line : {"\n  SpanGas: +-12\\.3 ppm\n", "\n  UserId: +\"TECH 7\"\n", "\n  FirmwareVersion: +3\\.1\n",
                              "\n  LifeRemaining: +15 Months 7 Days\n", "\n  CalInterval: +30 Days\n",
@@ -280,7 +285,7 @@ TEST(CliProcess, ReadsADetectorServedByAnotherProgram)
     }
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QJsonObject got = ParseObject(r.out);
-    EXPECT_EQ(got.keys(), (QStringList{"DeviceInfo", "SensorPage", "SettingsPage"}));
+    EXPECT_EQ(got.keys(), (QStringList{"DeviceInfo", "Due", "SensorPage", "SettingsPage"}));
     EXPECT_EQ(got["DeviceInfo"].toObject()["ModelCode"], 1);
     EXPECT_EQ(got["SettingsPage"].toObject().size(), kSettingsPageFields.size());
     EXPECT_EQ(got["SensorPage"].toObject().size(), kSensorPageFields.size());

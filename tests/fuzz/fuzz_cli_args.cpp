@@ -47,6 +47,14 @@ QStringList Canonical(const CliArgs& a, const CliCommandSpec& command)
         option(CliOption::NoTemperature);
     if (a.calibration != CliCalibration::Full)
         option(a.calibration == CliCalibration::Zero ? CliOption::Zero : CliOption::Span);
+    if (a.limitSeconds > 0)
+        option(CliOption::Limit, QString::number(a.limitSeconds));
+    if (!a.lot.isEmpty())
+        option(CliOption::Lot, a.lot);
+    if (a.expiry.isValid())
+        option(CliOption::Expiry, a.expiry.toString(Qt::ISODate));
+    if (a.expiredGasOk)
+        option(CliOption::ExpiredGasOk);
     out << QStringLiteral("--") << QLatin1String(command.word) << a.operands;
     return out;
 }
@@ -80,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(a.calibration == CliCalibration::Full || Takes(*command, CliOption::Zero),
                "--zero and --span only with calibrate");
     FUZZ_CHECK(!a.json || command->hasResult, "--json only with a command that has a result");
+    FUZZ_CHECK(a.limitSeconds >= 0 && a.limitSeconds <= 3600, "--limit is bounded");
+    FUZZ_CHECK(a.limitSeconds == 0 || Takes(*command, CliOption::Limit), "--limit only with bump");
+    FUZZ_CHECK(a.lot.isEmpty() || Takes(*command, CliOption::Lot), "--lot only with the commands that take it");
+    FUZZ_CHECK(!a.expiry.isValid() || Takes(*command, CliOption::Expiry), "--expiry only with the commands that take it");
     if (a.command == CliCommand::ChangeSpan)
         FUZZ_CHECK(a.spanGas >= 0 && a.spanGas <= 100 && std::abs(a.spanGas * 10 - std::round(a.spanGas * 10)) < 1e-9,
                    "the span gas is 0 to 100 with at most one decimal");
@@ -91,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(b.command == a.command && b.operands == a.operands && b.portPath == a.portPath &&
                    b.simulate == a.simulate && b.json == a.json && b.quiet == a.quiet && b.outputPath == a.outputPath &&
                    b.yes == a.yes && b.seconds == a.seconds && b.noBattery == a.noBattery &&
-                   b.noTemperature == a.noTemperature && b.calibration == a.calibration && b.spanGas == a.spanGas,
+                   b.noTemperature == a.noTemperature && b.calibration == a.calibration && b.spanGas == a.spanGas &&
+                   b.limitSeconds == a.limitSeconds && b.lot == a.lot && b.expiry == a.expiry &&
+                   b.expiredGasOk == a.expiredGasOk,
                "the canonical form " + line + " parses to the same values");
     return 0;
 }

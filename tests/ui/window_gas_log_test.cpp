@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,6 +36,9 @@ protected:
     void SetUp() override
     {
         WindowWithDetector::SetUp();
+        // A cylinder in date for each sensor type.
+        for (const RSensorType& t : SensorTypes)
+            StoreCylinderSettings(t.Name, {QStringLiteral("L-TEST"), QDate(2099, 12, 31)});
         // A sensor with one decimal, a battery with two and a temperature
         // with one, no flag set.
         sim.withState([](SimState& s) {
@@ -248,6 +252,52 @@ TEST_F(WindowGasLogTest, StopDuringACalibrationEndsTheRunWithoutTheAbortStep)
     ExpectIdle();
     EXPECT_EQ(child<QProgressBar>("CalGuage")->value(), 0);
     EXPECT_TRUE(Boxes().empty());
+}
+
+// During a run the cylinder remembered for the sensor type is shown; a span
+// or full calibration with one out of date is asked about first and, on No,
+// sends nothing. The zero step takes no test gas and asks nothing.
+TEST_F(WindowGasLogTest, CalibrationWithAnOutOfDateCylinderIsAskedAboutFirst)
+{
+    StoreCylinderSettings(QStringLiteral("H2S"), {QStringLiteral("OLD-1"), QDate(2001, 2, 3)});
+    prompts.files.push_back(QString());
+    EXPECT_FALSE(enabled("CylinderLotEdit"));  // no sensor type known before a run
+    QString lotShown, expiryShown;
+    int stepsAfterNo = -1;
+    onReading = [&](const GasReading&) {
+        if (readings.size() == 1) {
+            lotShown = child<QLineEdit>("CylinderLotEdit")->text();
+            expiryShown = child<QLineEdit>("CylinderExpiryEdit")->text();
+            prompts.answers = {Prompts::Answer::No, Prompts::Answer::No};
+            press("SpanBtn");
+            press("CalBtn");
+            press("ZeroBtn");
+        } else if (readings.size() == 2) {
+            stepsAfterNo = sim.counters().commands[0x41] + sim.counters().commands[0x42];
+            // A new cylinder typed in is taken at once, and remembered.
+            child<QLineEdit>("CylinderLotEdit")->setText(QStringLiteral("NEW-2"));
+            child<QLineEdit>("CylinderExpiryEdit")->setText(QStringLiteral("2099-01-31"));
+            press("SpanBtn");
+        } else if (sim.state().lastCalibrationStep == 0x41) {
+            press("StopBtn");
+        }
+    };
+    Run(20);
+    EXPECT_EQ(lotShown, "OLD-1");
+    EXPECT_EQ(expiryShown, "2001-02-03");
+    EXPECT_EQ(stepsAfterNo, 0);
+    EXPECT_EQ(sim.counters().commands[0x40], 1);
+    EXPECT_EQ(sim.counters().commands[0x41], 1);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);  // Span and Calibration asked, Zero and the new cylinder not
+    for (const auto& b : boxes) {
+        EXPECT_EQ(b.buttons, Prompts::Buttons::YesNoDefaultNo);
+        EXPECT_TRUE(b.text.contains("2001-02-03")) << b.text.toStdString();
+    }
+    EXPECT_EQ(dlg->cylinder(), (TestGasCylinder{250, QStringLiteral("NEW-2"), QDate(2099, 1, 31)}));
+    EXPECT_EQ(LoadCylinderSettings(QStringLiteral("H2S")).lot, "NEW-2");
+    ExpectIdle();
+    EXPECT_FALSE(enabled("CylinderLotEdit"));
 }
 
 TEST_F(WindowGasLogTest, APassedFullCalibrationIsBlueWithTheNewValues)

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -52,6 +53,7 @@ struct BoxSeen {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 Prompts::Answer Answer(Prompts::Buttons buttons, QMessageBox::StandardButton press, BoxSeen* seen,
@@ -65,8 +67,12 @@ Prompts::Answer Answer(Prompts::Buttons buttons, QMessageBox::StandardButton pre
         seen->text = box->text();
         seen->icon = box->icon();
         seen->buttons = box->standardButtons();
+        if (box->defaultButton())
+            seen->defaultButton = box->standardButton(box->defaultButton());
         if (press == QMessageBox::NoButton)
             QTest::keyClick(box, Qt::Key_Escape);
+        else if (press == QMessageBox::Default)
+            QTest::keyClick(box, Qt::Key_Return);
         else
             box->button(press)->click();
     });
@@ -81,18 +87,31 @@ TEST(QtPrompts, MessageBoxesShowTheirButtonsAndReportTheAnswer)
         QMessageBox::StandardButton press;
         Prompts::Answer want;
         QMessageBox::StandardButtons shown;
+        QMessageBox::StandardButton defaultButton;
     };
     const Case cases[] = {
-        {Prompts::Buttons::Ok, QMessageBox::Ok, Prompts::Answer::Ok, QMessageBox::Ok},
-        {Prompts::Buttons::OkCancel, QMessageBox::Cancel, Prompts::Answer::Cancel, QMessageBox::Ok | QMessageBox::Cancel},
-        {Prompts::Buttons::OkCancel, QMessageBox::NoButton, Prompts::Answer::Cancel, QMessageBox::Ok | QMessageBox::Cancel},
-        {Prompts::Buttons::YesNo, QMessageBox::Yes, Prompts::Answer::Yes, QMessageBox::Yes | QMessageBox::No},
-        {Prompts::Buttons::YesNo, QMessageBox::No, Prompts::Answer::No, QMessageBox::Yes | QMessageBox::No},
+        {Prompts::Buttons::Ok, QMessageBox::Ok, Prompts::Answer::Ok, QMessageBox::Ok, QMessageBox::Ok},
+        {Prompts::Buttons::OkCancel, QMessageBox::Cancel, Prompts::Answer::Cancel, QMessageBox::Ok | QMessageBox::Cancel,
+         QMessageBox::Ok},
+        {Prompts::Buttons::OkCancel, QMessageBox::NoButton, Prompts::Answer::Cancel,
+         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok},
+        {Prompts::Buttons::YesNo, QMessageBox::Yes, Prompts::Answer::Yes, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::Yes},
+        {Prompts::Buttons::YesNo, QMessageBox::No, Prompts::Answer::No, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::Yes},
+        // Return on a question that defaults to No, and Escape, answer No.
+        {Prompts::Buttons::YesNoDefaultNo, QMessageBox::Default, Prompts::Answer::No,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
+        {Prompts::Buttons::YesNoDefaultNo, QMessageBox::NoButton, Prompts::Answer::No,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
+        {Prompts::Buttons::YesNoDefaultNo, QMessageBox::Yes, Prompts::Answer::Yes,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
     };
     for (const Case& c : cases) {
         BoxSeen seen;
         EXPECT_EQ(Answer(c.buttons, c.press, &seen), c.want);
         EXPECT_EQ(seen.buttons, c.shown);
+        EXPECT_EQ(seen.defaultButton, c.defaultButton);
         EXPECT_EQ(seen.title, QStringLiteral("Caption"));
         EXPECT_EQ(seen.text, QStringLiteral("line 1\nline 2"));  // CR-joined lines shown as lines
         EXPECT_EQ(seen.icon, QMessageBox::Critical);

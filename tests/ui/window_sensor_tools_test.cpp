@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QMenu>
 #include <QPushButton>
@@ -56,6 +57,9 @@ protected:
     {
         WindowWithDetector::SetUp();
         m_window->sensorToolsPanel().setCalibrationTimings(QuickTimings());
+        // A cylinder in date for each sensor type.
+        for (const RSensorType& t : SensorTypes)
+            StoreCylinderSettings(t.Name, {QStringLiteral("L-TEST"), QDate(2099, 12, 31)});
     }
 
     SensorPage DetectorPage() const { return SensorPageFromWire(sim.state().sensorWire); }
@@ -306,6 +310,68 @@ TEST_F(WindowSensorToolsTest, ToolsRefuseToOpenWhileAnotherOperationRuns)
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(statusDuring.endsWith("[busy]")) << statusDuring.toStdString();
     EXPECT_EQ(sim.counters().wakeFrames, 0);
+}
+
+// The cylinder is taken with the span gas and remembered for the sensor type;
+// one that has expired, or whose expiry date is not known, is asked about
+// (No by default) before the detector is reached at all.
+TEST_F(WindowSensorToolsTest, TheCylinderIsRememberedAndAnOutOfDateOneIsAskedAboutFirst)
+{
+    sim.withState([](SimState& s) { s.calibrationSeconds = 1; });
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    struct Case {
+        QString expiry;
+        Prompts::Answer answer;  // to the question, when one is asked
+        bool asked;
+        bool calibrated;
+    };
+    const Case cases[] = {
+        {yesterday, Prompts::Answer::No, true, false},
+        {QString(), Prompts::Answer::No, true, false},
+        {QStringLiteral("2026-02-30"), Prompts::Answer::No, true, false},  // no such day: unknown
+        {yesterday, Prompts::Answer::Yes, true, true},
+        {today, Prompts::Answer::No, false, true},  // good through its expiry date
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expiry.toStdString() + (c.answer == Prompts::Answer::Yes ? " yes" : " no"));
+        prompts.asked.clear();
+        prompts.answers = {c.answer};
+        const int starts = sim.counters().commands[0x42];
+        int framesAtQuestion = -1;
+        prompts.onMessage = [&] { framesAtQuestion = sim.counters().framesReceived; };
+        int framesAtStart = 0;
+        WithSensorCal([&](TSensorCalDlg& dlg) {
+            const Controls f{dlg};
+            f.get<QLineEdit>("CylinderLotEdit")->setText(QStringLiteral(" LOT-7 "));
+            f.get<QLineEdit>("CylinderExpiryEdit")->setText(c.expiry);
+            framesAtStart = sim.counters().framesReceived;
+            f.button("CalBtn")->click();
+            EXPECT_EQ(f.label("CalResLabel")->text(), c.calibrated ? "OK" : "");
+        });
+        prompts.onMessage = nullptr;
+        EXPECT_EQ(sim.counters().commands[0x42], starts + (c.calibrated ? 1 : 0));
+        const auto boxes = Asked("message");
+        ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(boxes[0].caption, T(24));
+            EXPECT_EQ(boxes[0].buttons, Prompts::Buttons::YesNoDefaultNo);
+            EXPECT_EQ(boxes[0].icon, Prompts::Icon::Warning);
+            EXPECT_TRUE(boxes[0].text.startsWith(T(c.expiry == yesterday ? 428 : 429))) << boxes[0].text.toStdString();
+            EXPECT_TRUE(boxes[0].text.endsWith(T(430)));
+            EXPECT_EQ(framesAtQuestion, framesAtStart);  // nothing sent before the answer
+        }
+        // Remembered as entered, whatever the answer, and shown on the next opening.
+        ProfileFile ini(SettingsFilePath());
+        ini.load();
+        EXPECT_EQ(ini.value("SENSORCAL", "H2S.Lot"), "LOT-7");
+        EXPECT_EQ(ini.value("SENSORCAL", "H2S.Expiry"), ParseCylinderExpiry(c.expiry).isValid() ? c.expiry : "");
+    }
+    WithSensorCal([&](TSensorCalDlg& dlg) {
+        EXPECT_EQ(Controls{dlg}.get<QLineEdit>("CylinderLotEdit")->text(), "LOT-7");
+        EXPECT_EQ(Controls{dlg}.get<QLineEdit>("CylinderExpiryEdit")->text(), today);
+        EXPECT_EQ(dlg.cylinder(), (TestGasCylinder{250, QStringLiteral("LOT-7"), QDate::currentDate()}));
+    });
 }
 
 using WindowChangeGasTest = WindowSensorToolsTest;

@@ -37,6 +37,7 @@
 #include "ResultReport.h"
 #include "Sequences.h"
 #include "Settings.h"
+#include "DueDatesView.h"
 #include "SensorToolsPanel.h"
 #include "SettingsPanel.h"
 #include "StatusLogPanel.h"
@@ -69,6 +70,7 @@ const CaptionRow kCaptions[] = {
     {"MainMenuChangeSpangasMenu", 289, "Change Span Gas"},
     {"MainMenuEtcMenu", 65, "Etc"},
     {"MainMenuEtcPortResetMenu", 66, "Port Reset"},
+    {"MainMenuEtcBumpTestMenu", 545, "Bump Test"},
     {"UserOptLabel2", 288, "Version", true},
     {"UserOptLabel3", 204, "Serial Number", true},
     {"UserOptLabel4", 205, "Life Remaining", true},
@@ -143,6 +145,8 @@ const NameRow kAccessibleNames[] = {
     {"UserOptLabel10", "UserOptTestIntervalSpin"},
     {"UserOptLabel11", "UserOptIDEdit"},
     {"UserOptLabel12", "UserOptDispCombo"},
+    {"UserOptCalDueCaption", "UserOptCalDueLabel"},
+    {"UserOptBumpDueCaption", "UserOptBumpDueLabel"},
     {"FactoryOptUnitLabel3", "FactoryOptUnitTestTimeLabel"},
     {"FactoryOptUnitLogoBtn", "FactoryOptunitLogoEdit"},
     {"FatoryOptGasLabel1_1", "FatoryOptGasSpanGasSpin"},
@@ -291,8 +295,9 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     m_sensorToolsPanel = new SensorToolsPanel(
         *this,
         SensorToolsWidgets{f.MainMenuGasReadingMenu, f.FatoryOptLogSensorBtn, f.UserOptCalBtn,
-                           f.MainMenuChangeSpangasMenu},
+                           f.MainMenuChangeSpangasMenu, f.MainMenuEtcBumpTestMenu},
         [settings](TComSGD& link) { return settings->ReadDeviceSettings(link); }, this);
+    m_dueDates = std::make_unique<DueDatesView>(ui->UserOptInfoLayout, ui->UserOptInfoFrame);
 
     ui->CustomerLabel->installEventFilter(this);
     ui->CustomerImage->installEventFilter(this);
@@ -426,6 +431,7 @@ void TQORIRMainForm::ApplyLanguage()
     }
 
     ApplyCaptions(this, kCaptions, MessageText);
+    m_dueDates->ApplyTexts(MessageText);
     // The display items and the firmware description are made of texts.
     const int index = ui->UserOptDispCombo->currentIndex();
     ui->UserOptDispCombo->clear();
@@ -686,6 +692,9 @@ void TQORIRMainForm::TakeDetectorPages(const PageImage& pages)
     m_pages = pages;
     m_pagesFromDetector = true;
     ShowDeviceSettings();
+    // The stamps count from the life counter of the identification just made.
+    const QDateTime now = QDateTime::currentDateTime();
+    m_dueDates->Show(ComputeDueDates(m_deviceClock, pages, now, now));
 }
 
 void TQORIRMainForm::ReadDeviceClick() { m_settingsPanel->UserReadDeviceBtnClick(); }

@@ -28,6 +28,7 @@ class QActionGroup;
 class QDateTime;
 class QTimer;
 class ConfigFilePanel;
+class DueDatesView;
 class EventLogPanel;
 class FactoryPanel;
 class FirmwarePanel;
@@ -172,4 +173,6 @@ private:
     FactoryPanel* m_factoryPanel = nullptr;
     ConfigFilePanel* m_configFilePanel = nullptr;
     SensorToolsPanel* m_sensorToolsPanel = nullptr;
+    // When calibration and bump test are due, after every read of the detector.
+    std::unique_ptr<DueDatesView> m_dueDates;
 };

@@ -81,6 +81,10 @@ Prompts::Answer QtPrompts::message(const QString& caption, const QString& text, 
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         break;
+    case Buttons::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        break;
     }
     // Texts of the language files join lines with a single CR; show them as lines.
     QString shown = text;
@@ -93,7 +97,7 @@ Prompts::Answer QtPrompts::message(const QString& caption, const QString& text, 
     default: break;
     }
     // Closed with Escape or the title bar: the "no" side of the question.
-    return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::OkCancel ? Answer::Cancel : Answer::Ok;
+    return buttons == Buttons::YesNo || buttons == Buttons::YesNoDefaultNo ? Answer::No : buttons == Buttons::OkCancel ? Answer::Cancel : Answer::Ok;
 }
 
 QString QtPrompts::openFile(const QString& title, const QString& folder, const QString& filter,

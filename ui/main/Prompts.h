@@ -18,7 +18,9 @@ QString ConvertFileFilter(const QString& filter);
 class Prompts {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
-    enum class Buttons { Ok, OkCancel, YesNo };
+    // YesNoDefaultNo: a question whose Yes does something that cannot be
+    // taken back; Return answers No.
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoDefaultNo };
     enum class Answer { Ok, Cancel, Yes, No };
 
     virtual ~Prompts() = default;

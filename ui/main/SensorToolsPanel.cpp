@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QPushButton>
 
+#include "BumpTests.h"
 #include "ChangeGass.h"
 #include "GasLogs.h"
 #include "SensorCals.h"
@@ -16,6 +17,7 @@ SensorToolsPanel::SensorToolsPanel(PanelHost& host, const SensorToolsWidgets& wi
     connect(m_ui.FatoryOptLogSensorBtn, &QAbstractButton::clicked, this, &SensorToolsPanel::FatoryOptLogSensorBtnClick);
     connect(m_ui.UserOptCalBtn, &QAbstractButton::clicked, this, &SensorToolsPanel::UserOptCalBtnClick);
     connect(m_ui.MainMenuChangeSpangasMenu, &QAction::triggered, this, &SensorToolsPanel::MainMenuChangeSpangasMenuClick);
+    connect(m_ui.MainMenuEtcBumpTestMenu, &QAction::triggered, this, &SensorToolsPanel::MainMenuEtcBumpTestMenuClick);
 }
 
 void SensorToolsPanel::MainMenuGasReadingMenuClick() { FatoryOptLogSensorBtnClick(); }
@@ -39,7 +41,7 @@ void UseLanguageFont(QWidget* dialog)
 
 }  // namespace
 
-void SensorToolsPanel::UserOptCalBtnClick()
+std::optional<int> SensorToolsPanel::ReadSensorType(int captionText)
 {
     // Only a failed read is reported; no start text before the connection.
     OperationStyle style;
@@ -49,20 +51,38 @@ void SensorToolsPanel::UserOptCalBtnClick()
         403, Operations::ReadDevice, [this](TComSGD& l, OperationContext&) { return m_readDeviceSettings(l); }, style);
     // Refused, or the window went away or is to close: no dialog opens.
     if (!r || *r != LR::Success || m_host.closePending())
-        return;
-    const PageImage pages = m_host.pageImage();
-    const int type = FindSensorType(pages.Sensor.SensorCode);
+        return std::nullopt;
+    const int type = FindSensorType(m_host.pageImage().Sensor.SensorCode);
     if (type < 0) {
-        m_host.prompts().message(m_host.Text(420), m_host.Text(499) + QLatin1Char('\r') + m_host.Text(500),
+        m_host.prompts().message(m_host.Text(captionText), m_host.Text(499) + QLatin1Char('\r') + m_host.Text(500),
                                  Prompts::Icon::Error);
-        return;
+        return std::nullopt;
     }
+    return type;
+}
+
+void SensorToolsPanel::UserOptCalBtnClick()
+{
+    const std::optional<int> type = ReadSensorType(420);
+    if (!type)
+        return;
     TSensorCalDlg dialog(m_host.runner(), m_host.prompts(), m_host.windowWidget());
     UseLanguageFont(&dialog);
     if (m_calibrationTimings)
         dialog.setTimings(*m_calibrationTimings);
     emit sensorCalOpened(&dialog);
-    dialog.ShowSensorCal(pages, type);
+    dialog.ShowSensorCal(m_host.pageImage(), *type);
+}
+
+void SensorToolsPanel::MainMenuEtcBumpTestMenuClick()
+{
+    const std::optional<int> type = ReadSensorType(545);
+    if (!type)
+        return;
+    TBumpTestDlg dialog(m_host, m_host.windowWidget());
+    UseLanguageFont(&dialog);
+    emit bumpTestOpened(&dialog);
+    dialog.ShowBumpTest(m_host.pageImage(), *type);
 }
 
 void SensorToolsPanel::MainMenuChangeSpangasMenuClick()

@@ -1,6 +1,6 @@
 #pragma once
 // The openers of the sensor tools: the gas reading logger, the sensor
-// calibration dialog and the span gas change.
+// calibration dialog, the span gas change and the bump test.
 #include <functional>
 #include <optional>
 
@@ -9,6 +9,7 @@
 
 class QAction;
 class QPushButton;
+class TBumpTestDlg;
 class TChangeGasDlg;
 class TSensorCalDlg;
 
@@ -18,6 +19,7 @@ struct SensorToolsWidgets {
     QPushButton* FatoryOptLogSensorBtn;
     QPushButton* UserOptCalBtn;
     QAction* MainMenuChangeSpangasMenu;
+    QAction* MainMenuEtcBumpTestMenu;
 };
 
 class SensorToolsPanel : public Panel {
@@ -34,6 +36,7 @@ public:
     void FatoryOptLogSensorBtnClick();
     void UserOptCalBtnClick();
     void MainMenuChangeSpangasMenuClick();
+    void MainMenuEtcBumpTestMenuClick();
 
     // Poll spacing of the calibration dialog's watch (tests shorten it).
     void setCalibrationTimings(const SensorCalTimings& timings) { m_calibrationTimings = timings; }
@@ -42,8 +45,15 @@ signals:
     // A sensor tool's dialog is about to be shown modally (tests drive it from here).
     void sensorCalOpened(TSensorCalDlg* dialog);
     void changeGasOpened(TChangeGasDlg* dialog);
+    void bumpTestOpened(TBumpTestDlg* dialog);
 
 private:
+    // Reads the detector as Sensor Calibration does (a failure reported
+    // under Read Device) and finds its sensor type; a type that the table
+    // has not is named in a box captioned with captionText. The index of
+    // the type, or nothing when no dialog is to open.
+    std::optional<int> ReadSensorType(int captionText);
+
     SensorToolsWidgets m_ui;
     PageRead m_readDeviceSettings;
     std::optional<SensorCalTimings> m_calibrationTimings;

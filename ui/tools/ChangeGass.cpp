@@ -3,23 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 
+#include "LabelColors.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
 #include "SensorCalSequences.h"
 #include "SensorCalibration.h"
 #include "ui_ChangeGass.h"
-
-namespace {
-
-void SetColors(QWidget* w, const QColor& background, const QColor& text)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::WindowText, text);
-    w->setPalette(p);
-}
-
-}  // namespace
 
 TChangeGasDlg::TChangeGasDlg(OperationRunner& runner, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TChangeGasDlg>()), m_runner(runner)

@@ -56,6 +56,8 @@ const CaptionRow kCaptions[] = {
     {"CalLabel1", 232, "Span Gas"},
     {"CalLabel2", 20, "Zero"},
     {"CalLabel3", 19, "Span"},
+    {"CylinderLotLabel", 576, "Lot number"},
+    {"CylinderExpiryLabel", 577, "Expiry date"},
 };
 
 struct PanelCaption {
@@ -86,6 +88,7 @@ TGasLogDlg::TGasLogDlg(OperationRunner& runner, Prompts& prompts, TextLookup tex
       m_text(std::move(text))
 {
     ui->setupUi(this);
+    m_cylinderEntry.Bind(ui->CylinderLotLabel, ui->CylinderLotEdit, ui->CylinderExpiryLabel, ui->CylinderExpiryEdit);
     setWindowFlags((windowFlags() | Qt::WindowMinimizeButtonHint) & ~Qt::WindowContextHelpButtonHint);
     if (!m_text)
         m_text = [](int n) { return MessageText(n); };
@@ -172,6 +175,7 @@ void TGasLogDlg::PrepareLogger()
     m_logging = false;
     m_control.calRequest.store(CalRequestNone);
     ApplyCaptions(this, kCaptions, m_text);
+    m_cylinderEntry.ApplyTexts(m_text);
     for (const PanelCaption& p : kPanelCaptions) {
         QString caption = m_text(p.text);
         if (caption.isEmpty())
@@ -187,6 +191,7 @@ void TGasLogDlg::SetRunning(bool running)
     ui->StopBtn->setEnabled(running);
     for (QPushButton* b : {ui->CalBtn, ui->ZeroBtn, ui->SpanBtn, ui->CalAbortBtn})
         b->setEnabled(running);
+    m_cylinderEntry.setEnabled(running);
 }
 
 // --- the run ------------------------------------------------------------------
@@ -221,6 +226,14 @@ void TGasLogDlg::StartBtnClick()
     const bool started = outcome && outcome->result == LR::Success && !outcome->failure;
 
     if (started) {
+        // The cylinder remembered for the detector's sensor type.
+        const int type = FindSensorType(start.sensor.SensorCode);
+        m_cylinderType = type >= 0 ? SensorTypes[std::size_t(type)].Name : QString();
+        m_runSpanGas = start.sensor.SpanGas;
+        m_cylinder = m_cylinderType.isEmpty() ? TestGasCylinder{} : RememberedCylinder(m_cylinderType, m_runSpanGas);
+        // The logger calibrates with the span gas the detector holds.
+        m_cylinder.concentration = m_runSpanGas;
+        m_cylinderEntry.Show(m_cylinder);
         ui->CalGasLabel->setText(FormatScaled(start.sensor.SpanGas, 1));
         ui->CalSpanLabel->setText(QString::number(start.sensor.SpanCount));
         ui->CalZeroLabel->setText(QString::number(start.sensor.ZeroCount));
@@ -310,9 +323,29 @@ void TGasLogDlg::RequestCalibration(std::uint8_t request)
     m_runner.WakeOperation();
 }
 
-void TGasLogDlg::CalBtnClick() { RequestCalibration(CalRequestFull); }
+bool TGasLogDlg::ConfirmTestGas()
+{
+    m_cylinder = m_cylinderEntry.Entered(m_runSpanGas);
+    if (!m_cylinderType.isEmpty())
+        StoreCylinderSettings(m_cylinderType, {m_cylinder.lot, m_cylinder.expiry});
+    const QPointer<TGasLogDlg> self(this);
+    const bool confirmed = ConfirmCylinder(m_prompts, m_text(24), m_cylinder, QDate::currentDate(), m_text);
+    // The run may have ended (or the window gone) while the question was shown.
+    return self && confirmed && !m_idle;
+}
+
+// The zero step takes zero gas, not the cylinder's.
+void TGasLogDlg::CalBtnClick()
+{
+    if (ConfirmTestGas())
+        RequestCalibration(CalRequestFull);
+}
 void TGasLogDlg::ZeroBtnClick() { RequestCalibration(CalRequestZero); }
-void TGasLogDlg::SpanBtnClick() { RequestCalibration(CalRequestSpan); }
+void TGasLogDlg::SpanBtnClick()
+{
+    if (ConfirmTestGas())
+        RequestCalibration(CalRequestSpan);
+}
 void TGasLogDlg::CalAbortBtnClick() { RequestCalibration(CalRequestAbort); }
 
 void TGasLogDlg::closeEvent(QCloseEvent* e)

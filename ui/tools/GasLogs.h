@@ -19,8 +19,10 @@
 #include <QString>
 
 #include "Captions.h"
+#include "CylinderEntry.h"
 #include "GasLog.h"
 #include "GasLogger.h"
+#include "TestGasCylinder.h"
 
 namespace Ui {
 class TGasLogDlg;
@@ -73,6 +75,9 @@ public:
     const QValueAxis* bottomAxis() const { return m_axisX; }
     const QValueAxis* leftAxis() const { return m_axisY; }
 
+    // The test gas cylinder of the last span or full calibration asked for.
+    const TestGasCylinder& cylinder() const { return m_cylinder; }
+
     // What the window shows of a read cycle and of the calibration area.
     void ShowReading(const GasReading& reading);
     void ShowCalibration(const CalibrationView& view);
@@ -90,6 +95,9 @@ protected:
 private:
     void SetRunning(bool running);
     void RequestCalibration(std::uint8_t request);
+    // Before a step that puts the test gas on the sensor: the cylinder as
+    // entered is remembered, and one that is not usable is asked about.
+    bool ConfirmTestGas();
     void ResetChart();
     void FitLeftAxis();
     void ShowCsvError(const QString& text);
@@ -107,6 +115,13 @@ private:
     bool m_idle = true;
     bool m_logging = false;
     LoggerControl m_control;  // read by the loop on the link's thread
+
+    // The test gas cylinder: entered during a run, remembered for the
+    // detector's sensor type; its concentration is the detector's span gas.
+    CylinderEntry m_cylinderEntry;
+    QString m_cylinderType;  // the sensor type's name; empty when the type is unknown
+    std::int16_t m_runSpanGas = 0;
+    TestGasCylinder m_cylinder;
 
     // The chart.
     QLineSeries* m_series = nullptr;

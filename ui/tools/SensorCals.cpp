@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "LabelColors.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
 #include "Prompts.h"
@@ -14,14 +15,6 @@ namespace {
 const QColor kLime(0, 255, 0);
 
 QString T(int n) { return MessageText(n); }
-
-void SetColors(QLabel* label, const QColor& background, const QColor& text)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::WindowText, text);
-    label->setPalette(p);
-}
 
 QColor ToneColor(CalTone tone)
 {
@@ -46,6 +39,7 @@ TSensorCalDlg::TSensorCalDlg(OperationRunner& runner, Prompts& prompts, QWidget*
     : QDialog(parent), ui(std::make_unique<Ui::TSensorCalDlg>()), m_runner(runner), m_prompts(prompts)
 {
     ui->setupUi(this);
+    m_cylinderEntry.Bind(ui->CylinderLotLabel, ui->CylinderLotEdit, ui->CylinderExpiryLabel, ui->CylinderExpiryEdit);
     // The gauge is driven but not shown.
     ui->CalGuage->setVisible(false);
     connect(ui->CalBtn, &QAbstractButton::clicked, this, &TSensorCalDlg::CalBtnClick);
@@ -67,6 +61,7 @@ void TSensorCalDlg::Prepare(const PageImage& pages, int typeIndex)
     m_openedSensorCode = pages.Sensor.SensorCode;
     m_sensorType = SensorTypes.at(std::size_t(typeIndex));
     m_spanGasSetting = LoadSensorCalSpanGas(m_sensorType.Name, pages.Sensor.SpanGas);
+    m_cylinder = RememberedCylinder(m_sensorType.Name, m_spanGasSetting);
 
     setWindowTitle(T(24) + QStringLiteral(" (") + m_sensorType.Name + QLatin1Char(')'));
     for (QLabel* l : {ui->CalLabel, ui->CalLabel1, ui->CalLabel2}) {
@@ -87,6 +82,10 @@ void TSensorCalDlg::Prepare(const PageImage& pages, int typeIndex)
     ui->SpanGasSpin->setValue(m_spanGasSetting / 10.0);
     ui->SpanGasLabel->setText(m_sensorType.Name);
     ui->CalUnitLabel->setText(m_sensorType.Units);
+    ui->CylinderLotLabel->setText(T(576));
+    ui->CylinderExpiryLabel->setText(T(577));
+    m_cylinderEntry.ApplyTexts(T);
+    m_cylinderEntry.Show(m_cylinder);
     ui->CalBtn->setText(T(24));
     ui->CalAbortBtn->setText(T(4));
     ui->CloseBtn->setText(T(54));
@@ -106,6 +105,13 @@ bool TSensorCalDlg::PrepareCalibration()
         m_spanGasSetting = n;
         StoreSensorCalSpanGas(m_sensorType.Name, n);
     }
+    // The cylinder as entered is remembered for the sensor type, and one
+    // that is out of date or of an unknown date is named before anything is
+    // sent to the detector.
+    m_cylinder = m_cylinderEntry.Entered(m_spanGasSetting);
+    StoreCylinderSettings(m_sensorType.Name, {m_cylinder.lot, m_cylinder.expiry});
+    if (!ConfirmCylinder(m_prompts, T(24), m_cylinder, QDate::currentDate(), T))
+        return false;
 
     CalibrationCheck check;
     const std::uint8_t opened = m_openedSensorCode;
@@ -133,6 +139,7 @@ void TSensorCalDlg::CalBtnClick()
         return;
 
     m_calState = CalState::Watching;
+    m_cylinderEntry.setEnabled(false);
     ui->CalBtn->setEnabled(false);
     ui->CalAbortBtn->setEnabled(true);
     ui->CloseBtn->setEnabled(false);
@@ -167,6 +174,7 @@ void TSensorCalDlg::CalBtnClick()
     ui->CalBtn->setEnabled(true);
     ui->CalAbortBtn->setEnabled(false);
     ui->CloseBtn->setEnabled(true);
+    m_cylinderEntry.setEnabled(true);
     // The focus went to the entry when the button was disabled; it returns.
     ui->CalBtn->setFocus();
     m_calState = CalState::Idle;

@@ -9,9 +9,11 @@
 
 #include <QDialog>
 
+#include "CylinderEntry.h"
 #include "GlobalUtils.h"
 #include "SensorCalSequences.h"
 #include "SensorCalibration.h"
+#include "TestGasCylinder.h"
 
 namespace Ui {
 class TSensorCalDlg;
@@ -36,11 +38,15 @@ public:
     void CalBtnClick();
     void CalAbortBtnClick();
     void CloseBtnClick();
-    // Stores the span gas and checks the detector; true when the calibration may start.
+    // Stores the span gas and the cylinder, asks before a cylinder that is
+    // not usable, and checks the detector; true when the calibration may start.
     bool PrepareCalibration();
 
     std::uint8_t calState() const { return m_calState; }
     std::int16_t spanGasSetting() const { return m_spanGasSetting; }
+    // The test gas cylinder of the last calibration started (or of the dialog
+    // as it opened).
+    const TestGasCylinder& cylinder() const { return m_cylinder; }
     // Poll spacing of the watch (tests shorten it).
     void setTimings(const SensorCalTimings& timings) { m_timings = timings; }
     Ui::TSensorCalDlg* form() const { return ui.get(); }
@@ -62,5 +68,7 @@ private:
     std::uint8_t m_openedSensorCode = 0;
     RSensorType m_sensorType;
     std::int16_t m_spanGasSetting = 0;
+    CylinderEntry m_cylinderEntry;
+    TestGasCylinder m_cylinder;
     bool m_linkBusy = false;  // a link step of this dialog runs
 };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -62,6 +63,9 @@ int main(int argc, char** argv)
             const double seconds = v.value<GasReading>().seconds;
             if (!spanPressed && seconds >= spanAt) {
                 spanPressed = true;
+                dlg.findChild<QLineEdit*>(QStringLiteral("CylinderLotEdit"))->setText(QStringLiteral("LOT-88A17"));
+                dlg.findChild<QLineEdit*>(QStringLiteral("CylinderExpiryEdit"))->setText(
+                    QDate::currentDate().addMonths(6).toString(QStringLiteral("yyyy-MM-dd")));
                 dlg.findChild<QPushButton*>(QStringLiteral("SpanBtn"))->click();
             }
             if (seconds >= shotAt) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -62,6 +63,9 @@ int main(int argc, char** argv)
     int status = 1;
     QTimer::singleShot(200, &dlg, [&] {
         dlg.findChild<QDoubleSpinBox*>(QStringLiteral("SpanGasSpin"))->setValue(50.0);
+        dlg.findChild<QLineEdit*>(QStringLiteral("CylinderLotEdit"))->setText(QStringLiteral("LOT-88A17"));
+        dlg.findChild<QLineEdit*>(QStringLiteral("CylinderExpiryEdit"))->setText(
+                    QDate::currentDate().addMonths(6).toString(QStringLiteral("yyyy-MM-dd")));
         dlg.findChild<QPushButton*>(QStringLiteral("CalBtn"))->click();  // returns when it has ended
         const QString result = dlg.findChild<QLabel*>(QStringLiteral("CalResLabel"))->text();
         QTimer::singleShot(300, &dlg, [&, result] {
