@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "HistoryRecorder.h"
+#include "HistorySession.h"
 #include "HistorySamples.h"
 #include "HistoryTestSupport.h"
 
@@ -131,3 +132,16 @@ TEST_F(RecorderTest, WithoutAServerThereIsNothingToSync)
 }
 
 }  // namespace
+
+TEST_F(RecorderTest, TheSessionRecordsOnlyWhileStartedAndWritesItsQueueWhenStopped)
+{
+    HistorySession::Submit(samples::Read(QStringLiteral("QN"), 500));  // no session: dropped, nothing waits
+    EXPECT_EQ(HistorySession::Recorder(), nullptr);
+    HistorySession::Start(options());
+    ASSERT_NE(HistorySession::Recorder(), nullptr);
+    const HistoryRecord r = samples::Read(QStringLiteral("QS"), 600);
+    HistorySession::Submit(r);
+    HistorySession::Stop(30s);
+    EXPECT_EQ(HistorySession::Recorder(), nullptr);
+    EXPECT_EQ(idsInFile(), QStringList{r.id});
+}
