@@ -7,3 +7,9 @@ if(TARGET ui)
   add_executable(bump-test-screenshot ${CMAKE_CURRENT_SOURCE_DIR}/ui/tools/bump_test_screenshot.cpp)
   target_link_libraries(bump-test-screenshot PRIVATE ui)
 endif()
+
+# The screen-reader tests switch Qt's accessibility on under the offscreen
+# platform, which only its private interface offers.
+if(TARGET test_ui_window_screen_reader_test)
+  target_link_libraries(test_ui_window_screen_reader_test PRIVATE Qt6::GuiPrivate)
+endif()
