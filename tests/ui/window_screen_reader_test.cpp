@@ -291,7 +291,8 @@ TEST_F(WindowScreenReaderTest, EveryFocusableControlOfEveryFormIsNamedInTheWindo
 
 // The logger's readings and values carry their captions and the sensor's
 // unit, the chart reads as its newest readings, its result line is
-// announced; the calibration dialog's OK/NG box is named and announced.
+// announced; the calibration dialog's OK/NG box is named and announced, and
+// so is the span gas change's outcome.
 TEST_F(WindowScreenReaderTest, ReadingsAndToolResultsAreReadWithCaptionAndUnit)
 {
     sim.withState([](SimState& s) {
@@ -350,6 +351,14 @@ TEST_F(WindowScreenReaderTest, ReadingsAndToolResultsAreReadWithCaptionAndUnit)
     ASSERT_EQ(result->text(), QStringLiteral("OK"));
     ExpectAnnounced(result, T(351), QStringLiteral("OK"));
     EXPECT_TRUE(probe.announced(cal.findChild<QLabel*>(QStringLiteral("CalLabel2")), T(24) + " ... " + T(35)));
+
+    TChangeGasDlg change(m_window->runner(), m_window.get());
+    change.PrepareTexts();
+    change.show();
+    auto* outcome = change.findChild<QLabel*>(QStringLiteral("ResLabel"));
+    change.ChangeBtnClick();  // returns when the value has been read back
+    ASSERT_TRUE(outcome->text().contains(QStringLiteral(" => "))) << outcome->text().toStdString();
+    ExpectAnnounced(outcome, T(289), outcome->text());
 }
 
 // Factory mode's items and button cannot be invoked while it is off: not by
