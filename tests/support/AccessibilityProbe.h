@@ -8,9 +8,11 @@
 #include <QAccessible>
 #include <QPointer>
 #include <QString>
+#ifndef LUMARO_NO_QT_PRIVATE
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#endif
 
 class AccessibilityProbe {
 public:
@@ -25,8 +27,10 @@ public:
     AccessibilityProbe()
     {
         Active() = this;
+#ifndef LUMARO_NO_QT_PRIVATE
         if (QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility())
             platform->setActive(true);
+#endif
         QAccessible::installUpdateHandler(&AccessibilityProbe::Record);
     }
     ~AccessibilityProbe()
@@ -37,6 +41,7 @@ public:
     AccessibilityProbe(const AccessibilityProbe&) = delete;
     AccessibilityProbe& operator=(const AccessibilityProbe&) = delete;
 
+    // False where Qt's private interface is missing (the tests then skip).
     static bool active() { return QAccessible::isActive(); }
     void clear() { events.clear(); }
 

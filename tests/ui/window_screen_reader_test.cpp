@@ -51,6 +51,9 @@ protected:
     void SetUp() override
     {
         WindowWithDetector::SetUp();
+#ifdef LUMARO_NO_QT_PRIVATE
+        GTEST_SKIP() << "Qt's accessibility cannot be switched on without its private headers";
+#endif
         ASSERT_TRUE(AccessibilityProbe::active());
         for (const RSensorType& t : SensorTypes)
             StoreCylinderSettings(t.Name, {QStringLiteral("L-TEST"), QDate(2099, 12, 31)});
@@ -395,7 +398,7 @@ TEST_F(WindowScreenReaderTest, FactoryItemsCannotBeInvokedUntilTheChordSwitchesF
     EXPECT_EQ(sim.counters().wakeFrames, 0);
     EXPECT_EQ(Status()->text(), statusBefore);
 
-    // Chords that are not the one, and the one on a label without the focus.
+    // Chords that are not the one change nothing.
     auto* maker = find<QLabel>("CustomerLabel");
     struct Chord {
         Qt::Key key;
