@@ -509,10 +509,14 @@ LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
 
 void TComSGD::Disconnect(LinkResult lastResult)
 {
-    if (lastResult == LR::Cancelled)
+    // A cancel and a write stopped for want of a backup end with the last
+    // exchange's result; a page that did not read back as written was read
+    // from an answering detector.
+    if (lastResult == LR::Cancelled || lastResult == LR::BackupFailed)
         lastResult = m_lastExchange;
     switch (lastResult) {
     case LR::Success:
+    case LR::VerifyFailed:
     case LR::WrongModel:
     case LR::WrongConfigFile:
     case LR::Nak:

@@ -96,8 +96,8 @@ public:
     // answered. A preferred port that cannot be opened throws at once.
     LinkResult Connect(std::uint8_t preferredPort, float wakeSeconds);
     // Signs off after the results of an answering detector, then closes the
-    // port. LR::Cancelled stands for the last exchange's result: a detector
-    // that answered before the cancel gets its sign-off.
+    // port. LR::Cancelled and LR::BackupFailed stand for the last exchange's
+    // result: a detector that answered before the cancel gets its sign-off.
     void Disconnect(LinkResult lastResult);
     LinkResult SignOff();
     LinkResult Ping();
