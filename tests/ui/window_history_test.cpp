@@ -17,28 +17,14 @@ namespace {
 
 QString T(int n) { return MessageText(n); }
 
-class WindowHistoryTest : public WindowFixture {
+class WindowHistoryTest : public WindowWithFreshDetectors {
 protected:
-    std::unique_ptr<SimDetector> sim;
-
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        StartDetector(UnpacedSim());
-        OpenWindow();
-    }
     void TearDown() override
     {
         OperationRecording::Stop();
-        WindowFixture::TearDown();
+        WindowWithFreshDetectors::TearDown();
     }
     void StartRecording() { OperationRecording::Start({database(), {}, 200, false}, false); }
-    void StartDetector(const SimDetector::Options& options)
-    {
-        sim = std::make_unique<SimDetector>(options);
-        UseOnlyPort(sim->slavePath());
-    }
-    void Click(const char* name) { find<QPushButton>(name)->click(); }
     QString database() const { return path(QStringLiteral("LUMARO.DB")); }
     // Stops the session (writing what it holds) and reads the records, oldest first.
     std::vector<HistoryRecord> Records()

@@ -33,24 +33,10 @@ Cmds Concat(Cmds a, const Cmds& b)
     return a;
 }
 
-class WindowServiceTest : public WindowFixture {
+// The factory panel's buttons are clicked as a program would: the panel is
+// never shown.
+class WindowServiceTest : public WindowWithFreshDetectors {
 protected:
-    std::unique_ptr<SimDetector> sim;
-
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        StartDetector(UnpacedSim());
-        OpenWindow();
-    }
-    void StartDetector(const SimDetector::Options& options)
-    {
-        sim = std::make_unique<SimDetector>(options);
-        UseOnlyPort(sim->slavePath());
-    }
-    // The factory panel's buttons are clicked as a program would: the panel
-    // is never shown.
-    void Click(const char* name) { find<QPushButton>(name)->click(); }
     Cmds Commands() const { return ReceivedCommands(sim->counters()); }
     QByteArray Request(int index) const { return ReceivedFrames(sim->counters()).at(std::size_t(index)); }
     int SignOffs() const { return sim->counters().signOffs; }
