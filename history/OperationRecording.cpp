@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "HistorySession.h"
 
@@ -39,6 +40,8 @@ std::optional<int> SpanGasOf(const QByteArray& sensorWire)
 
 std::mutex g_mutex;
 std::unique_ptr<HistoryOperationObserver> g_observer;
+// Observers of earlier sessions: an operation in flight may still tell one.
+std::vector<std::unique_ptr<HistoryOperationObserver>> g_retired;
 
 }  // namespace
 
@@ -47,6 +50,7 @@ HistoryRecord OperationRecordOf(const DeviceOperation& op, LinkResult result, co
 {
     HistoryRecord rec = NewHistoryRecord(OperationName(op.name));
     rec.started = draft.started;
+    rec.values = draft.values;
     rec.result = result;
     rec.resultText = LinkResultMeaning(result);
     if (result == LR::VerifyFailed && !draft.differingFields.isEmpty())
@@ -118,10 +122,8 @@ void Start(HistoryRecorder::Options options, bool simulated)
     auto observer = std::make_unique<HistoryOperationObserver>(simulated);
     std::lock_guard<std::mutex> lock(g_mutex);
     SetSessionObserver(observer.get());
-    // An observer of an earlier session may still be told by an operation
-    // in flight; it stays until the process ends.
     if (g_observer)
-        static_cast<void>(g_observer.release());
+        g_retired.push_back(std::move(g_observer));
     g_observer = std::move(observer);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,9 @@ struct OperationDraft {
     QByteArray firmwareHeader;      // the image's first block
     int firmwareCrc = -1;           // CRC of the image's body
     int firmwareAfter = -1;         // the version the detector runs after a complete upgrade
+    // Further named values of the operation under stable keys (a bump
+    // test's peak, a calibration's counts), kept in the record as they are.
+    QJsonObject values;
 
     // Set by a command whose caller writes a file from what was read after
     // the connection (OperationRecordHold::Attach): the record waits there.
