@@ -202,6 +202,24 @@ TEST(CliHistory, AWriteThatDoesNotReadBackFailsNamingTheFieldsAndIsRecorded)
     }
 }
 
+TEST(CliHistory, ABackupThatCannotBeReadStopsTheWriteAndIsRecorded)
+{
+    Bench b;
+    SimFaults f;
+    f.errorCommands = {0x5F};  // the settings page of the backup is refused
+    b.sim.setFaults(f);
+    const CliResult r = b.run({"logo", "ACME"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith("lumaro-cli: LinkResult 197: the detector could not be read before the write; "
+                                 "nothing was written")) << r.err.constData();
+    EXPECT_EQ(b.sim.counters().commands[0x72], 0);
+    const std::vector<HistoryRecord> recs = b.records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].result, 197);
+    EXPECT_TRUE(recs[0].resultText.endsWith("(the detector answered with an error)")) << recs[0].resultText.toStdString();
+    EXPECT_EQ(recs[0].values.value(QStringLiteral("BackupResult")).toInt(), 177);
+}
+
 TEST(CliHistory, AHistoryThatCannotBeWrittenIsSaidOnceAndTheCommandRuns)
 {
     struct Case {
