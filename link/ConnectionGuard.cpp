@@ -44,10 +44,10 @@ public:
     {
         if (m_draft.wrote)
             return LR::Success;
-        if (m_draft.backupResult != LR::Success)
-            return LR::BackupFailed;
         // What this connection has read so far is part of the backup; the
-        // rest is read now, each part up to three tries.
+        // rest is read now, each part up to three tries. After a failure a
+        // later write of the same connection (the logger's next calibration
+        // step) tries again.
         LinkResult r = LR::Success;
         if (!m_draft.identity) {
             DeviceInfo info{};
@@ -67,10 +67,9 @@ public:
             if (r == LR::Success)
                 m_draft.sensorBefore = WireOf(page);
         }
-        if (r != LR::Success) {
-            m_draft.backupResult = r;
+        m_draft.backupResult = r;
+        if (r != LR::Success)
             return LR::BackupFailed;
-        }
         m_draft.wrote = true;
         return LR::Success;
     }

@@ -34,7 +34,7 @@ struct OperationDraft {
 
     bool wrote = false;             // a command that changes the detector was sent
     bool spanGasWritten = false;    // a sensor page write reached the span gas
-    LinkResult backupResult = 0;    // the backup's read failed with this: nothing was written
+    LinkResult backupResult = 0;    // the last backup's read failed with this: nothing was written
     QStringList differingFields;    // a page write that did not read back as written
 
     // Added by the commands.
