@@ -5,8 +5,9 @@
 // commands, then disconnect with the right result, also when an exception
 // passes. Every connection to the detector is made here, so this is where
 // the wake-up time is named, and where whatever must happen around every
-// operation (what it is, whether it changes the detector, how it ended)
-// has its one place: an observer of the operation's context is told.
+// operation has its one place: the backup before its first write, the
+// read-back after every page write, and an observer told how it ended and
+// what it read and wrote (its OperationDraft).
 #include <cstdint>
 #include <functional>
 
