@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -18,9 +19,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
@@ -31,6 +35,8 @@
 #include "EventLogPanel.h"
 #include "FactoryPanel.h"
 #include "FirmwarePanel.h"
+#include "KeyboardSafety.h"
+#include "LanguageFont.h"
 #include "Languages.h"
 #include "MessageTable.h"
 #include "QtTranslations.h"
@@ -57,6 +63,8 @@ const QColor kBlack(0, 0, 0);
 constexpr int kMinWidth = 520;
 constexpr int kMinHeight = 680;
 constexpr int kFactoryMinHeight = 770;
+// The least height of the scrolled panels on a screen too low for them.
+constexpr int kMinPanelHeight = 120;
 
 QString T(int n) { return MessageText(n); }
 
@@ -168,6 +176,14 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
 {
     InitFormResources();
     ui->setupUi(this);
+    // The panels scroll when the screen is lower than they need.
+    m_panelScroll = new QScrollArea(ui->centralwidget);
+    m_panelScroll->setObjectName(QStringLiteral("MainPanelScroll"));
+    m_panelScroll->setFrameShape(QFrame::NoFrame);
+    m_panelScroll->setWidgetResizable(true);
+    m_panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    delete ui->MainLayout->replaceWidget(ui->MainPanelStack, m_panelScroll);
+    m_panelScroll->setWidget(ui->MainPanelStack);
     if (!prompts) {
         m_ownPrompts = std::make_unique<QtPrompts>(this);
         prompts = m_ownPrompts.get();
@@ -234,6 +250,12 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
             [this](QAction* a) { ChooseLanguage(a->data().toInt()); });
     connect(ui->MainMenuLangFontMenu, &QAction::triggered, this, &TQORIRMainForm::ChooseFont);
     connect(ui->MainMenuExitMenu, &QAction::triggered, this, &QWidget::close);
+    // Exit by keyboard is Ctrl+Q; the menu bar's own keys (Alt, then Return)
+    // never reach the Exit item, so that a stray key does not quit.
+    ui->MainMenuExitMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ui->MainMenuExitMenu->setShortcutContext(Qt::WindowShortcut);
+    ui->MainMenu->installEventFilter(this);
+    ReturnPressesFocusedButtons();
     connect(ui->MainMenuEtcPortResetMenu, &QAction::triggered, this, &TQORIRMainForm::PortResetClick);
 
     connect(ui->MainNextBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::NextPanelClick);
@@ -420,15 +442,7 @@ void TQORIRMainForm::ApplyLanguage()
     for (int i = 0; i < int(LanguageList.size()); ++i)
         LanguageItem(i)->setText(i < captions.size() ? captions.at(i) : QString::number(i + 1));
 
-    if (LanguageIndex >= 0 && LanguageIndex < int(LanguageList.size())) {
-        const RLangList& entry = LanguageList[std::size_t(LanguageIndex)];
-        QFont f = font();
-        if (!entry.FontName.trimmed().isEmpty())
-            f.setFamily(entry.FontName.trimmed());
-        if (entry.FontSize > 0)
-            f.setPointSize(entry.FontSize);
-        setFont(f);
-    }
+    UseFont(LanguageFont(font()));
 
     ApplyCaptions(this, kCaptions, MessageText);
     m_dueDates->ApplyTexts(MessageText);
@@ -453,6 +467,14 @@ void TQORIRMainForm::ApplyLanguage()
     }
     if (loaded.fellBack)
         m_prompts->message(kCaption, LanguageFallbackNotice(loaded), Prompts::Icon::Warning);
+}
+
+void TQORIRMainForm::UseFont(const QFont& f)
+{
+    setFont(f);
+    // Windows do not take their parent's font: the application's font is the
+    // one of the dialogs and boxes, so that the chosen font reaches them all.
+    QApplication::setFont(f);
 }
 
 void TQORIRMainForm::FitMinimumSize()
@@ -491,16 +513,34 @@ void TQORIRMainForm::FitMinimumSize()
     // The clock keeps its design width, or its widest text and a margin.
     ui->StatusTimeLabel->setMinimumWidth(std::max(
         140, ui->StatusTimeLabel->fontMetrics().horizontalAdvance(QStringLiteral("88-88-88 88:88:88")) + 16));
+    // The panels' scroll area asks for the whole panel; on a screen too low
+    // for it (a large scale or font) it gives up what is missing and scrolls,
+    // so that the customer and status panels stay in view.
+    const QSize content = ui->MainPanelStack->minimumSizeHint();
+    m_panelScroll->setMinimumSize(content);
     if (layout())
         layout()->activate();
-    const QSize needed = minimumSizeHint();
+    QSize needed = minimumSizeHint();
+    const QMargins frame = FrameMargins(frameGeometry(), geometry());
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int availableHeight =
+        shownOn ? shownOn->availableGeometry().height() - frame.top() - frame.bottom() : QWIDGETSIZE_MAX;
+    if (needed.height() > availableHeight) {
+        const int missing = needed.height() - availableHeight;
+        m_panelScroll->setMinimumSize(content.width() + m_panelScroll->verticalScrollBar()->sizeHint().width(),
+                                      std::max(kMinPanelHeight, content.height() - missing));
+        if (layout())
+            layout()->activate();
+        needed = minimumSizeHint();
+    }
     // The design minimum is an outer size; the frame, once the window has
-    // one, is taken off it.
+    // one, is taken off it. It gives way to the screen's height too.
     WindowPlacement design;
     design.width = kMinWidth;
     design.height = m_factoryMode ? kFactoryMinHeight : kMinHeight;
-    const QSize inner = InnerSize(design, FrameMargins(frameGeometry(), geometry()));
-    setMinimumSize(std::max(inner.width(), needed.width()), std::max(inner.height(), needed.height()));
+    const QSize inner = InnerSize(design, frame);
+    setMinimumSize(std::max(inner.width(), needed.width()),
+                   std::max(std::min(inner.height(), availableHeight), needed.height()));
 }
 
 void TQORIRMainForm::UpdateAccessibleNames()
@@ -564,8 +604,9 @@ void TQORIRMainForm::ChooseFont()
     f.setFamily(family);
     if (size > 0)
         f.setPointSize(size);
-    setFont(f);
+    UseFont(f);
     FitMinimumSize();
+    KeepOnScreen();
     if (!saved)
         m_prompts->message(kCaption,
                            QStringLiteral("The font could not be saved in %1.").arg(LanguageIndexFilePath()),
@@ -725,8 +766,23 @@ void TQORIRMainForm::EnterFactoryMode()
     ui->MainMenuFunctionMenu->menuAction()->setVisible(true);
     ui->UserOptTurnOffBtn->setVisible(true);
     ui->FactoryOptUnitPanel->setVisible(true);
-    setMinimumHeight(kFactoryMinHeight);
     FitMinimumSize();
+    KeepOnScreen();
+}
+
+void TQORIRMainForm::KeepOnScreen()
+{
+    // A window grown by a new minimum (factory mode, a larger font) stays
+    // whole on its screen.
+    if (!isVisible() || !screen())
+        return;
+    const QRect outer = frameGeometry();
+    WindowPlacement placement = PlacementOfFrame(outer);
+    placement = PlacementOnScreen(placement, {screen()->availableGeometry()});
+    if (placement.width != outer.width() || placement.height != outer.height())
+        resize(InnerSize(placement, FrameMargins(outer, geometry())));
+    if (QPoint(placement.left, placement.top) != outer.topLeft())
+        move(placement.left, placement.top);
 }
 
 // ---------------------------------------------------------------------------
@@ -757,16 +813,20 @@ void TQORIRMainForm::FirstActivate()
     m_firstActivation = false;
     // The saved sizes are outer sizes: the frame the window manager draws is
     // taken off before the inner size is set.
+    // The whole window lies on a screen: a placement saved on a larger
+    // screen, or at a smaller scale, is cut down and moved into it.
     const WindowPlacement placement = ReadWindowPlacement(SettingsFilePath());
-    FitMinimumSize();
-    resize(InnerSize(placement, FrameMargins(frameGeometry(), geometry())));
     QList<QRect> screens;
     for (QScreen* s : QGuiApplication::screens())
         screens << s->availableGeometry();
-    WindowPlacement sized = placement;
-    sized.width = frameGeometry().width();
-    sized.height = frameGeometry().height();
-    move(ReachablePosition(sized, screens));
+    const QMargins frame = FrameMargins(frameGeometry(), geometry());
+    WindowPlacement fitted = PlacementOnScreen(placement, screens);
+    FitMinimumSize();
+    resize(InnerSize(fitted, frame));
+    fitted.width = frameGeometry().width();
+    fitted.height = frameGeometry().height();
+    fitted = PlacementOnScreen(fitted, screens);
+    move(fitted.left, fitted.top);
     ShowDeviceSettings();
     // Reading the detector is the usual first step.
     ui->UserOptReadDeviceBtn->setFocus();
@@ -803,6 +863,17 @@ void TQORIRMainForm::closeEvent(QCloseEvent* e)
 
 bool TQORIRMainForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == ui->MainMenu && e->type() == QEvent::KeyPress
+        && ui->MainMenu->activeAction() == ui->MainMenuExitMenu) {
+        switch (static_cast<QKeyEvent*>(e)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+        case Qt::Key_Up:
+        case Qt::Key_Down: return true;
+        default: return false;
+        }
+    }
     if (watched == ui->CustomerLabel && e->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(e);
         const Qt::KeyboardModifiers held = mouse->modifiers();

@@ -8,12 +8,15 @@
 #include "OperationRunner.h"
 #include "SensorCalSequences.h"
 #include "SensorCalibration.h"
+#include "KeyboardSafety.h"
 #include "ui_ChangeGass.h"
 
 TChangeGasDlg::TChangeGasDlg(OperationRunner& runner, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TChangeGasDlg>()), m_runner(runner)
 {
     ui->setupUi(this);
+    // Return starts nothing the user did not choose: only a focused button takes it.
+    NoDefaultButtons(this);
     ui->SpanGasSpin->setRange(0, 100);
     ui->SpanGasSpin->setValue(18);
     SetColors(ui->ResLabel, Qt::white, Qt::black);

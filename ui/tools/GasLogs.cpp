@@ -19,6 +19,8 @@
 #include "Prompts.h"
 #include "ResultReport.h"
 #include "Settings.h"
+#include "KeyboardSafety.h"
+#include "LanguageFont.h"
 #include "ui_GasLogs.h"
 
 namespace {
@@ -88,6 +90,8 @@ TGasLogDlg::TGasLogDlg(OperationRunner& runner, Prompts& prompts, TextLookup tex
       m_text(std::move(text))
 {
     ui->setupUi(this);
+    // Return starts nothing the user did not choose: only a focused button takes it.
+    NoDefaultButtons(this);
     m_cylinderEntry.Bind(ui->CylinderLotLabel, ui->CylinderLotEdit, ui->CylinderExpiryLabel, ui->CylinderExpiryEdit);
     setWindowFlags((windowFlags() | Qt::WindowMinimizeButtonHint) & ~Qt::WindowContextHelpButtonHint);
     if (!m_text)
@@ -151,17 +155,7 @@ TGasLogDlg::~TGasLogDlg() = default;
 
 std::span<const CaptionRow> TGasLogDlg::Captions() { return kCaptions; }
 
-void TGasLogDlg::UseLanguageFont()
-{
-    if (LanguageIndex < 0 || std::size_t(LanguageIndex) >= LanguageList.size())
-        return;
-    const QString family = LanguageList.at(std::size_t(LanguageIndex)).FontName.trimmed();
-    if (family.isEmpty())
-        return;
-    QFont f = font();
-    f.setFamily(family);
-    setFont(f);
-}
+void TGasLogDlg::UseLanguageFont() { setFont(LanguageFont(font())); }
 
 int TGasLogDlg::ShowLogger()
 {

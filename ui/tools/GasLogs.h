@@ -50,7 +50,7 @@ public:
     // The clock of the next runs (the system's clock when not set).
     void setClockFactory(ClockFactory factory) { m_clockFactory = std::move(factory); }
 
-    // The font family of the chosen language (LanguageList), when it names one.
+    // The font (family and size) of the chosen language (LanguageList), where it names one.
     void UseLanguageFont();
 
     // Idle, no run, no request, captions from the language; then modal.
