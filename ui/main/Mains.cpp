@@ -323,6 +323,7 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
 
     ui->CustomerLabel->installEventFilter(this);
     ui->CustomerImage->installEventFilter(this);
+    ui->CustomerUrlLabel->installEventFilter(this);
 
     m_timeTimer = new QTimer(this);
     m_timeTimer->setObjectName(QStringLiteral("TimeTimer"));
@@ -879,6 +880,17 @@ bool TQORIRMainForm::eventFilter(QObject* watched, QEvent* e)
         const Qt::KeyboardModifiers held = mouse->modifiers();
         if ((held & Qt::ControlModifier) && (held & Qt::ShiftModifier))
             EnterFactoryMode();
+        return false;
+    }
+    if (watched == ui->CustomerUrlLabel && e->type() == QEvent::KeyPress) {
+        // The link label moves between its links itself and, with its one
+        // link, would keep the focus on Shift+Tab: both keys leave it.
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            const bool forward = key == Qt::Key_Tab && !(static_cast<QKeyEvent*>(e)->modifiers() & Qt::ShiftModifier);
+            focusNextPrevChild(forward);
+            return true;
+        }
         return false;
     }
     if (watched == ui->CustomerImage && e->type() == QEvent::KeyPress) {
