@@ -26,6 +26,7 @@
 #include "GasLogs.h"
 #include "SensorCals.h"
 #include "SensorToolsPanel.h"
+#include "ToolDialogs.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -75,23 +76,11 @@ protected:
                + c.commands[Cmd::CalibrateAbort];
     }
 
-    // Opens a sensor tool's dialog with open() and runs drive inside its
-    // modal loop; the dialog is closed afterwards.
     template <typename Dlg>
     void WithDialog(void (SensorToolsPanel::*opened)(Dlg*), const std::function<void()>& open,
                     const std::function<void(Dlg&)>& drive)
     {
-        bool shown = false;
-        const auto c = QObject::connect(&m_window->sensorToolsPanel(), opened, [&](Dlg* dlg) {
-            shown = true;
-            QTimer::singleShot(0, dlg, [&drive, dlg] {
-                drive(*dlg);
-                dlg->close();
-            });
-        });
-        open();
-        QObject::disconnect(c);
-        ASSERT_TRUE(shown);
+        WithToolDialog(m_window->sensorToolsPanel(), opened, open, drive);
     }
     void Trigger(const char* action) { find<QAction>(action)->trigger(); }
     void Click(const char* button) { find<QAbstractButton>(button)->click(); }

@@ -18,6 +18,7 @@
 #include "SensorCals.h"
 #include "SensorToolsPanel.h"
 #include "SimDetector.h"
+#include "ToolDialogs.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -78,27 +79,11 @@ protected:
         return f.contains(QStringLiteral("SENSORCAL"), name) ? f.value(QStringLiteral("SENSORCAL"), name) : QString();
     }
 
-    // Opens a sensor tool's dialog by open() and runs drive inside its modal
-    // loop; the dialog is then closed (by Close when it has one) and the
-    // call returns once it has gone.
     template <typename Dlg>
     void WithDialog(void (SensorToolsPanel::*opened)(Dlg*), const std::function<void()>& open,
                     const std::function<void(Dlg&)>& drive)
     {
-        bool shown = false;
-        const auto c = QObject::connect(&m_window->sensorToolsPanel(), opened, [&](Dlg* dlg) {
-            shown = true;
-            QTimer::singleShot(0, dlg, [&drive, dlg] {
-                drive(*dlg);
-                if (auto* close = dlg->template findChild<QPushButton*>(QStringLiteral("CloseBtn")))
-                    close->click();
-                else
-                    dlg->close();
-            });
-        });
-        open();
-        QObject::disconnect(c);
-        ASSERT_TRUE(shown);
+        WithToolDialog(m_window->sensorToolsPanel(), opened, open, drive);
     }
     void WithSensorCal(const std::function<void(TSensorCalDlg&)>& drive)
     {
