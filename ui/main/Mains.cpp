@@ -492,12 +492,19 @@ void TQORIRMainForm::FitMinimumSize()
                 invalidateTree(nested);
         }
     };
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->layout()) {
-            invalidateTree(w->layout());
-            w->updateGeometry();
+    const auto dropHints = [&] {
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (w->layout()) {
+                invalidateTree(w->layout());
+                w->updateGeometry();
+            }
         }
-    }
+        if (layout()) {
+            layout()->invalidate();
+            layout()->activate();
+        }
+    };
+    dropHints();
     // Longer captions of a language, and a larger font, keep a margin inside
     // their buttons.
     for (QPushButton* b : findChildren<QPushButton*>())
@@ -517,10 +524,10 @@ void TQORIRMainForm::FitMinimumSize()
     // The panels' scroll area asks for the whole panel; on a screen too low
     // for it (a large scale or font) it gives up what is missing and scrolls,
     // so that the customer and status panels stay in view.
+    dropHints();
     const QSize content = ui->MainPanelStack->minimumSizeHint();
     m_panelScroll->setMinimumSize(content);
-    if (layout())
-        layout()->activate();
+    dropHints();
     QSize needed = minimumSizeHint();
     const QMargins frame = FrameMargins(frameGeometry(), geometry());
     const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -530,8 +537,7 @@ void TQORIRMainForm::FitMinimumSize()
         const int missing = needed.height() - availableHeight;
         m_panelScroll->setMinimumSize(content.width() + m_panelScroll->verticalScrollBar()->sizeHint().width(),
                                       std::max(kMinPanelHeight, content.height() - missing));
-        if (layout())
-            layout()->activate();
+        dropHints();
         needed = minimumSizeHint();
     }
     // The design minimum is an outer size; the frame, once the window has
