@@ -86,6 +86,12 @@ protected:
     void Click(const char* button) { find<QAbstractButton>(button)->click(); }
 };
 
+// The span gas change reads what the detector holds as it opens.
+void WaitForHeldValue(QWidget& dlg)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QLabel>(dlg, "HeldLabel")->text() != QStringLiteral("..."); }));
+}
+
 // The offscreen platform does not activate a window as it is shown, and
 // may still have the activation of another one to deliver.
 bool Activate(QWidget& window)
@@ -151,7 +157,10 @@ TEST_F(WindowKeysTest, ReturnInTheSensorToolsStartsNothingUnlessAButtonHasTheFoc
         else if (QLatin1String(c.dialog) == QLatin1String("span gas"))
             WithDialog<TChangeGasDlg>(&SensorToolsPanel::changeGasOpened,
                                       [this] { Trigger("MainMenuChangeSpangasMenu"); },
-                                      [&](TChangeGasDlg& d) { drive(d); });
+                                      [&](TChangeGasDlg& d) {
+                                          WaitForHeldValue(d);
+                                          drive(d);
+                                      });
         else
             WithDialog<TBumpTestDlg>(&SensorToolsPanel::bumpTestOpened, [this] { Trigger("MainMenuEtcBumpTestMenu"); },
                                      [&](TBumpTestDlg& d) { drive(d); });
@@ -162,6 +171,7 @@ TEST_F(WindowKeysTest, ReturnInTheSensorToolsStartsNothingUnlessAButtonHasTheFoc
     // The focused button takes Return: the change is made.
     WithDialog<TChangeGasDlg>(&SensorToolsPanel::changeGasOpened, [this] { Trigger("MainMenuChangeSpangasMenu"); },
                               [&](TChangeGasDlg& d) {
+                                  WaitForHeldValue(d);
                                   auto* change = Child<QPushButton>(d, "ChangeBtn");
                                   ASSERT_TRUE(Activate(d));
                                   change->setFocus();

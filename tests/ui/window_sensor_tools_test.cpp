@@ -390,6 +390,43 @@ TEST_F(WindowChangeGasTest, ShowsTheOldAndTheReadBackValue)
     EXPECT_FALSE(m_window->hibernateConfirmed());
 }
 
+TEST_F(WindowChangeGasTest, ShowsTheSensorTypeTheUnitAndTheValueHeldBesideTheEntry)
+{
+    m_window->EnterFactoryMode();
+    const auto held = [](const Controls& f) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.label("HeldLabel")->text() != QStringLiteral("..."); }));
+        return f.label("SensorTypeLabel")->text() + QStringLiteral(" | ") + f.label("HeldLabel")->text() +
+               QStringLiteral(" | ") + f.label("SpanGasUnitLabel")->text();
+    };
+    WithChangeGas([&](TChangeGasDlg& dlg) {
+        const Controls f{dlg};
+        EXPECT_EQ(held(f), "H2S (ppm) | 25.0 ppm | ppm");
+        EXPECT_EQ(f.label("HeldCaption")->text(), T(272));
+        EXPECT_DOUBLE_EQ(f.spin()->value(), 18.0);  // the entry still starts at 18.0
+        // After a change: the value read back.
+        EditDetectorPage([](SensorPage& p) { p.SensorCode = 77; });
+        f.spin()->setValue(40.0);
+        f.button("ChangeBtn")->click();
+        EXPECT_EQ(held(f), "??? | 40.0 | ");
+    });
+
+    // The sensor page refused: "not read", and the failure's text whole on its lines.
+    SimFaults refused;
+    refused.nakCommands = {0x50};
+    sim.setFaults(refused);
+    WithChangeGas([&](TChangeGasDlg& dlg) {
+        const Controls f{dlg};
+        EXPECT_EQ(held(f), " | " + T(273) + " | ");
+        f.button("ChangeBtn")->click();
+        QLabel* res = f.label("ResLabel");
+        EXPECT_EQ(res->text(), T(486));
+        QApplication::processEvents();
+        EXPECT_TRUE(res->wordWrap());
+        EXPECT_GE(res->height(), res->heightForWidth(res->width()));
+        EXPECT_LE(res->geometry().right(), dlg.rect().right());
+    });
+}
+
 TEST_F(WindowChangeGasTest, AFailedStepShowsTheErrorText)
 {
     m_window->EnterFactoryMode();

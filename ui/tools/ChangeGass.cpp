@@ -2,12 +2,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
+#include <QTimer>
 
 #include "LabelColors.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
 #include "SensorCalSequences.h"
 #include "SensorCalibration.h"
+#include "Settings.h"
+#include "AccessibleLabels.h"
 #include "KeyboardSafety.h"
 #include "ui_ChangeGass.h"
 
@@ -20,6 +24,8 @@ TChangeGasDlg::TChangeGasDlg(OperationRunner& runner, QWidget* parent)
     ui->SpanGasSpin->setRange(0, 100);
     ui->SpanGasSpin->setValue(18);
     SetColors(ui->ResLabel, Qt::white, Qt::black);
+    for (QLabel* l : {ui->SensorTypeLabel, ui->HeldLabel})
+        SetColors(l, Qt::white, Qt::black);
     connect(ui->ChangeBtn, &QAbstractButton::clicked, this, &TChangeGasDlg::ChangeBtnClick);
 }
 
@@ -34,12 +40,59 @@ void TChangeGasDlg::PrepareTexts()
     ui->SpanGasLabel->setText(MessageText(232));
     ui->SpanGasSpin->setFont(font());
     ui->ResLabel->setFont(font());
+    ui->SensorTypeCaption->setText(MessageText(206));
+    ui->HeldCaption->setText(MessageText(272));
+    ui->HeldLabel->setText(QStringLiteral("..."));
+    ExposeValueLabel(ui->SensorTypeLabel, MessageText(206));
+    ExposeValueLabel(ui->HeldLabel, MessageText(272));
 }
 
 int TChangeGasDlg::ShowChangeGas()
 {
     PrepareTexts();
+    // What the detector holds is read once the dialog is open.
+    QTimer::singleShot(0, this, &TChangeGasDlg::ReadHeldValue);
     return exec();
+}
+
+void TChangeGasDlg::ReadHeldValue()
+{
+    if (m_changing)
+        return;
+    ui->ChangeBtn->setEnabled(false);
+    SensorPage page{};
+    m_changing = true;
+    const auto outcome = m_runner.run(
+        [&page](TComSGD& link, OperationContext& ctx) { return ReadHeldSensorPage(link, ctx, page); });
+    m_changing = false;
+    ui->ChangeBtn->setEnabled(true);
+    if (outcome && outcome->result == LR::Success)
+        ShowHeld(page);
+    else
+        ui->HeldLabel->setText(MessageText(273));
+}
+
+void TChangeGasDlg::ShowHeld(const SensorPage& page)
+{
+    const int type = FindSensorType(page.SensorCode);
+    const QString name = type >= 0 ? SensorTypes[std::size_t(type)].Name : QStringLiteral("???");
+    const QString unit = type >= 0 ? SensorTypes[std::size_t(type)].Units : QString();
+    ui->SensorTypeLabel->setText(unit.isEmpty() ? name : name + QStringLiteral(" (") + unit + QLatin1Char(')'));
+    ui->SpanGasUnitLabel->setText(unit);
+    const QString value = QString::number(page.SpanGas / 10.0, 'f', 1);
+    ui->HeldLabel->setText(unit.isEmpty() ? value : value + QLatin1Char(' ') + unit);
+}
+
+void TChangeGasDlg::ShowOutcome(const QString& text)
+{
+    ui->ResLabel->setText(text);
+    // The whole text, wrapped: the dialog grows when it needs more lines.
+    if (layout()) {
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
 }
 
 void TChangeGasDlg::ChangeBtnClick()
@@ -65,10 +118,12 @@ void TChangeGasDlg::ChangeBtnClick()
 
     if (!outcome || change.result != LR::Success) {
         SetColors(ui->ResLabel, Qt::red, Qt::white);
-        ui->ResLabel->setText(MessageText(486));
+        ShowOutcome(MessageText(486));
     } else {
         SetColors(ui->ResLabel, QColor(0, 255, 0), Qt::black);
-        ui->ResLabel->setText(SpanGasChangeText(change));
+        ShowOutcome(SpanGasChangeText(change));
+        // The page read back is what the detector holds now.
+        ShowHeld(change.readBack);
     }
     ui->ChangeBtn->setEnabled(true);
     QApplication::restoreOverrideCursor();
