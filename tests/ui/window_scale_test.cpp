@@ -5,7 +5,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
+#include "AppIcon.h"
 #include "ProfileFile.h"
 #include "WindowFixture.h"
 
@@ -75,6 +77,11 @@ TEST_F(WindowScaleTest, TheWindowFitsTheScreenAndThePanelsScroll)
             QFile::remove(path(QStringLiteral("LUMARO.INI")));
         TQORIRMainForm& w = OpenWindow();
         ExpectOnScreen("opened");
+        // Pictures drawn from their double-size files, not blown up.
+        EXPECT_GE(find<QLabel>("CustomerImage")->pixmap().devicePixelRatio(), 1.5);
+        EXPECT_GE(find<QLabel>("CustomerImage")->pixmap().width(), 180);
+        const QIcon open = find<QToolButton>("UserOptFMOpenBtn")->icon();
+        EXPECT_GE(open.pixmap(QSize(18, 18), 1.5).width(), 27);
         if (c.factory)
             w.EnterFactoryMode();
         if (c.fontPoints > 0) {
@@ -108,3 +115,25 @@ TEST_F(WindowScaleTest, TheWindowFitsTheScreenAndThePanelsScroll)
 }
 
 }  // namespace
+
+TEST_F(WindowScaleTest, PicturesComeFromTheirDoubleSizeFilesAbove100Percent)
+{
+    OpenWindow();  // the form's pictures are loaded with it
+    struct Case {
+        qreal ratio;
+        int pixels;
+        const char* source;  // the file drawn at its own size, or none (scaled)
+    };
+    for (const Case c : {Case{1.0, 120, ":/lumaro/logo.png"}, Case{1.5, 180, nullptr},
+                         Case{2.0, 240, ":/lumaro/logo@2x.png"}}) {
+        SCOPED_TRACE(c.ratio);
+        const QPixmap logo = SharpPicture(QStringLiteral(":/lumaro/logo.png"), QSize(120, 88), c.ratio);
+        EXPECT_EQ(logo.width(), c.pixels);
+        EXPECT_DOUBLE_EQ(logo.devicePixelRatio(), c.ratio);
+        EXPECT_EQ(logo.deviceIndependentSize().toSize(), QSize(120, 88));
+        if (c.source) {
+            EXPECT_EQ(logo.toImage().convertToFormat(QImage::Format_ARGB32),
+                      QImage(QString::fromLatin1(c.source)).convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+}

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -30,6 +32,7 @@
 #include <QUrl>
 
 #include "AccessibleLabels.h"
+#include "AppIcon.h"
 #include "Captions.h"
 #include "ConfigFilePanel.h"
 #include "EventLogPanel.h"
@@ -835,11 +838,26 @@ void TQORIRMainForm::FirstActivate()
     fitted = PlacementOnScreen(fitted, screens);
     move(fitted.left, fitted.top);
     ShowDeviceSettings();
+    ShowSharpPictures();
+    if (QWindow* handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &TQORIRMainForm::ShowSharpPictures, Qt::UniqueConnection);
     // Reading the detector is the usual first step.
     ui->UserOptReadDeviceBtn->setFocus();
     m_timeTimer->start();
     ClockTick();
     emit firstActivationDone();
+}
+
+void TQORIRMainForm::ShowSharpPictures()
+{
+    // The logo and the Open button's picture from the files that suit the
+    // screen's pixel ratio, so that they are not blown up blurred.
+    const qreal ratio = devicePixelRatioF();
+    ui->CustomerImage->setPixmap(SharpPicture(QStringLiteral(":/lumaro/logo.png"), QSize(120, 88), ratio));
+    // The desktop's own icon, where it has one, is drawn sharp already.
+    if (!QIcon::hasThemeIcon(QStringLiteral("document-open")))
+        ui->UserOptFMOpenBtn->setIcon(
+            QIcon(SharpPicture(QStringLiteral(":/lumaro/open.png"), ui->UserOptFMOpenBtn->iconSize(), ratio)));
 }
 
 void TQORIRMainForm::ClockTick()

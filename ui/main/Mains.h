@@ -141,6 +141,7 @@ private:
     void FitMinimumSize();
     void UseFont(const QFont& f);
     void KeepOnScreen();
+    void ShowSharpPictures();
     QAction* LanguageItem(int position);
 
     std::unique_ptr<Ui::TQORIRMainForm> ui;
