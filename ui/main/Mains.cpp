@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -66,6 +67,8 @@ const QColor kBlack(0, 0, 0);
 constexpr int kMinWidth = 520;
 constexpr int kMinHeight = 680;
 constexpr int kFactoryMinHeight = 770;
+// The e-mail link's design size.
+constexpr int kUrlPixelSize = 13;
 // The least height of the scrolled panels on a screen too low for them.
 constexpr int kMinPanelHeight = 120;
 
@@ -233,7 +236,7 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     idFont.setBold(true);
     ui->UserOptIDLabel->setFont(idFont);
     QFont urlFont(QStringLiteral("Arial"));
-    urlFont.setPixelSize(13);
+    urlFont.setPixelSize(kUrlPixelSize);
     urlFont.setUnderline(true);
     ui->CustomerUrlLabel->setFont(urlFont);
 
@@ -479,6 +482,15 @@ void TQORIRMainForm::UseFont(const QFont& f)
     // Windows do not take their parent's font: the application's font is the
     // one of the dialogs and boxes, so that the chosen font reaches them all.
     QApplication::setFont(f);
+    // A control with a style sheet does not take its parent's font either.
+    ui->UserOptFMGuage->setFont(f);
+    // The e-mail link keeps its own face and grows with a larger font.
+    QFont url = ui->CustomerUrlLabel->font();
+    if (QFontInfo(f).pixelSize() > kUrlPixelSize && f.pointSizeF() > 0)
+        url.setPointSizeF(f.pointSizeF());
+    else
+        url.setPixelSize(kUrlPixelSize);
+    ui->CustomerUrlLabel->setFont(url);
 }
 
 void TQORIRMainForm::FitMinimumSize()
@@ -518,6 +530,12 @@ void TQORIRMainForm::FitMinimumSize()
     for (auto [panel, designHeight] : {std::pair<QWidget*, int>{ui->CustomerPanel, 100}, {ui->StatusPanel, 27}}) {
         panel->setMinimumHeight(0);
         panel->setMinimumHeight(std::max(designHeight, panel->sizeHint().height()));
+    }
+    // The bordered value labels keep their design height, or their text's
+    // with a margin, so that a larger font does not press it to the border.
+    for (QLabel* l : findChildren<QLabel*>()) {
+        if (l->frameShape() == QFrame::Panel && l != ui->StatusLabel && l != ui->StatusTimeLabel)
+            l->setMinimumHeight(std::max(22, l->fontMetrics().height() + 8));
     }
     ui->CustomerLabel->setMinimumWidth(0);
     ui->CustomerLabel->setMinimumWidth(std::max(280, ui->CustomerLabel->sizeHint().width()));
