@@ -532,10 +532,17 @@ void TQORIRMainForm::FitMinimumSize()
         panel->setMinimumHeight(std::max(designHeight, panel->sizeHint().height()));
     }
     // The bordered value labels keep their design height, or their text's
-    // with a margin, so that a larger font does not press it to the border.
+    // with a margin where a larger font needs more, so that it does not
+    // press the text to the border.
     for (QLabel* l : findChildren<QLabel*>()) {
-        if (l->frameShape() == QFrame::Panel && l != ui->StatusLabel && l != ui->StatusTimeLabel)
-            l->setMinimumHeight(std::max(22, l->fontMetrics().height() + 8));
+        if (l->frameShape() != QFrame::Panel || l == ui->StatusLabel || l == ui->StatusTimeLabel)
+            continue;
+        QVariant design = l->property("designMinimumHeight");
+        if (!design.isValid()) {
+            design = l->minimumHeight();
+            l->setProperty("designMinimumHeight", design);
+        }
+        l->setMinimumHeight(std::max(design.toInt(), l->fontMetrics().height() + 2 * l->frameWidth() + 2));
     }
     ui->CustomerLabel->setMinimumWidth(0);
     ui->CustomerLabel->setMinimumWidth(std::max(280, ui->CustomerLabel->sizeHint().width()));
