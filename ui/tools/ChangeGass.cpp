@@ -1,5 +1,7 @@
 #include "ChangeGass.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
@@ -66,10 +68,12 @@ void TChangeGasDlg::ReadHeldValue()
         [&page](TComSGD& link, OperationContext& ctx) { return ReadHeldSensorPage(link, ctx, page); });
     m_changing = false;
     ui->ChangeBtn->setEnabled(true);
-    if (outcome && outcome->result == LR::Success)
+    if (outcome && outcome->result == LR::Success) {
         ShowHeld(page);
-    else
+    } else {
         ui->HeldLabel->setText(MessageText(273));
+        GrowToFit();
+    }
 }
 
 void TChangeGasDlg::ShowHeld(const SensorPage& page)
@@ -81,18 +85,29 @@ void TChangeGasDlg::ShowHeld(const SensorPage& page)
     ui->SpanGasUnitLabel->setText(unit);
     const QString value = QString::number(page.SpanGas / 10.0, 'f', 1);
     ui->HeldLabel->setText(unit.isEmpty() ? value : value + QLatin1Char(' ') + unit);
+    GrowToFit();
 }
 
 void TChangeGasDlg::ShowOutcome(const QString& text)
 {
     ui->ResLabel->setText(text);
-    // The whole text, wrapped: the dialog grows when it needs more lines.
-    if (layout()) {
-        layout()->activate();
-        const int needed = layout()->totalHeightForWidth(width());
-        if (needed > height())
-            resize(width(), needed);
-    }
+    GrowToFit();
+}
+
+void TChangeGasDlg::GrowToFit()
+{
+    // Texts set after the dialog was shown (the unit, a wrapped error text)
+    // are shown whole: the dialog grows to what they need.
+    if (!layout())
+        return;
+    layout()->activate();
+    // The rows of the entry at the width they ask for, not squeezed.
+    const QMargins margins = layout()->contentsMargins();
+    const int rows = ui->ChangeSpanGrid->sizeHint().width() + margins.left() + margins.right();
+    const int width = std::max({this->width(), layout()->minimumSize().width(), rows});
+    const int height = std::max(this->height(), layout()->totalHeightForWidth(width));
+    if (width != this->width() || height != this->height())
+        resize(width, height);
 }
 
 void TChangeGasDlg::ChangeBtnClick()

@@ -37,6 +37,7 @@ protected:
 private:
     void ShowHeld(const SensorPage& page);
     void ShowOutcome(const QString& text);
+    void GrowToFit();
 
     std::unique_ptr<Ui::TChangeGasDlg> ui;
     OperationRunner& m_runner;
