@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -26,6 +25,7 @@
 #include "Prompts.h"
 #include "SensorToolsPanel.h"
 #include "SimDetector.h"
+#include "ToolShot.h"
 #include "USBtoUART.h"
 
 int main(int argc, char** argv)
@@ -59,25 +59,13 @@ int main(int argc, char** argv)
             dlg->findChild<QPushButton*>(QStringLiteral("ChangeBtn"))->click();  // returns when it has ended
             const bool failed = dlg->findChild<QLabel*>(QStringLiteral("ResLabel"))->text() == MessageText(486);
             QTimer::singleShot(300, dlg, [&, dlg, failed] {
-                if (failed != refused)
-                    std::fprintf(stderr, "change-gas-screenshot: the change did not end as asked\n");
-                else if (!dlg->grab().save(file))
-                    std::fprintf(stderr, "change-gas-screenshot: the picture could not be saved in %s\n",
-                                 qPrintable(file));
-                else
-                    status = 0;
+                status = SaveToolShot(*dlg, file, "change-gas-screenshot",
+                                      failed != refused ? "the change did not end as asked" : nullptr);
                 dlg->close();
                 window.close();
             });
         });
     });
-    QObject::connect(&window, &TQORIRMainForm::firstActivationDone, &window, [&] {
-        QTimer::singleShot(0, &window, [&] {
-            window.EnterFactoryMode();
-            window.findChild<QAction*>(QStringLiteral("MainMenuChangeSpangasMenu"))->trigger();
-        });
-    });
-    window.show();
-    app.exec();
+    RunFromMenu(app, window, "MainMenuChangeSpangasMenu", [&window] { window.EnterFactoryMode(); });
     return status;
 }
