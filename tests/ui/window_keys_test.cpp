@@ -4,7 +4,9 @@
 // Ctrl+Q does, focused buttons take Return, Tab leaves the e-mail link, a
 // transfer keeps the focus on Cancel and Escape cancels it, and every dialog
 // gives the focus back to the window, in the window's font.
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <QAction>
 #include <QCheckBox>
@@ -284,6 +286,36 @@ TEST_F(WindowKeysTest, MainWindowKeys)
     // Ctrl+Q quits.
     QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(WindowKeysTest, TabAndShiftTabVisitEveryControlBothWays)
+{
+    ASSERT_TRUE(Activate(*m_window));
+    QWidget* first = find<QWidget>("UserOptHighAlarmSpin");
+    first->setFocus();
+    std::vector<QWidget*> forward{first};
+    for (int i = 0; i < 200; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+        forward.push_back(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), first) << "Tab does not come round";
+    // Every control that takes the focus by Tab is visited, and nothing else.
+    for (QWidget* w : m_window->findChildren<QWidget*>()) {
+        const bool reachable = w->isVisibleTo(m_window.get()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+                               && !w->focusProxy();
+        const bool visited = std::find(forward.begin(), forward.end(), w) != forward.end();
+        EXPECT_EQ(visited, reachable) << w->objectName().toStdString();
+    }
+    // Shift+Tab goes the same way back.
+    std::vector<QWidget*> back;
+    for (std::size_t i = 0; i < forward.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back.push_back(QApplication::focusWidget());
+    }
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, forward);
 }
 
 TEST_F(WindowKeysTest, ATransferKeepsTheFocusOnCancelAndEscapeCancelsIt)

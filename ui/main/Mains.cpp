@@ -188,6 +188,8 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     m_panelScroll->setFrameShape(QFrame::NoFrame);
     m_panelScroll->setWidgetResizable(true);
     m_panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The controls inside take the focus; the area itself is no stop of Tab.
+    m_panelScroll->setFocusPolicy(Qt::NoFocus);
     delete ui->MainLayout->replaceWidget(ui->MainPanelStack, m_panelScroll);
     m_panelScroll->setWidget(ui->MainPanelStack);
     if (!prompts) {
