@@ -10,20 +10,19 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QFontInfo>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QWindow>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -31,6 +30,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "AccessibleLabels.h"
 #include "AppIcon.h"

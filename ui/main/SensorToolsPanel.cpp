@@ -7,7 +7,6 @@
 #include "ChangeGass.h"
 #include "GasLogs.h"
 #include "KeyboardSafety.h"
-#include "LanguageFont.h"
 #include "SensorCals.h"
 #include "Settings.h"
 
@@ -32,8 +31,9 @@ void SensorToolsPanel::FatoryOptLogSensorBtnClick()
 
 namespace {
 
-// A sensor tool's dialog in the window's font, which is the chosen language's.
-void UseWindowFont(QWidget* dialog, QWidget* window) { dialog->setFont(LanguageFont(window->font())); }
+// A sensor tool's dialog in the window's font: the chosen language's, or the
+// one picked with the Font menu.
+void UseWindowFont(QWidget* dialog, QWidget* window) { dialog->setFont(window->font()); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "AccessibleLabels.h"
 #include "ConnectionGuard.h"
 #include "GasLog.h"
+#include "KeyboardSafety.h"
 #include "LabelColors.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
@@ -15,7 +16,6 @@
 #include "Prompts.h"
 #include "Sequences.h"
 #include "Settings.h"
-#include "KeyboardSafety.h"
 #include "ui_BumpTests.h"
 
 namespace {

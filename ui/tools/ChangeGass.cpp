@@ -7,14 +7,14 @@
 #include <QLayout>
 #include <QTimer>
 
+#include "AccessibleLabels.h"
+#include "KeyboardSafety.h"
 #include "LabelColors.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
 #include "SensorCalSequences.h"
 #include "SensorCalibration.h"
 #include "Settings.h"
-#include "AccessibleLabels.h"
-#include "KeyboardSafety.h"
 #include "ui_ChangeGass.h"
 
 TChangeGasDlg::TChangeGasDlg(OperationRunner& runner, QWidget* parent)

@@ -11,6 +11,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include "KeyboardSafety.h"
+#include "LanguageFont.h"
 #include "Languages.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
@@ -19,8 +21,6 @@
 #include "Prompts.h"
 #include "ResultReport.h"
 #include "Settings.h"
-#include "KeyboardSafety.h"
-#include "LanguageFont.h"
 #include "ui_GasLogs.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "KeyboardSafety.h"
 #include "LabelColors.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
 #include "Prompts.h"
 #include "Settings.h"
-#include "KeyboardSafety.h"
 #include "ui_SensorCals.h"
 
 namespace {
