@@ -386,6 +386,18 @@ TEST_F(WindowKeysTest, EveryDialogGivesTheFocusBackAndUsesTheWindowsFont)
     WithDialog<TSensorCalDlg>(&SensorToolsPanel::sensorCalOpened, [this] { Click("UserOptCalBtn"); },
                               [&](TSensorCalDlg& d) { seen = Child(d, "CylinderLotEdit")->font(); });
     EXPECT_EQ(seen.pointSize(), 14);
+    // The logger grows from its design size to what the larger font needs.
+    {
+        TGasLogDlg logger(m_window->runner(), prompts, TextLookup(MessageText), m_window.get());
+        logger.UseLanguageFont();
+        logger.PrepareLogger();
+        logger.show();
+        QApplication::processEvents();
+        EXPECT_EQ(logger.font().pointSize(), 14);
+        for (QCheckBox* box : logger.findChildren<QCheckBox*>()) {
+            EXPECT_GE(box->height(), box->sizeHint().height()) << box->objectName().toStdString();
+        }
+    }
     // Qt's own boxes too.
     WhenModal([&](QWidget* d) {
         seen = d->font();

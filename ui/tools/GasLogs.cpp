@@ -92,6 +92,7 @@ TGasLogDlg::TGasLogDlg(OperationRunner& runner, Prompts& prompts, TextLookup tex
     ui->setupUi(this);
     // Return starts nothing the user did not choose: only a focused button takes it.
     NoDefaultButtons(this);
+    m_designMinimum = minimumSize();
     m_cylinderEntry.Bind(ui->CylinderLotLabel, ui->CylinderLotEdit, ui->CylinderExpiryLabel, ui->CylinderExpiryEdit);
     setWindowFlags((windowFlags() | Qt::WindowMinimizeButtonHint) & ~Qt::WindowContextHelpButtonHint);
     if (!m_text)
@@ -177,6 +178,21 @@ void TGasLogDlg::PrepareLogger()
         SetCaption(findChild<QLabel*>(QLatin1String(p.panel)), kPanelIndent + caption);
     }
     SetRunning(false);
+    FitToTexts();
+}
+
+void TGasLogDlg::FitToTexts()
+{
+    // The design size is a minimum: a larger font or longer captions get
+    // the room the layout needs, so that no check box is pressed together.
+    if (!layout())
+        return;
+    layout()->invalidate();
+    layout()->activate();
+    const QSize needed = m_designMinimum.expandedTo(layout()->minimumSize());
+    setMinimumSize(needed);
+    if (width() < needed.width() || height() < needed.height())
+        resize(size().expandedTo(needed));
 }
 
 void TGasLogDlg::SetRunning(bool running)

@@ -94,6 +94,7 @@ protected:
 
 private:
     void SetRunning(bool running);
+    void FitToTexts();
     void RequestCalibration(std::uint8_t request);
     // Before a step that puts the test gas on the sensor: the cylinder as
     // entered is remembered, and one that is not usable is asked about.
@@ -135,6 +136,7 @@ private:
     // The CSV file of the run; none for a display-only run.
     std::optional<GasLogCsvFile> m_csv;
     bool m_csvErrorShown = false;
+    QSize m_designMinimum;
 };
 
 // What the main window's Gas Reading item and the factory panel's button do:
