@@ -83,6 +83,9 @@ QByteArray ReadConfigFile(const QString& path)
     const QByteArray bytes = file.read(kConfigFileSize);
     if (file.error() != QFileDevice::NoError)
         throw FileError(ErrorKind::Unreadable, 0, file.errorString(), path);
+    // An empty file would configure the detector with the built-in defaults.
+    if (bytes.isEmpty())
+        throw FileError(ErrorKind::Empty, 0, QStringLiteral("the file is empty (0 bytes)"), path);
     return bytes;
 }
 

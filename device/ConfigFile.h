@@ -40,7 +40,8 @@ PageImage ConfigFileImage(const QByteArray& fileBytes);
 
 // Reads the first 256 bytes of the configuration file (fewer when it is
 // shorter). Throws FileError naming the path: Unreadable when the file cannot
-// be opened or read, NotRegular for a folder, pipe or device.
+// be opened or read, NotRegular for a folder, pipe or device, Empty for a
+// file of 0 bytes.
 QByteArray ReadConfigFile(const QString& path);
 
 // 0 when the file's sensor type code equals the detector's, 147 otherwise.
