@@ -28,3 +28,8 @@ foreach(src ${LUMARO_CLI_PROCESS_TESTS})
     endif()
   endif()
 endforeach()
+
+# The history's commands seed their history files with the history's samples.
+if(TARGET test_cli_pty_cli_history_test)
+  target_include_directories(test_cli_pty_cli_history_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/history)
+endif()
