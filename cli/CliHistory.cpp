@@ -430,13 +430,13 @@ int RunHistorySync(const CliArgs& args, QTextStream& out, QTextStream& err)
         report.pending = 0;
     }
     if (!report.ok)
-        return Failed(out, err, QStringLiteral("history sync stopped after %1 records: %2").arg(report.sent).arg(report.error));
+        return Failed(out, err, QStringLiteral("history sync stopped after %1 sent: %2").arg(report.sent).arg(report.error));
     if (args.json) {
         CliOut::PrintJson(out, QJsonDocument(QJsonObject{{QStringLiteral("Sent"), report.sent},
                                                          {QStringLiteral("Inserted"), report.inserted},
                                                          {QStringLiteral("Pending"), report.pending}}));
     } else {
-        CliOut::PrintLine(out, QStringLiteral("Sent %1 records to the fleet server (%2 new); %3 pending.")
+        CliOut::PrintLine(out, QStringLiteral("Records sent to the fleet server: %1 (%2 new); still pending: %3.")
                                    .arg(report.sent)
                                    .arg(report.inserted)
                                    .arg(report.pending));

@@ -16,6 +16,7 @@
 #include "ConfigFile.h"
 #include "HistorySamples.h"
 #include "HistoryStore.h"
+#include "PgServer.h"
 #include "SimDetector.h"
 #include "SimOptions.h"
 
@@ -341,4 +342,50 @@ TEST(CliSet, RefusesAValueOutsideTheWindowsLimitsAndWritesNothing)
         EXPECT_EQ(b.sim.counters().wakeFrames > 0, c.woken);
         EXPECT_EQ(b.pageWrites(), 0);
     }
+}
+
+// history sync feeds the fleet server named in LUMARO.INI, the password where
+// libpq finds it; what an outage stops goes with the next sync, once.
+TEST(CliHistory, SyncSendsWhatIsPendingToTheFleetServerOnce)
+{
+    history_test::PgServer server;
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    Bench b;
+    const QString passFile = b.dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile f(passFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("*:*:fleet:bench1:bench1-secret\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QFile ini(b.dir.filePath(QStringLiteral("LUMARO.INI")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[HISTORY]\r\nServer=" + server.serverString(QStringLiteral("bench1")).toUtf8() + "\r\n");
+    }
+    qputenv("PGPASSFILE", QFile::encodeName(passFile));
+    b.seed({history_samples::Read(QStringLiteral("QA1"), kT0), history_samples::Read(QStringLiteral("QA2"), kT0 + 1),
+            history_samples::Read(QStringLiteral("QA3"), kT0 + 2)});
+
+    const auto sync = [&] {
+        const CliResult r = b.run({"history", "sync", "--json"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        return Json(r).object();
+    };
+    const QJsonObject first = sync();
+    EXPECT_EQ(first["Sent"].toInt(), 3);
+    EXPECT_EQ(first["Inserted"].toInt(), 3);
+    EXPECT_EQ(first["Pending"].toInt(), 0);
+    EXPECT_EQ(sync()["Sent"].toInt(), 0);
+
+    ASSERT_TRUE(server.stop());
+    b.seed({history_samples::Read(QStringLiteral("QA4"), kT0 + 3)});
+    const CliResult down = b.run({"history", "sync"});
+    EXPECT_EQ(down.exitCode, 1);
+    EXPECT_TRUE(down.err.startsWith("lumaro-cli: history sync stopped after 0 sent: fleet history server: ")) << down.err.constData();
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    const CliResult up = b.run({"history", "sync"});
+    EXPECT_EQ(up.out, QByteArray("Records sent to the fleet server: 1 (1 new); still pending: 0.\n")) << up.err.constData();
+    EXPECT_EQ(server.adminValue(QStringLiteral("SELECT count(DISTINCT id) FROM records")).toInt(), 4);
+    EXPECT_EQ(server.adminValue(QStringLiteral("SELECT count(*) FROM records")).toInt(), 4);
+    qunsetenv("PGPASSFILE");
 }
