@@ -534,9 +534,10 @@ int RunRestore(const CliArgs& args, CliSession& session, QTextStream& out, QText
                                                  .arg(Shown(record->id), QuotedRecordText(recordSerial), QuotedRecordText(serial)));
     if (CheckConfigSensorType(*snapshot, now) != LR::Success)
         return Failed(out, err, LinkResultLine(LR::WrongConfigFile));
+    const RestoreTarget target = serial == recordSerial ? RestoreTarget::SameDetector : RestoreTarget::OtherDetector;
     const QDateTime readTime = QDateTime::currentDateTimeUtc();
     const auto changes = DiffSnapshots({SnapshotOf(info, now), readTime},
-                                       {SnapshotOf(info, ComposeRestoredImage(*snapshot, now)), readTime},
+                                       {SnapshotOf(info, ComposeRestoredImage(*snapshot, now, target)), readTime},
                                        SnapshotDiffScope::Restored);
     QJsonObject json{{QStringLiteral("Record"), record->id}};
     if (changes.empty()) {
@@ -563,7 +564,7 @@ int RunRestore(const CliArgs& args, CliSession& session, QTextStream& out, QText
         const PageImage asAsked = ComposeRestoredImage(now, current);
         if (std::memcmp(&asAsked, &current, sizeof current) != 0)
             return QStringLiteral("the detector's settings changed since they were read");
-        wanted = ComposeRestoredImage(*snapshot, current);
+        wanted = ComposeRestoredImage(*snapshot, current, target);
         return QString();
     });
     json.insert(QStringLiteral("Restored"), true);

@@ -67,5 +67,9 @@ QByteArray ConfigFileFromPages(const PageImage& pages);
 const std::array<bool, kConfigFileSize>& RestoredBytes();
 
 // The image a restore writes: the restored bytes from the snapshot's pages,
-// every other byte as the detector holds it now.
-PageImage ComposeRestoredImage(const PageImage& snapshot, const PageImage& detector);
+// every other byte as the detector holds it now. A snapshot of another
+// detector leaves this one its user ID and logo text too, as a configuration
+// file does.
+enum class RestoreTarget { SameDetector, OtherDetector };
+PageImage ComposeRestoredImage(const PageImage& snapshot, const PageImage& detector,
+                               RestoreTarget target = RestoreTarget::SameDetector);

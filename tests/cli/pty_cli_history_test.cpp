@@ -282,12 +282,17 @@ TEST(CliRestore, RefusesAnotherDetectorUnlessToldAndAnotherSensorTypeAlways)
     EXPECT_EQ(b.pageWrites(), 0);
     EXPECT_EQ(b.pages(), before);
 
-    // Told: the other detector's configuration, this detector's identity.
+    // Told: the other detector's configuration, this detector's identity
+    // (serial number, user ID, logo) as a configuration file leaves it.
+    const SettingsPage own = SettingsPageFromWire(b.sim.state().settingsWire);
     const CliResult told = b.run({"restore", other.id, "--yes", "--to-other-detector"});
     ASSERT_EQ(told.exitCode, 0) << told.err.constData();
     const SimState s = b.sim.state();
+    const SettingsPage now = SettingsPageFromWire(s.settingsWire);
     EXPECT_EQ(SensorPageFromWire(s.sensorWire).LowAlarm, 42);
-    EXPECT_EQ(QByteArray(SettingsPageFromWire(s.settingsWire).SerialNumber, 10), QByteArray("QS00012345"));
+    EXPECT_EQ(QByteArray(now.SerialNumber, 10), QByteArray("QS00012345"));
+    EXPECT_EQ(QByteArray(now.UserId, 6), QByteArray(own.UserId, 6));
+    EXPECT_EQ(QByteArray(now.LogoText, 16), QByteArray(own.LogoText, 16));
 }
 
 // A detector's setup kept in a file: configure with it changes nothing.
