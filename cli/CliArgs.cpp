@@ -233,8 +233,6 @@ CliArgs Parse::result()
             args.error = QStringLiteral("history takes sync or nothing, got: %1").arg(args.operand);
         else if (!args.operand.isEmpty() && (args.csv || !args.detector.isEmpty()))
             args.error = QStringLiteral("history sync takes neither --detector nor --csv");
-        else if (args.csv && args.json)
-            args.error = QStringLiteral("--csv and --json exclude each other");
     }
     if (args.command == CliCommand::Upgrade || args.command == CliCommand::ImageInfo) {
         if (args.operand.isEmpty())

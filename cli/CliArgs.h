@@ -62,7 +62,7 @@ struct CliArgs {
     QDate expiry;           // calibrate, bump --expiry YYYY-MM-DD; invalid when not given
     bool expiredGasOk = false;  // calibrate, bump --expired-gas-ok: use a cylinder out of date or of unknown date
     QString detector;       // history --detector SERIAL: the records of one detector; empty for all
-    bool csv = false;       // history --csv
+    bool csv = false;       // --csv: the list as CSV
     bool toOtherDetector = false;  // restore --to-other-detector: also onto a detector of another serial number
     QString error;          // non-empty when the command line is not usable
 };

@@ -18,11 +18,13 @@ using O = CliOption;
 // --port and --simulate; --full, --zero and --span.
 constexpr int kPortGroup = 1;
 constexpr int kCalibrationGroup = 2;
+// --json and --csv.
+constexpr int kFormatGroup = 3;
 
 const CliOptionSpec kOptions[] = {
     {O::Port, 0, "port", "PATH", "a device path", true, kPortGroup, "Use the serial device PATH as the one bridge port."},
     {O::Simulate, 0, "simulate", nullptr, nullptr, true, kPortGroup, "Use the built-in simulated detector."},
-    {O::Json, 0, "json", nullptr, nullptr, true, 0, "Print the result as JSON (every command with a result)."},
+    {O::Json, 0, "json", nullptr, nullptr, true, kFormatGroup, "Print the result as JSON (every command with a result)."},
     {O::Quiet, 'q', "quiet", nullptr, nullptr, true, 0, "No progress and no notes on standard error; errors still."},
     {O::Help, 'h', "help", nullptr, nullptr, true, 0, "Show the help: the list of commands, or the given command's."},
     {O::Version, 'V', "version", nullptr, nullptr, true, 0, "Show the version of lumaro-cli."},
@@ -46,7 +48,7 @@ const CliOptionSpec kOptions[] = {
      "Use a test gas cylinder that has expired or whose expiry date is not known."},
     {O::Detector, 0, "detector", "SERIAL", "a serial number", false, 0,
      "Only the records of the detector with this serial number."},
-    {O::Csv, 0, "csv", nullptr, nullptr, false, 0, "Print the records as CSV (a header line, then one line a record)."},
+    {O::Csv, 0, "csv", nullptr, nullptr, false, kFormatGroup, "Print the list as CSV (commas, lines ended by CR LF)."},
     {O::ToOtherDetector, 0, "to-other-detector", nullptr, nullptr, false, 0,
      "Restore a snapshot of another detector (another serial number) onto this one."},
 };
