@@ -355,11 +355,12 @@ QString Unverified(const CheckedWrite& w)
 }
 
 // What a checked write changed, or why it failed.
-int ReportWrite(const CliArgs& args, QTextStream& out, QTextStream& err, const CheckedWrite& w, QJsonObject json,
-                const QString& doneLine)
+int ReportWrite(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err, const CheckedWrite& w,
+                QJsonObject json, const QString& doneLine)
 {
+    // A page the detector does not hold as written is named by the write path.
     if (w.result != LR::Success)
-        return Failed(out, err, LinkResultLine(w.result));
+        return Failed(out, err, LinkResultLine(w.result, session.ctx));
     if (!w.refusal.isEmpty())
         return CliOut::UsageError(err, args, w.refusal.endsWith(QLatin1Char('.')) ? w.refusal + QStringLiteral(" Nothing was written.")
                                                                                  : w.refusal + QStringLiteral("; nothing was written"));
@@ -568,7 +569,7 @@ int RunRestore(const CliArgs& args, CliSession& session, QTextStream& out, QText
         return QString();
     });
     json.insert(QStringLiteral("Restored"), true);
-    return ReportWrite(args, out, err, w, json, QStringLiteral("Restored the values of %1.").arg(RecordTitle(*record)));
+    return ReportWrite(args, session, out, err, w, json, QStringLiteral("Restored the values of %1.").arg(RecordTitle(*record)));
 }
 
 int RunSaveConfig(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
@@ -606,7 +607,7 @@ int RunSet(const CliArgs& args, CliSession& session, QTextStream& out, QTextStre
         ApplySettingsAssignments(assignments, wanted, &why);
         return why;
     });
-    return ReportWrite(args, out, err, w, {}, QStringLiteral("Written to detector %1.").arg(QuotedRecordText(SerialOf(w.info))));
+    return ReportWrite(args, session, out, err, w, {}, QStringLiteral("Written to detector %1.").arg(QuotedRecordText(SerialOf(w.info))));
 }
 
 }  // namespace

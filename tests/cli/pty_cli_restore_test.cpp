@@ -63,6 +63,16 @@ struct Bench {
                + QByteArray(reinterpret_cast<const char*>(s.sensorWire.data()), 128);
     }
     int pageWrites() const { return sim.counters().commands[0x91]; }
+    // The id of the newest record of the operation that the commands made.
+    QString newest(const QString& operation)
+    {
+        HistoryStore store(db());
+        for (const HistoryRecord& r : store.list(QString(), 0))
+            if (r.operation == operation)
+                return r.id;
+        ADD_FAILURE() << "no record of " << operation.toStdString();
+        return {};
+    }
 };
 
 QStringList Lines(const QByteArray& text)
@@ -221,32 +231,32 @@ TEST(CliHistory, DiffComparesTwoSnapshotsOrASnapshotAndTheDetectorNow)
 }
 
 // The undo of a wrong write: set writes the wrong values and logo writes a
-// wrong logo; restoring the read made before puts every byte back.
+// wrong logo; restoring the record set made (what it found before writing)
+// puts every byte back.
 TEST(CliRestore, AWrongWriteIsUndoneByRestorePagesByteEqualToBefore)
 {
     Bench b;
     const QByteArray before = b.pages();
-    const HistoryRecord read = b.readNow(kT0);
-    b.seed({read});
 
     const CliResult wrong =
         b.run({"set", "HighAlarm=20.0", "UserId=wrong1", "CalInterval=7", "Options=Life Remaining; Enable manual self-test"});
     ASSERT_EQ(wrong.exitCode, 0) << wrong.err.constData();
     EXPECT_TRUE(HasLine(wrong.out, "SettingsPage.UserId: \"TECH01\" => \"WRONG1\"")) << wrong.out.constData();
+    const QString written = b.newest(QStringLiteral("WriteDevice"));
     ASSERT_EQ(b.run({"logo", "WRONG LOGO"}).exitCode, 0);
     ASSERT_NE(b.pages(), before);
 
-    const CliResult restored = b.run({"restore", read.id, "--yes"});
+    const CliResult restored = b.run({"restore", written, "--yes"});
     ASSERT_EQ(restored.exitCode, 0) << restored.err.constData();
     EXPECT_EQ(b.pages(), before);
-    EXPECT_TRUE(restored.out.startsWith("Restored the values of record " + read.id.toUtf8())) << restored.out.constData();
+    EXPECT_TRUE(restored.out.startsWith("Restored the values of record " + written.toUtf8())) << restored.out.constData();
     EXPECT_TRUE(HasLine(restored.out, "SensorPage.HighAlarm: 20.0 ppm => 15.0 ppm")) << restored.out.constData();
     EXPECT_TRUE(HasLine(restored.out, "SettingsPage.LogoText: \"WRONG LOGO\" => \"HALVEX QOR\""));
     EXPECT_TRUE(restored.err.contains("Restore onto detector \"QS00012345\"")) << "the changes are shown first";
 
     // Nothing left to restore: nothing is written.
     const int writes = b.pageWrites();
-    const CliResult again = b.run({"restore", read.id, "--yes", "--json"});
+    const CliResult again = b.run({"restore", written, "--yes", "--json"});
     ASSERT_EQ(again.exitCode, 0);
     EXPECT_FALSE(Json(again).object()["Restored"].toBool());
     EXPECT_EQ(b.pageWrites(), writes);
@@ -293,6 +303,27 @@ TEST(CliRestore, RefusesAnotherDetectorUnlessToldAndAnotherSensorTypeAlways)
     EXPECT_EQ(QByteArray(now.SerialNumber, 10), QByteArray("QS00012345"));
     EXPECT_EQ(QByteArray(now.UserId, 6), QByteArray(own.UserId, 6));
     EXPECT_EQ(QByteArray(now.LogoText, 16), QByteArray(own.LogoText, 16));
+}
+
+// A detector that acknowledges the writes but keeps what it held: set and
+// restore fail naming the fields, and nothing changed.
+TEST(CliRestore, AWriteTheDetectorDoesNotKeepFailsNamingTheFields)
+{
+    Bench b;
+    const HistoryRecord older = history_samples::Read(QStringLiteral("QS00012345"), kT0, 42);
+    b.seed({older});
+    const QByteArray before = b.pages();
+    SimFaults keeps;
+    keeps.ignoreWrites = true;
+    b.sim.setFaults(keeps);
+
+    const CliResult set = b.run({"set", "HighAlarm=20.0"});
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_TRUE(set.err.contains("LinkResult 196") && set.err.contains("HighAlarm")) << set.err.constData();
+    const CliResult restore = b.run({"restore", older.id, "--yes"});
+    EXPECT_EQ(restore.exitCode, 1);
+    EXPECT_TRUE(restore.err.contains("LinkResult 196") && restore.err.contains("LowAlarm")) << restore.err.constData();
+    EXPECT_EQ(b.pages(), before);
 }
 
 // A detector's setup kept in a file: configure with it changes nothing.
