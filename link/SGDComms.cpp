@@ -253,6 +253,9 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
         ReplyTime = QDateTime::currentDateTime();
         ReadTrace.clear();
         result = LR::PortError;
+        // The reply may still be on the line: a retry on this port waits for
+        // a quiet line before its request.
+        m_lineUnsettled = true;
     }
     ReadTrace = QStringLiteral("[READ] ") + ReadTrace;
     WaitMs(1);

@@ -132,7 +132,8 @@ private:
     std::function<bool()> m_cancelled;
     // The last exchange may have left bytes on their way: it timed out,
     // failed its check, got a reply for something else or more bytes than it
-    // expected. The next write waits for a quiet line first.
+    // expected, or a port error cut it short. The next write waits for a
+    // quiet line first.
     bool m_lineUnsettled = false;
     // Round trip of the replies on this port beyond their line time, as the
     // last exchanges measured it (a peak that decays), at most 60 ms.

@@ -169,6 +169,22 @@ TEST(Exchange, PortErrorEndsWith161AndStillTraces)
     }
 }
 
+// A port error cuts an exchange short while its reply may still be on the
+// line: the next request (a caller's retry) waits for a quiet line first and
+// does not take that reply for its own.
+TEST(Exchange, ReplyOfAnExchangeCutShortByAPortErrorIsNotTakenNext)
+{
+    Fixture f;
+    f.port->repliesInFlight = true;
+    int frames = 0;
+    f.port->responder = [&](const QByteArray&) { return ++frames == 1 ? ScriptedPort::Chunks{Hex("EAB5")} : ScriptedPort::Chunks{}; };
+    f.port->failReads = true;
+    EXPECT_EQ(f.link.SendCommand(0x5F, 0, 2, 0.1f), 161);
+    f.port->failReads = false;
+    EXPECT_EQ(f.link.SendCommand(0x90, 8, 2, 0.1f), 162);
+    EXPECT_EQ(f.traces.back(), QStringLiteral("[READ] "));
+}
+
 TEST(Exchange, OversizedFramesAreRefusedUnsent)
 {
     Fixture f;
