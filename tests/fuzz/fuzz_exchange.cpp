@@ -29,8 +29,8 @@
 // rule and the block number, and is the well-formed reply to its own request
 // byte for byte (a late reply, a wake frame's answer or a reply to another
 // request is never credited), unless the reply contains noise or garbled
-// bytes that a one-byte check cannot tell from a reply (counted, after which
-// the conversation is no longer judged); a well-formed reply alone on a quiet
+// bytes that a one-byte check cannot tell from a reply (after which the
+// conversation is no longer judged); a well-formed reply alone on a quiet
 // line is accepted; an identity or page read that returns OK gives the
 // detector's bytes; a page or firmware write that returns OK left its bytes in
 // the detector.
