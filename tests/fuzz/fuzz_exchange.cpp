@@ -275,6 +275,7 @@ public:
     std::uint8_t command = 0, parameter = 0;
     QByteArray goodReply;
     bool goodAnswer = false;  // the detector answered it with its well-formed reply, on time
+    SteadyClock::time_point writtenAt{};
     std::vector<std::uint8_t> given;
     std::vector<Tag> givenTags;
 
@@ -299,6 +300,7 @@ public:
         givenTags.clear();
         command = data[0];
         parameter = count >= 3 ? data[1] : 0;
+        writtenAt = g_now;
         goodAnswer = false;
         const auto received = g_now + count * kByteTime;
         if (frame == QByteArray("\xE2\x95\x00", 3)) {
@@ -518,6 +520,13 @@ struct Judge {
         FUZZ_CHECK(skipped % 2 == 0, "skipped bytes come in pairs");
 
         const int L = ReplyLength(port.command);
+        // The time-out is kept: an incomplete reply is given up at it, never
+        // before, and no exchange runs past it (but for the 1 ms settle).
+        const auto timeout = port.command == Cmd::EndFirmwareUpgrade ? milliseconds(3000) : milliseconds(100);
+        const auto took = g_now - port.writtenAt;
+        FUZZ_CHECK(took <= timeout + 1ms + 10us, "an exchange ends by its time-out");
+        if (int(n) < L)
+            FUZZ_CHECK(r == LR::NoResponse && took >= timeout, "an incomplete reply is given up at the time-out");
         const auto* tags = port.givenTags.data() + skipped;
         bool genuine = int(n) >= L;
         for (int i = 0; genuine && i < L; ++i)
