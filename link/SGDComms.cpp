@@ -212,6 +212,11 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
                         status = LR::Error;
                         word = QStringLiteral("ERROR:");
                     }
+                    // Two bytes of noise pass the one-byte check one time in
+                    // 256, most often as a status other than ACK: the real
+                    // reply may be behind it, so the next request waits for a
+                    // quiet line.
+                    settled = status == LR::Success;
                 } else {
                     if (Cmd::EchoesItself(command) || command == Cmd::ReadBlock) {
                         const std::uint8_t echo = command == Cmd::ReadBlock ? std::uint8_t{Reply::BlockEcho} : command;

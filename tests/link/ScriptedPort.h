@@ -29,9 +29,9 @@ public:
     bool failWrites = false;
     bool failReads = false;
     bool failOpen = false;
-    // The chunks a write produces are on their way until the link next waits
-    // for bytes: a purge before that does not reach them, as with a reply the
-    // line still carries.
+    // The chunks a write produces are on their way: each wait of the link for
+    // bytes brings the next one, and a purge does not reach those still on
+    // their way, as with a reply the line still carries.
     bool repliesInFlight = false;
 
     void open(const QString& deviceName, const LineSettings&) override
@@ -83,8 +83,10 @@ public:
     }
     bool waitReadable(SteadyClock::time_point) override
     {
-        m_pending.insert(m_pending.end(), m_inFlight.begin(), m_inFlight.end());
-        m_inFlight.clear();
+        if (!m_inFlight.empty()) {
+            m_pending.push_back(m_inFlight.front());
+            m_inFlight.pop_front();
+        }
         return !m_pending.empty();
     }
     QString deviceName() const override { return m_name; }

@@ -185,6 +185,24 @@ TEST(Exchange, ReplyOfAnExchangeCutShortByAPortErrorIsNotTakenNext)
     EXPECT_EQ(f.traces.back(), QStringLiteral("[READ] "));
 }
 
+// Noise in front of a reply can pass the one-byte check as a status pair: a
+// refusal, an error or a no-answer status may have the real reply behind it,
+// which the next request does not take for its own.
+TEST(Exchange, ReplyBehindAStatusOtherThanAckIsNotTakenNext)
+{
+    for (const char* status : {"410C", "EBB6", "0007", "E295"}) {
+        SCOPED_TRACE(status);
+        Fixture f;
+        f.port->repliesInFlight = true;
+        int frames = 0;
+        f.port->responder = [&](const QByteArray&) {
+            return ++frames == 1 ? ScriptedPort::Chunks{Hex(status), Hex("EAB5")} : ScriptedPort::Chunks{};
+        };
+        EXPECT_NE(f.link.SendCommand(0x5F, 0, 2, 0.1f), 0);
+        EXPECT_EQ(f.link.SendCommand(0x90, 8, 2, 0.1f), 162);
+    }
+}
+
 TEST(Exchange, OversizedFramesAreRefusedUnsent)
 {
     Fixture f;
