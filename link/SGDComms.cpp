@@ -150,6 +150,7 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
         // (daylight saving, a time correction) cannot stretch or cut them.
         const auto sent = SteadyClock::now();
         const auto deadline = sent + Seconds(timeout);
+        m_framesOnTheLineUntil = sent + (TxLength + L) * kByteTime;
         LinkResult status = LR::NoResponse;
         m_port->write(TxBuffer, TxLength);  // the count is not examined: a short write ends as no response
         std::uint8_t scratch[256];
@@ -289,10 +290,12 @@ void TComSGD::Drain(const std::function<SteadyClock::time_point(const std::uint8
 
 void TComSGD::SettleLine()
 {
-    // Bytes on their way arrive within the round trip; a USB bridge may hold
-    // them a little longer.
+    // Bytes on their way arrive within the round trip after the last
+    // exchange's frames have passed the line (an exchange cut short may end
+    // while its request is still being sent); a USB bridge may hold them a
+    // little longer.
     const auto quiet = kQuietLine + m_roundTrip;
-    const auto start = SteadyClock::now();
+    const auto start = std::max(SteadyClock::now(), m_framesOnTheLineUntil);
     const auto limit = start + quiet + kSettleLimit;
     auto last = start;
     Drain([&](const std::uint8_t*, int n) {

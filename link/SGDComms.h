@@ -135,6 +135,9 @@ private:
     // expected, or a port error cut it short. The next write waits for a
     // quiet line first.
     bool m_lineUnsettled = false;
+    // When the request of the last exchange and the reply it asked for have
+    // passed the line at its rate.
+    SteadyClock::time_point m_framesOnTheLineUntil{};
     // Round trip of the replies on this port beyond their line time, as the
     // last exchanges measured it (a peak that decays), at most 60 ms.
     SteadyClock::duration m_roundTrip{};
