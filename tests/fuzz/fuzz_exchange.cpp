@@ -31,9 +31,10 @@
 // request is never credited), unless the reply contains noise or garbled
 // bytes that a one-byte check cannot tell from a reply (after which the
 // conversation is no longer judged); a well-formed reply alone on a quiet
-// line is accepted; an identity or page read that returns OK gives the
-// detector's bytes; a page or firmware write that returns OK left its bytes in
-// the detector.
+// line is accepted; an incomplete reply is given up at its time-out, never
+// before, and no exchange runs past it; an identity or page read that
+// returns OK gives the detector's bytes; a page or firmware write that returns
+// OK left its bytes in the detector.
 #include <chrono>
 #include <cstring>
 #include <deque>
