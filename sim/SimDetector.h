@@ -50,6 +50,8 @@ struct SimFaults {
     std::set<std::uint8_t> zeroStatusCommands;  // answered with 00 07 ("no answer" status)
     std::map<std::uint8_t, int> commandDelayMs; // extra delay before the reply to these commands
     bool ackWithEc = false;           // acknowledgements sent as EA EC (a pair the link accepts)
+    int hiddenDamageNextReplies = 0;  // the next N data replies get their last two data bytes damaged
+                                      // alike (the same bits flipped), which the check byte cannot see
 };
 
 // The line the detector serves: a pseudo-terminal (the real serial code of

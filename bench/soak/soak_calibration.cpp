@@ -116,7 +116,12 @@ void LoggerFlow(Tally& t, const std::vector<Step>& script, std::uint32_t seed, s
     RememberedPort = 0;
     TComSGD link;
     DirectOperationContext ctx;
+    // The gas channel alone, as with both other check boxes cleared: the
+    // watch needs no more, and a course that runs into the 200 s limit then
+    // takes a third of the exchanges.
     LoggerControl control;
+    control.readBattery = false;
+    control.readTemperature = false;
     LoggerCalibration calibration{[](int n) { return QStringLiteral("T%1").arg(n); }};
     VirtualLoggerClock clock;
     int readings = 0;

@@ -223,7 +223,7 @@ TEST(Hibernate, AsksOnceThenHibernatesWithoutSignOff)
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(run.questions, 1);
     // Reading phase: identity and both pages, signed off; then the power mode alone.
-    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3, 0x1D}));
+    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xE3, 0x1D}));
     EXPECT_EQ(b.signOffs(), 1);
     EXPECT_EQ(b.sim.state().lastPowerMode, 0x1D);
 
@@ -239,7 +239,7 @@ TEST(Hibernate, AsksOnceThenHibernatesWithoutSignOff)
     EXPECT_FALSE(confirmed);
     const Cmds all = b.commands();
     const Cmds afterDecline(all.begin() + framesBefore, all.end());
-    EXPECT_EQ(afterDecline, (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3}));  // no 0x1D
+    EXPECT_EQ(afterDecline, (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xE3}));  // no 0x1D
 }
 
 TEST(Hibernate, RefusesADetectorThatCannotHibernate)
@@ -251,7 +251,7 @@ TEST(Hibernate, RefusesADetectorThatCannotHibernate)
     EXPECT_EQ(run.refusals, 1);
     EXPECT_EQ(run.questions, 0);
     EXPECT_FALSE(confirmed);
-    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3}));
+    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xE3}));
     ASSERT_EQ(run.reported.size(), 1u);
 }
 
@@ -307,7 +307,7 @@ TEST(ConfigureFromFile, AnotherSensorTypeWritesNothing)
     NoWaitContext ctx;
     const SimState before = b.sim.state();
     EXPECT_EQ(ConfigureFromFile(b.link, ctx, DistinctConfigImage(2), run.hooks()), 147);
-    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3}));
+    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xE3}));
     EXPECT_EQ(run.read.size(), 1u);
     EXPECT_TRUE(run.composed.empty());
     EXPECT_EQ(b.sim.state().settingsWire, before.settingsWire);
@@ -341,11 +341,11 @@ TEST(ConfigureFromFile, SameSensorTypeTakesTheFileAndKeepsTheIdentity)
 
     // Read, identify again, write both extents, the logo without its commit,
     // sign off; then after the pause the read-back.
-    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xA0, 0x5F, 0x90, 0x91, 0x50, 0x90, 0x91, 0x72, 0,
-                                  0xE3, 0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3}));
-    EXPECT_EQ(std::uint8_t(b.request(7)[1]), 33);
-    EXPECT_EQ(std::uint8_t(b.request(10)[1]), 53);
-    EXPECT_EQ(b.request(13).left(16), QByteArray(detector.Settings.LogoText, 16));
+    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xA0, 0x5F, 0x90, 0x91, 0x50, 0x90, 0x91, 0x72, 0,
+                                  0xE3, 0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xE3}));
+    EXPECT_EQ(std::uint8_t(b.request(9)[1]), 33);
+    EXPECT_EQ(std::uint8_t(b.request(12)[1]), 53);
+    EXPECT_EQ(b.request(15).left(16), QByteArray(detector.Settings.LogoText, 16));
 
     // The detector now holds the composed image in the written extents and its
     // own bytes elsewhere, byte for byte.

@@ -21,7 +21,7 @@ const QColor kWhite(255, 255, 255);
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
 // Identity and both pages, each page announced and read.
-const Cmds kReadPages{0xA0, 0x5F, 0x80, 0x50, 0x80};
+const Cmds kReadPages{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80};
 
 QString T(int n) { return MessageText(n); }
 QString Done(int op) { return T(op) + QStringLiteral("... ") + T(35); }
@@ -339,7 +339,7 @@ TEST_F(WindowServiceTest, ReadFileOfTheSameTypeWritesTheImageAndKeepsTheIdentity
     // Read, write both extents and the logo (not committed), then the re-read.
     EXPECT_EQ(Commands(), Concat(Concat(kReadPages, {0xA0, 0x5F, 0x90, 0x91, 0x50, 0x90, 0x91, 0x72, 0, 0xE3}),
                                  Concat(kReadPages, {0xE3})));
-    EXPECT_EQ(Request(13).left(16), QByteArray(before.Settings.LogoText, 16));
+    EXPECT_EQ(Request(15).left(16), QByteArray(before.Settings.LogoText, 16));
 
     // The written extents hold the composed image byte for byte, the rest
     // stays the detector's; its identity is its own.
