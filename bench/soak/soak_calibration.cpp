@@ -5,6 +5,7 @@
 // every poll on the real clock with short poll times, and the gas logger's
 // watch over its one connection on a virtual clock. A flow may report OK only
 // for a clean pass of the readings it took.
+#include <chrono>
 #include <random>
 
 #include <QCoreApplication>
@@ -168,8 +169,13 @@ Tally Calibrations(long long count, std::uint32_t seed)
     for (long long i = 0; i < count; ++i) {
         const std::vector<Step> script = Course(rng);
         CountCourse(t, script);
+        const auto t0 = std::chrono::steady_clock::now();
         DialogFlow(t, script, std::uint32_t(rng()));
+        const auto t1 = std::chrono::steady_clock::now();
         LoggerFlow(t, script, std::uint32_t(rng()), rng() % 2 ? CalRequestSpan : CalRequestFull);
+        const auto t2 = std::chrono::steady_clock::now();
+        t["dialog_ms"] += std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count();
+        t["logger_ms"] += std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count();
     }
     return t;
 }
@@ -192,7 +198,7 @@ int main(int argc, char** argv)
                                             "logger_runs", "logger_ok", "logger_ng", "logger_ng_time_limit",
                                             "courses_kept_fail_bit", "courses_reset", "courses_silent", "courses_silent_for_good", "false_ng",
                                             "dialog_no_result", "logger_no_result", "logger_start_failed",
-                                            "shard_failures"}));
+                                            "shard_failures", "dialog_ms", "logger_ms"}));
     // Every course must reach a verdict in both flows.
     ok &= soak::Figure("calibration_runs_without_verdict",
                        soak::Get(t, "dialog_no_result") + soak::Get(t, "logger_no_result") +

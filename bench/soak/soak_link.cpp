@@ -61,6 +61,17 @@ struct ExchangeCounter {
 
 // --- damaged reply bytes -------------------------------------------------
 
+// The identity as the detector sent it: its life counter counts down by the
+// second, so it lies between the values before and after the read.
+bool SameIdentity(const DeviceInfo& read, const DeviceInfo& before, const DeviceInfo& after)
+{
+    DeviceInfo a = read;
+    DeviceInfo b = before;
+    a.LifeCounter = b.LifeCounter = 0;
+    return Bytes(&a, sizeof a) == Bytes(&b, sizeof b) && read.LifeCounter <= before.LifeCounter &&
+           read.LifeCounter >= after.LifeCounter;
+}
+
 // A page image with a new user ID and alarm levels.
 PageImage Changed(const SimState& s, std::mt19937& rng)
 {
@@ -108,7 +119,7 @@ Tally GarbledExchanges(long long count, std::uint32_t seed)
         case 0: {
             DeviceInfo info{};
             r = link.ReadDeviceInfo(info);
-            if (r == 0 && Bytes(&info, sizeof info) != Bytes(&truth.info, sizeof truth.info))
+            if (r == 0 && !SameIdentity(info, truth.info, sim.state().info))
                 corrupt("identity");
             break;
         }
@@ -251,7 +262,7 @@ bool RunUnderLatency(Operation op, int latencyMs, std::uint32_t seed, long long&
                  LinkResult r = IdentifyDevice(l, info);
                  return r ? r : ReadPagesWithRetries(l, settings, sensor);
              }) == 0 &&
-             Bytes(&info, sizeof info) == Bytes(&before.info, sizeof info) &&
+             SameIdentity(info, before.info, sim.state().info) &&
              EncodeSettingsPage(settings) == before.settingsWire && EncodeSensorPage(sensor) == before.sensorWire;
         break;
     }
@@ -403,7 +414,7 @@ Tally LateReplies(long long count, std::uint32_t seed)
         case 1: {
             DeviceInfo info{};
             const LinkResult next = link.ReadDeviceInfo(info);
-            credited = next == 0 && Bytes(&info, sizeof info) != Bytes(&truth.info, sizeof info);
+            credited = next == 0 && !SameIdentity(info, truth.info, sim.state().info);
             failed = next != 0;
             break;
         }
