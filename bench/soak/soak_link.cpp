@@ -14,6 +14,7 @@
 #include "FirmwareUpgrade.h"
 #include "GasLogger.h"
 #include "LogDownloads.h"
+#include "LoggerReadings.h"
 #include "Sequences.h"
 #include "SimDetector.h"
 #include "SoakSupport.h"
@@ -307,20 +308,9 @@ bool RunUnderLatency(Operation op, int latencyMs, std::uint32_t seed, long long&
         LoggerStartData start;
         if (ReadLoggerStart(link, ctx, start) != 0)
             break;
-        std::vector<GasReading> readings;
-        ctx.onSample = [&](const QVariant& v) {
-            if (!v.canConvert<GasReading>())
-                return;
-            readings.push_back(v.value<GasReading>());
-            if (readings.size() == 4)
-                ctx.RequestCancel();
-        };
-        LoggerControl control;
-        LoggerCalibration calibration{[](int n) { return QString::number(n); }};
-        calibration.Reset(start.sensor);
-        VirtualLoggerClock clock;
-        ok = RunAcquisition(link, ctx, control, calibration, clock).lastResult == 0 && readings.size() == 4;
-        for (const GasReading& r : readings)
+        const FirstReadings run = RunLoggerReadings(link, ctx, start, 4);
+        ok = run.end.lastResult == 0 && run.readings.size() == 4;
+        for (const GasReading& r : run.readings)
             ok = ok && Bytes(&r.sensor, 6) == Bytes(&before.channels[0], 6) &&
                  Bytes(&r.battery, 6) == Bytes(&before.channels[2], 6);
         break;
