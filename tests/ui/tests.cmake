@@ -7,3 +7,7 @@ if(TARGET ui)
   add_executable(bump-test-screenshot ${CMAKE_CURRENT_SOURCE_DIR}/ui/tools/bump_test_screenshot.cpp)
   target_link_libraries(bump-test-screenshot PRIVATE ui)
 endif()
+# The History window's tests seed a history file with the history's samples.
+if(TARGET test_ui_window_history_test)
+  target_include_directories(test_ui_window_history_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/history)
+endif()

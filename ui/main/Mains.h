@@ -32,6 +32,7 @@ class DueDatesView;
 class EventLogPanel;
 class FactoryPanel;
 class FirmwarePanel;
+class HistoryPanel;
 class SensorToolsPanel;
 class SettingsPanel;
 class StatusLogPanel;
@@ -122,6 +123,7 @@ public:
     FactoryPanel& factoryPanel() const { return *m_factoryPanel; }
     ConfigFilePanel& configFilePanel() const { return *m_configFilePanel; }
     SensorToolsPanel& sensorToolsPanel() const { return *m_sensorToolsPanel; }
+    HistoryPanel& historyPanel() const { return *m_historyPanel; }
 
 signals:
     // The first activation has been handled (placement, pages, clock).
@@ -173,6 +175,7 @@ private:
     FactoryPanel* m_factoryPanel = nullptr;
     ConfigFilePanel* m_configFilePanel = nullptr;
     SensorToolsPanel* m_sensorToolsPanel = nullptr;
+    HistoryPanel* m_historyPanel = nullptr;
     // When calibration and bump test are due, after every read of the detector.
     std::unique_ptr<DueDatesView> m_dueDates;
 };

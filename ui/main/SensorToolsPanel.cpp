@@ -24,23 +24,6 @@ void SensorToolsPanel::MainMenuGasReadingMenuClick() { FatoryOptLogSensorBtnClic
 
 void SensorToolsPanel::FatoryOptLogSensorBtnClick() { OpenGasLogger(m_host); }
 
-namespace {
-
-// The font of the chosen language for a sensor tool's dialog.
-void UseLanguageFont(QWidget* dialog)
-{
-    if (LanguageIndex < 0 || std::size_t(LanguageIndex) >= LanguageList.size())
-        return;
-    const QString name = LanguageList[std::size_t(LanguageIndex)].FontName.trimmed();
-    if (name.isEmpty())
-        return;
-    QFont f = dialog->font();
-    f.setFamily(name);
-    dialog->setFont(f);
-}
-
-}  // namespace
-
 std::optional<int> SensorToolsPanel::ReadSensorType(int captionText)
 {
     // Only a failed read is reported; no start text before the connection.

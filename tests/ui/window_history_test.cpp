@@ -1,0 +1,213 @@
+// The History window opened from the Etc menu over a real history file in
+// the window's working folder.
+#include <QAccessible>
+#include <QChartView>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "AgeingSamples.h"
+#include "HistoryPanel.h"
+#include "HistoryStore.h"
+#include "HistoryWindow.h"
+#include "WindowFixture.h"
+
+namespace {
+
+using namespace history_samples;
+
+const qint64 kStart = QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+
+template <typename W = QWidget>
+W* Child(QWidget& dlg, const char* name)
+{
+    W* w = dlg.findChild<W*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+QStringList Column(QWidget& dlg, int column)
+{
+    QStringList out;
+    auto* list = Child<QTreeWidget>(dlg, "HistoryList");
+    for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(column);
+    return out;
+}
+
+class HistoryWindowTest : public WindowFixture {
+protected:
+    void Seed(const std::vector<HistoryRecord>& records)
+    {
+        HistoryStore store(path(QStringLiteral("LUMARO.DB")));
+        for (const HistoryRecord& r : records) ASSERT_TRUE(store.record(r).ok());
+    }
+
+    // Opens the History window from the menu, runs drive inside it, then
+    // closes it with Escape.
+    void WithHistory(const std::function<void(THistoryDlg&)>& drive)
+    {
+        bool shown = false;
+        const auto c = QObject::connect(&m_window->historyPanel(), &HistoryPanel::historyOpened, [&](THistoryDlg* dlg) {
+            shown = true;
+            QTimer::singleShot(0, dlg, [&drive, dlg] {
+                drive(*dlg);
+                QTest::keyClick(dlg, Qt::Key_Escape);
+            });
+        });
+        find<QAction>("MainMenuEtcHistoryMenu")->trigger();
+        QObject::disconnect(c);
+        ASSERT_TRUE(shown);
+    }
+};
+
+TEST_F(HistoryWindowTest, ListsEveryDetectorNewestFirstWithResultsInColourAndSearchesBySerial)
+{
+    HistoryRecord failed = Read(QStringLiteral("QB2"), kStart + 2000);
+    failed.operation = QStringLiteral("WriteDevice");
+    failed.result = 146;
+    failed.resultText = QStringLiteral("Write Device ... failed");
+    Seed({Read(QStringLiteral("QA1"), kStart), failed, Read(QStringLiteral("QA1"), kStart + 1000)});
+    OpenWindow();
+    // In normal mode.
+    ASSERT_FALSE(m_window->factoryMode());
+    EXPECT_TRUE(find<QAction>("MainMenuEtcHistoryMenu")->isVisible());
+
+    bool closed = false;
+    WithHistory([&](THistoryDlg& dlg) {
+        // No detector read yet: every detector.
+        EXPECT_TRUE(Child<QLineEdit>(dlg, "HistorySerialEdit")->text().isEmpty());
+        EXPECT_EQ(Column(dlg, 1), (QStringList{"QB2", "QA1", "QA1"}));
+        auto* list = Child<QTreeWidget>(dlg, "HistoryList");
+        EXPECT_EQ(list->topLevelItem(0)->background(3).color(), QColor(255, 0, 0));
+        EXPECT_EQ(list->topLevelItem(1)->background(3).color(), QColor(0, 255, 0));
+        EXPECT_EQ(list->topLevelItem(0)->text(3), failed.resultText);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), failed.time.toLocalTime().toString("yyyy-MM-dd hh:mm:ss"));
+        // The newest is chosen and its details shown.
+        auto* details = Child<QTreeWidget>(dlg, "HistoryDetails");
+        ASSERT_GT(details->topLevelItemCount(), 7);
+        EXPECT_EQ(details->topLevelItem(4)->text(1), QStringLiteral("WriteDevice"));
+
+        // Search for one serial number, with Return in the edit; then all again.
+        auto* edit = Child<QLineEdit>(dlg, "HistorySerialEdit");
+        edit->setText(QStringLiteral(" QA1 "));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible());  // Return searched and closed nothing
+        EXPECT_EQ(Column(dlg, 1), (QStringList{"QA1", "QA1"}));
+        EXPECT_EQ(Column(dlg, 0)[0], dlg.records()[0].time.toLocalTime().toString("yyyy-MM-dd hh:mm:ss"));
+        EXPECT_GT(dlg.records()[0].time, dlg.records()[1].time);
+        edit->setText(QStringLiteral("QZ9"));
+        Child<QPushButton>(dlg, "HistorySearchBtn")->click();
+        EXPECT_EQ(Child<QTreeWidget>(dlg, "HistoryList")->topLevelItemCount(), 0);
+        EXPECT_EQ(details->topLevelItemCount(), 0);
+        edit->clear();
+        Child<QPushButton>(dlg, "HistorySearchBtn")->click();
+        EXPECT_EQ(Column(dlg, 1).size(), 3);
+        QObject::connect(&dlg, &QDialog::finished, [&] { closed = true; });
+    });
+    EXPECT_TRUE(closed);  // Escape closed it
+}
+
+TEST_F(HistoryWindowTest, TheForecastAppearsWithTheThirdCalibration)
+{
+    const QString s = QStringLiteral("QA7731K02");
+    Seed({Calibration(s, kStart, 5000), Calibration(s, kStart + 100 * kDayMs, 4500), Read(s, kStart + 101 * kDayMs),
+          Calibration(QStringLiteral("QOTHER"), kStart + 150 * kDayMs, 4000)});
+    OpenWindow();
+    const auto openAgeing = [](THistoryDlg& dlg) {
+        auto* tabs = Child<QTabWidget>(dlg, "HistoryTabs");
+        tabs->setCurrentWidget(Child<QWidget>(dlg, "HistoryAgeingPage"));
+        auto* edit = Child<QLineEdit>(dlg, "HistorySerialEdit");
+        edit->setText(QStringLiteral("QA7731K02"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    WithHistory([&](THistoryDlg& dlg) {
+        // Every detector listed: no ageing, and a note saying why.
+        EXPECT_TRUE(dlg.ageing().points.empty());
+        EXPECT_EQ(Child<QLabel>(dlg, "HistoryAgeingNote")->text(), MessageText(389));
+        openAgeing(dlg);
+        EXPECT_EQ(dlg.ageing().points.size(), 2u);
+        EXPECT_TRUE(Child<QLabel>(dlg, "HistoryForecastLabel")->isHidden());
+        EXPECT_EQ(Child<QLabel>(dlg, "HistoryAgeingNote")->text(), MessageText(391));
+        EXPECT_EQ(Child<QChartView>(dlg, "HistoryChart")->chart()->series().size(), 3);  // span, zero, minimum
+    });
+
+    Seed({Calibration(s, kStart + 200 * kDayMs, 4000)});
+    WithHistory([&](THistoryDlg& dlg) {
+        openAgeing(dlg);
+        auto* forecast = Child<QLabel>(dlg, "HistoryForecastLabel");
+        EXPECT_FALSE(forecast->isHidden());
+        EXPECT_EQ(forecast->text(), MessageText(559) + QStringLiteral(" 2026-09"));
+        EXPECT_TRUE(Child<QLabel>(dlg, "HistoryAgeingNote")->isHidden());
+        // The forecast line joins the chart.
+        EXPECT_EQ(Child<QChartView>(dlg, "HistoryChart")->chart()->series().size(), 4);
+    });
+}
+
+// Only a Read Device of the simulated detector tells the window which
+// detector it holds; the History window then lists that one.
+class HistoryWindowWithDetectorTest : public HistoryWindowTest {
+protected:
+    void SetUp() override
+    {
+        HistoryWindowTest::SetUp();
+        UseOnlyPort(sim.slavePath());
+    }
+    SimDetector sim{UnpacedSim()};
+};
+
+TEST_F(HistoryWindowWithDetectorTest, OpensOnTheDetectorLastRead)
+{
+    OpenWindow();
+    find<QPushButton>("UserOptReadDeviceBtn")->click();
+    ASSERT_TRUE(m_window->pagesFromDetector());
+    const QString serial = HistoryPanel::LastReadSerial(*m_window);
+    ASSERT_FALSE(serial.isEmpty());
+    Seed({Read(serial, kStart), Read(QStringLiteral("QOTHER"), kStart + 1000)});
+    WithHistory([&](THistoryDlg& dlg) {
+        EXPECT_EQ(Child<QLineEdit>(dlg, "HistorySerialEdit")->text(), serial);
+        EXPECT_EQ(Column(dlg, 1), QStringList{serial});
+    });
+}
+
+TEST_F(HistoryWindowTest, KeyboardAndScreenReaderUsableInEitherLanguage)
+{
+    Seed({Read(QStringLiteral("QA1"), kStart)});
+    OpenWindow();
+    for (int language : {0, 1}) {
+        m_window->ChooseLanguage(language);
+        SCOPED_TRACE(language);
+        WithHistory([&](THistoryDlg& dlg) {
+            EXPECT_EQ(dlg.windowTitle(), MessageText(370));
+            EXPECT_EQ(Child<QPushButton>(dlg, "HistorySearchBtn")->text(), MessageText(371));
+            // Every control that takes focus has a name in the language, and
+            // no button answers Return.
+            for (QWidget* w : dlg.findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(&dlg) || w->focusPolicy() == Qt::NoFocus || !w->isEnabled()) continue;
+                if (w->parent() && qobject_cast<QTreeWidget*>(w->parentWidget())) continue;  // viewport parts
+                if (qobject_cast<QHeaderView*>(w) || w->objectName().startsWith("qt_")) continue;
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+                ASSERT_NE(a, nullptr) << w->objectName().toStdString();
+                EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << w->objectName().toStdString();
+            }
+            for (QPushButton* b : dlg.findChildren<QPushButton*>()) {
+                EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->objectName().toStdString();
+            }
+            // Tab goes from the search on to the list.
+            Child<QLineEdit>(dlg, "HistorySerialEdit")->setFocus();
+            QWidget* order = Child<QLineEdit>(dlg, "HistorySerialEdit");
+            QStringList seen;
+            while (seen.size() < 4) {
+                order = order->nextInFocusChain();
+                if (order->focusPolicy() == Qt::NoFocus || order->focusProxy() || !order->isVisibleTo(&dlg)) continue;
+                // The tab widget's own bar takes the focus between search and list.
+                seen << (order->objectName() == "qt_tabwidget_tabbar" ? QStringLiteral("tabs") : order->objectName());
+            }
+            EXPECT_EQ(seen.join(' ').toStdString(), "HistorySearchBtn tabs HistoryList HistoryDetails");
+        });
+    }
+}
+
+}  // namespace

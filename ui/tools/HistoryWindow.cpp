@@ -1,0 +1,386 @@
+#include "HistoryWindow.h"
+
+#include <algorithm>
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include "HistoryReader.h"
+#include "LabelColors.h"
+#include "PanelHost.h"
+
+namespace {
+
+constexpr int kTextCount = 14;
+constexpr int kTextSpan = 19;
+constexpr int kTextZero = 20;
+constexpr int kTextDate = 47;
+constexpr int kTextClose = 54;
+constexpr int kTextSerialNumber = 204;
+constexpr int kTextMinSpan = 235;
+constexpr int kTextHistory = 370;
+constexpr int kTextSearch = 371;
+constexpr int kTextRecords = 372;
+constexpr int kTextAgeing = 373;
+constexpr int kTextTime = 374;
+constexpr int kTextOperation = 375;
+constexpr int kTextResult = 376;
+constexpr int kTextDiff = 377;
+constexpr int kTextRestore = 378;
+constexpr int kTextExport = 379;
+constexpr int kTextDetails = 380;
+constexpr int kTextAllDetectors = 381;
+constexpr int kTextRecordsShown = 382;
+constexpr int kTextNewestOnly = 383;
+constexpr int kTextOneDetector = 389;
+constexpr int kTextNoCalibrations = 390;
+constexpr int kTextNeedThree = 391;
+constexpr int kTextUnreadable = 392;
+
+enum Column { kTimeColumn, kSerialColumn, kOperationColumn, kResultColumn, kColumnCount };
+
+// The record's index in m_records, kept on the list's item.
+constexpr int kIndexRole = Qt::UserRole;
+
+QPushButton* Button(const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QLatin1String(name));
+    // Return never presses a button of this window.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+}  // namespace
+
+THistoryDlg::THistoryDlg(PanelHost& host, HistoryReader& reader, QWidget* parent)
+    : QDialog(parent), m_host(host), m_reader(reader), m_text([&host](int n) { return host.Text(n); })
+{
+    setObjectName(QStringLiteral("HistoryDlg"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setSizeGripEnabled(true);
+
+    m_serialLabel = new QLabel(this);
+    m_serialLabel->setObjectName(QStringLiteral("HistorySerialLabel"));
+    m_serialEdit = new QLineEdit(this);
+    m_serialEdit->setObjectName(QStringLiteral("HistorySerialEdit"));
+    m_serialEdit->setClearButtonEnabled(true);
+    m_serialLabel->setBuddy(m_serialEdit);
+    m_searchBtn = Button("HistorySearchBtn", this);
+    m_countLabel = new QLabel(this);
+    m_countLabel->setObjectName(QStringLiteral("HistoryCountLabel"));
+    m_countLabel->setWordWrap(true);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("HistoryTabs"));
+
+    auto* recordsPage = new QWidget(m_tabs);
+    recordsPage->setObjectName(QStringLiteral("HistoryRecordsPage"));
+    m_list = new QTreeWidget(recordsPage);
+    m_list->setObjectName(QStringLiteral("HistoryList"));
+    m_list->setColumnCount(kColumnCount);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setAllColumnsShowFocus(true);
+    m_details = new QTreeWidget(recordsPage);
+    m_details->setObjectName(QStringLiteral("HistoryDetails"));
+    m_details->setColumnCount(2);
+    m_details->setHeaderHidden(true);
+    m_details->setRootIsDecorated(false);
+    m_details->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* recordsLayout = new QVBoxLayout(recordsPage);
+    recordsLayout->addWidget(m_list, 3);
+    recordsLayout->addWidget(m_details, 2);
+    m_tabs->addTab(recordsPage, QString());
+
+    m_ageingPage = new QWidget(m_tabs);
+    m_ageingPage->setObjectName(QStringLiteral("HistoryAgeingPage"));
+    m_ageingNote = new QLabel(m_ageingPage);
+    m_ageingNote->setObjectName(QStringLiteral("HistoryAgeingNote"));
+    m_ageingNote->setWordWrap(true);
+    m_forecastLabel = new QLabel(m_ageingPage);
+    m_forecastLabel->setObjectName(QStringLiteral("HistoryForecastLabel"));
+    QFont bold = m_forecastLabel->font();
+    bold.setBold(true);
+    m_forecastLabel->setFont(bold);
+    m_chartView = new QChartView(m_ageingPage);
+    m_chartView->setObjectName(QStringLiteral("HistoryChart"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setFocusPolicy(Qt::StrongFocus);
+    m_chartView->setMinimumHeight(240);
+    auto* ageingLayout = new QVBoxLayout(m_ageingPage);
+    ageingLayout->addWidget(m_chartView, 1);
+    ageingLayout->addWidget(m_forecastLabel);
+    ageingLayout->addWidget(m_ageingNote);
+    m_tabs->addTab(m_ageingPage, QString());
+
+    m_diffBtn = Button("HistoryDiffBtn", this);
+    m_restoreBtn = Button("HistoryRestoreBtn", this);
+    m_exportBtn = Button("HistoryExportBtn", this);
+    m_closeBtn = Button("HistoryCloseBtn", this);
+    // Diff, Restore and Export follow.
+    for (QPushButton* b : {m_diffBtn, m_restoreBtn, m_exportBtn})
+        b->setEnabled(false);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(m_serialLabel);
+    searchRow->addWidget(m_serialEdit, 1);
+    searchRow->addWidget(m_searchBtn);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_diffBtn);
+    buttonRow->addWidget(m_restoreBtn);
+    buttonRow->addWidget(m_exportBtn);
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(m_closeBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(searchRow);
+    layout->addWidget(m_countLabel);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(buttonRow);
+
+    setTabOrder(m_serialEdit, m_searchBtn);
+    setTabOrder(m_searchBtn, m_tabs);
+    setTabOrder(m_tabs, m_list);
+    setTabOrder(m_list, m_details);
+    setTabOrder(m_details, m_chartView);
+    setTabOrder(m_chartView, m_diffBtn);
+    setTabOrder(m_diffBtn, m_restoreBtn);
+    setTabOrder(m_restoreBtn, m_exportBtn);
+    setTabOrder(m_exportBtn, m_closeBtn);
+
+    connect(m_searchBtn, &QAbstractButton::clicked, this, &THistoryDlg::SearchBtnClick);
+    connect(m_serialEdit, &QLineEdit::returnPressed, this, &THistoryDlg::SearchBtnClick);
+    connect(m_closeBtn, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &THistoryDlg::SelectionChanged);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_tabs->widget(index) == m_ageingPage) BuildChart();
+    });
+
+    resize(720, 560);
+}
+
+THistoryDlg::~THistoryDlg() = default;
+
+int THistoryDlg::ShowHistory(const QString& serial)
+{
+    Prepare(serial);
+    return exec();
+}
+
+void THistoryDlg::Prepare(const QString& serial)
+{
+    ApplyTexts();
+    m_serialEdit->setText(serial);
+    Load(serial.trimmed());
+    m_list->setFocus();
+}
+
+void THistoryDlg::ApplyTexts()
+{
+    setWindowTitle(m_text(kTextHistory));
+    m_serialLabel->setText(m_text(kTextSerialNumber).trimmed());
+    m_serialEdit->setPlaceholderText(m_text(kTextAllDetectors));
+    m_serialEdit->setAccessibleName(m_text(kTextSerialNumber).trimmed());
+    m_searchBtn->setText(m_text(kTextSearch));
+    m_tabs->setTabText(0, m_text(kTextRecords));
+    m_tabs->setTabText(1, m_text(kTextAgeing));
+    m_tabs->setAccessibleName(m_text(kTextHistory));
+    m_list->setHeaderLabels(
+        {m_text(kTextTime), m_text(kTextSerialNumber).trimmed(), m_text(kTextOperation), m_text(kTextResult)});
+    m_list->setAccessibleName(m_text(kTextRecords));
+    m_details->setAccessibleName(m_text(kTextDetails));
+    m_chartView->setAccessibleName(m_text(kTextAgeing));
+    m_diffBtn->setText(m_text(kTextDiff));
+    m_restoreBtn->setText(m_text(kTextRestore));
+    m_exportBtn->setText(m_text(kTextExport));
+    m_closeBtn->setText(m_text(kTextClose));
+}
+
+void THistoryDlg::SearchBtnClick()
+{
+    Load(m_serialEdit->text().trimmed());
+}
+
+void THistoryDlg::Load(const QString& serial)
+{
+    m_serial = serial;
+    QString error;
+    m_records = m_reader.list(serial, kHistoryListLimit, &error);
+
+    m_list->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(m_records.size()));
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        const HistoryRow row = HistoryRowOf(m_records[i]);
+        auto* item = new QTreeWidgetItem({row.time, row.serial, row.operation, row.result});
+        item->setData(kTimeColumn, kIndexRole, qulonglong(i));
+        item->setBackground(kResultColumn, row.succeeded ? StateColor::Lime : StateColor::Red);
+        item->setForeground(kResultColumn, row.succeeded ? StateColor::Black : StateColor::White);
+        items.push_back(item);
+    }
+    m_list->addTopLevelItems(items);
+    for (int c = 0; c < kColumnCount - 1; ++c)
+        m_list->resizeColumnToContents(c);
+
+    if (!error.isEmpty())
+        m_countLabel->setText(m_text(kTextUnreadable) + QLatin1Char(' ') + error);
+    else if (serial.isEmpty() && int(m_records.size()) >= kHistoryListLimit)
+        m_countLabel->setText(QString::number(m_records.size()) + QLatin1Char(' ') + m_text(kTextRecordsShown) +
+                              QStringLiteral(". ") + m_text(kTextNewestOnly));
+    else
+        m_countLabel->setText(QString::number(m_records.size()) + QLatin1Char(' ') + m_text(kTextRecordsShown));
+
+    if (!items.isEmpty())
+        m_list->setCurrentItem(items.front());
+    else
+        ShowDetails(nullptr);
+    ShowAgeing();
+}
+
+std::vector<const HistoryRecord*> THistoryDlg::selectedRecords() const
+{
+    std::vector<std::pair<int, const HistoryRecord*>> chosen;
+    for (QTreeWidgetItem* item : m_list->selectedItems()) {
+        const auto i = std::size_t(item->data(kTimeColumn, kIndexRole).toULongLong());
+        if (i < m_records.size()) chosen.emplace_back(m_list->indexOfTopLevelItem(item), &m_records[i]);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    std::vector<const HistoryRecord*> out;
+    for (const auto& c : chosen) out.push_back(c.second);
+    return out;
+}
+
+void THistoryDlg::SelectionChanged()
+{
+    const auto chosen = selectedRecords();
+    ShowDetails(chosen.empty() ? nullptr : chosen.front());
+}
+
+void THistoryDlg::ShowDetails(const HistoryRecord* record)
+{
+    m_details->clear();
+    if (!record) return;
+    QList<QTreeWidgetItem*> items;
+    for (const HistoryLine& line : RecordDetails(*record, m_text)) {
+        auto* item = new QTreeWidgetItem({line.caption, line.value});
+        if (line.heading) {
+            QFont f = m_details->font();
+            f.setBold(true);
+            item->setFont(0, f);
+        }
+        items.push_back(item);
+    }
+    m_details->addTopLevelItems(items);
+    m_details->resizeColumnToContents(0);
+}
+
+void THistoryDlg::ShowAgeing()
+{
+    // The ageing is a detector's own: with every detector listed, none.
+    m_ageing = m_serial.isEmpty() ? AgeingSeries{} : AgeingOf(m_records);
+    m_chartStale = true;
+    if (m_serial.isEmpty())
+        m_ageingNote->setText(m_text(kTextOneDetector));
+    else if (m_ageing.points.empty())
+        m_ageingNote->setText(m_text(kTextNoCalibrations));
+    else if (int(m_ageing.points.size()) < kForecastMinCalibrations)
+        m_ageingNote->setText(m_text(kTextNeedThree));
+    else
+        m_ageingNote->clear();
+    m_ageingNote->setVisible(!m_ageingNote->text().isEmpty());
+    m_forecastLabel->setText(m_ageing.endOfLife ? EndOfLifeText(*m_ageing.endOfLife, m_text) : QString());
+    m_forecastLabel->setVisible(m_ageing.endOfLife.has_value());
+    if (m_tabs->currentWidget() == m_ageingPage) BuildChart();
+}
+
+void THistoryDlg::BuildChart()
+{
+    if (!m_chartStale) return;
+    m_chartStale = false;
+    auto* chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chartView->setChart(chart);  // the view owns it and frees the one before
+    if (m_ageing.points.empty()) return;
+
+    auto* span = new QLineSeries(chart);
+    span->setName(m_text(kTextSpan).trimmed());
+    span->setPointsVisible(true);
+    auto* zero = new QLineSeries(chart);
+    zero->setName(m_text(kTextZero).trimmed());
+    zero->setPointsVisible(true);
+    double low = 0, high = 0;
+    qint64 first = m_ageing.points.front().time.toMSecsSinceEpoch();
+    qint64 last = m_ageing.points.back().time.toMSecsSinceEpoch();
+    for (const CalibrationPoint& p : m_ageing.points) {
+        const auto x = double(p.time.toMSecsSinceEpoch());
+        span->append(x, p.spanCount);
+        zero->append(x, p.zeroCount);
+        high = std::max({high, double(p.spanCount), double(p.zeroCount)});
+    }
+    if (m_ageing.endOfLife) {
+        const qint64 end = QDateTime(*m_ageing.endOfLife, QTime(12, 0)).toMSecsSinceEpoch();
+        first = std::min(first, end);
+        last = std::max(last, end);
+    }
+    if (last == first) {  // one calibration: a day either side
+        first -= 86'400'000;
+        last += 86'400'000;
+    }
+    chart->addSeries(span);
+    chart->addSeries(zero);
+    if (m_ageing.minSpanCount) {
+        auto* minimum = new QLineSeries(chart);
+        minimum->setName(m_text(kTextMinSpan).trimmed());
+        QPen pen(StateColor::Red);
+        pen.setWidth(2);
+        pen.setStyle(Qt::DashLine);
+        minimum->setPen(pen);
+        minimum->append(double(first), *m_ageing.minSpanCount);
+        minimum->append(double(last), *m_ageing.minSpanCount);
+        high = std::max(high, double(*m_ageing.minSpanCount));
+        chart->addSeries(minimum);
+    }
+    if (m_ageing.endOfLife && m_ageing.minSpanCount) {
+        // The forecast: from the newest calibration to the date the line
+        // reaches the minimum.
+        auto* forecast = new QLineSeries(chart);
+        forecast->setName(EndOfLifeText(*m_ageing.endOfLife, m_text));
+        QPen pen(span->pen().color());
+        pen.setStyle(Qt::DotLine);
+        forecast->setPen(pen);
+        const CalibrationPoint& newest = m_ageing.points.back();
+        forecast->append(double(newest.time.toMSecsSinceEpoch()), newest.spanCount);
+        forecast->append(double(QDateTime(*m_ageing.endOfLife, QTime(12, 0)).toMSecsSinceEpoch()),
+                         *m_ageing.minSpanCount);
+        chart->addSeries(forecast);
+    }
+
+    auto* x = new QDateTimeAxis(chart);
+    x->setFormat(QStringLiteral("yyyy-MM"));
+    x->setTitleText(m_text(kTextDate));
+    x->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
+    x->setTickCount(6);
+    auto* y = new QValueAxis(chart);
+    y->setTitleText(m_text(kTextCount));
+    y->setRange(low, high * 1.1 + 1);
+    y->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart->series()) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+}
