@@ -49,6 +49,7 @@ bench: build
 	@$(BUILD_DIR)/bench/gas-logger-bench
 	@$(BUILD_DIR)/bench/window-bench
 	@$(BUILD_DIR)/bench/history-bench
+	@$(BUILD_DIR)/bench/history-window-bench 2>/dev/null
 
 package: deps configure-programs
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target programs
