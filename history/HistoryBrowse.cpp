@@ -135,7 +135,7 @@ HistoryLines SnapshotFields(const HistorySnapshot& snapshot, const HistoryTextLo
     const QString days = QLatin1Char(' ') + text(kTextDays);
     const auto yesNo = [&](bool on) { return text(on ? kTextYes : kTextNo); };
     return {
-        {Caption(text, 288), v.version},
+        {Caption(text, 288), v.version.trimmed()},
         {Caption(text, 204), v.serial},
         {Caption(text, 205), v.life},
         {Caption(text, 206), v.gasType},

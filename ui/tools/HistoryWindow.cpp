@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
@@ -366,6 +367,9 @@ void THistoryDlg::BuildChart()
         forecast->append(double(QDateTime(*m_ageing.endOfLife, QTime(12, 0)).toMSecsSinceEpoch()),
                          *m_ageing.minSpanCount);
         chart->addSeries(forecast);
+        // The label below the chart says it in words.
+        for (QLegendMarker* m : chart->legend()->markers(forecast))
+            m->setVisible(false);
     }
 
     auto* x = new QDateTimeAxis(chart);
@@ -376,6 +380,7 @@ void THistoryDlg::BuildChart()
     auto* y = new QValueAxis(chart);
     y->setTitleText(m_text(kTextCount));
     y->setRange(low, high * 1.1 + 1);
+    y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
