@@ -140,10 +140,29 @@ TEST_F(HistoryWindowTest, TheForecastAppearsWithTheThirdCalibration)
         auto* forecast = Child<QLabel>(dlg, "HistoryForecastLabel");
         EXPECT_FALSE(forecast->isHidden());
         EXPECT_EQ(forecast->text(), MessageText(559) + QStringLiteral(" 2026-09"));
+        EXPECT_EQ(Child<QChartView>(dlg, "HistoryChart")->accessibleDescription(), forecast->text());
         EXPECT_TRUE(Child<QLabel>(dlg, "HistoryAgeingNote")->isHidden());
         // The forecast line joins the chart.
         EXPECT_EQ(Child<QChartView>(dlg, "HistoryChart")->chart()->series().size(), 4);
     });
+}
+
+TEST_F(HistoryWindowTest, AnUnreadableHistorySaysSoAndStaysAsItWas)
+{
+    const QByteArray garbage(4096, 'x');
+    {
+        QFile f(path(QStringLiteral("LUMARO.DB")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    OpenWindow();
+    WithHistory([&](THistoryDlg& dlg) {
+        EXPECT_TRUE(dlg.records().empty());
+        EXPECT_TRUE(Child<QLabel>(dlg, "HistoryCountLabel")->text().startsWith(MessageText(392)));
+    });
+    QFile f(path(QStringLiteral("LUMARO.DB")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), garbage);
 }
 
 // Only a Read Device of the simulated detector tells the window which

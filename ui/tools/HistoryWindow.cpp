@@ -304,6 +304,8 @@ void THistoryDlg::ShowAgeing()
     m_ageingNote->setVisible(!m_ageingNote->text().isEmpty());
     m_forecastLabel->setText(m_ageing.endOfLife ? EndOfLifeText(*m_ageing.endOfLife, m_text) : QString());
     m_forecastLabel->setVisible(m_ageing.endOfLife.has_value());
+    // The chart takes the focus; a screen reader hears the forecast or the note with it.
+    m_chartView->setAccessibleDescription(m_ageing.endOfLife ? m_forecastLabel->text() : m_ageingNote->text());
     if (m_tabs->currentWidget() == m_ageingPage) BuildChart();
 }
 
