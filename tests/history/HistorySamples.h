@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "GlobalUtils.h"
+#include "CalibrationRecord.h"
 #include "HistoryRecord.h"
 
 namespace history_samples {
@@ -72,6 +73,40 @@ inline HistoryRecord Everything(const QString& serial, qint64 timeMs)
     r.certificate = QStringLiteral("QC-%1-%2").arg(serial).arg(timeMs);
     r.detector.simulated = true;
     return r;
+}
+
+// A full calibration of the detector with the given serial number, ended at
+// timeMs: its sensor page as found (span count spanBefore) and after (span
+// count spanAfter, MinSpanCount minSpan), a cylinder, a calibration interval
+// of calDays.
+inline HistoryRecord Calibration(const QString& serial, qint64 timeMs, int spanBefore, int spanAfter, bool passed = true,
+                                 int minSpan = 1822, int calDays = 90)
+{
+    const HistoryRecord read = Read(serial, timeMs);
+    PageImage pages = DefaultPageImage();
+    if (const auto s = read.before.settingsPage())
+        pages.Settings = *s;
+    pages.Sensor.CalInterval = std::uint32_t(calDays) * 86400u;
+    pages.Sensor.SensorCode = 1;
+    pages.Sensor.ZeroCount = 819;
+    pages.Sensor.SpanCount = std::uint16_t(spanBefore);
+    pages.Sensor.MinSpanCount = std::uint16_t(minSpan);
+    pages.Sensor.SpanGas = 250;
+    const DeviceInfo info = Identity(serial);
+    CalibrationRun run;
+    run.started = QDateTime::fromMSecsSinceEpoch(timeMs - 185'000, Qt::UTC);
+    run.ended = QDateTime::fromMSecsSinceEpoch(timeMs, Qt::UTC);
+    run.before = HistorySnapshot::Of(&info, &pages.Settings, &pages.Sensor);
+    SensorPage after = pages.Sensor;
+    after.ZeroCount = 822;
+    after.SpanCount = std::uint16_t(spanAfter);
+    run.after = HistorySnapshot::Of(nullptr, nullptr, &after);
+    run.cylinder = TestGasCylinder{250, QStringLiteral("LOT-88A17"), QDate(2030, 1, 31)};
+    run.passed = passed;
+    run.outcome = passed ? QStringLiteral("passed") : QStringLiteral("failed");
+    run.reason = passed ? QStringLiteral("Calibration ... OK") : QStringLiteral("Calibration ... NG");
+    run.technician = QStringLiteral("J. Brandt");
+    return MakeCalibrationRecord(run);
 }
 
 }  // namespace history_samples
