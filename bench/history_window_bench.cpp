@@ -24,7 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "AgeingSamples.h"
+#include "HistorySamples.h"
 #include "HistoryPanel.h"
 #include "HistoryStore.h"
 #include "HistoryWindow.h"
@@ -63,7 +63,8 @@ int main(int argc, char** argv)
             for (int i = 0; i < 5000; ++i) {
                 const qint64 when = 1'640'000'000'000 + qint64(random.bounded(63'072'000)) * 1000;
                 const QString serial = Serial(int(random.bounded(5000)));
-                records.push_back(i % 10 == 0 ? history_samples::Calibration(serial, when, 5000 - int(random.bounded(2000)))
+                const int span = 5000 - int(random.bounded(2000));
+                records.push_back(i % 10 == 0 ? history_samples::Calibration(serial, when, span + 100, span)
                                               : history_samples::Read(serial, when));
             }
             if (!store.recordAll(records).ok())

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <QJsonValue>
-
+#include "CalibrationRecord.h"
 #include "DeviceUtils.h"
 #include "Settings.h"
 #include "SettingsView.h"
@@ -56,37 +55,6 @@ QString DetectorText(const HistoryDetector& d, const HistoryTextLookup& text)
     }
     if (d.simulated) parts << text(kTextSimulated);
     return parts.join(QStringLiteral(", "));
-}
-
-// The one place that knows how a calibration record carries its counts:
-// the values it names, else the sensor page read after it.
-std::optional<CalibrationPoint> CalibrationPointOf(const HistoryRecord& r)
-{
-    if (r.operation != kCalibrationOperation || r.result != 0 || !r.time.isValid()) return std::nullopt;
-    CalibrationPoint p;
-    p.time = r.time;
-    const QJsonValue span = r.values.value(QStringLiteral("SpanCountAfter"));
-    const QJsonValue zero = r.values.value(QStringLiteral("ZeroCountAfter"));
-    if (span.isDouble()) {
-        p.spanCount = span.toInt();
-        p.zeroCount = zero.toInt();
-        return p;
-    }
-    if (const auto page = r.after.sensorPage()) {
-        p.spanCount = page->SpanCount;
-        p.zeroCount = page->ZeroCount;
-        return p;
-    }
-    return std::nullopt;
-}
-
-std::optional<int> MinSpanCountOf(const HistoryRecord& r)
-{
-    const QJsonValue v = r.values.value(QStringLiteral("MinSpanCountAfter"));
-    if (v.isDouble()) return v.toInt();
-    for (const HistorySnapshot* s : {&r.after, &r.before})
-        if (const auto page = s->sensorPage()) return int(page->MinSpanCount);
-    return std::nullopt;
 }
 
 }  // namespace
@@ -163,15 +131,8 @@ HistoryLines SnapshotFields(const HistorySnapshot& snapshot, const HistoryTextLo
 
 AgeingSeries AgeingOf(const std::vector<HistoryRecord>& records)
 {
-    AgeingSeries series;
-    const HistoryRecord* newestWithPage = nullptr;
-    for (const HistoryRecord& r : records) {
-        if (const auto p = CalibrationPointOf(r)) series.points.push_back(*p);
-        if (MinSpanCountOf(r) && (!newestWithPage || r.time > newestWithPage->time)) newestWithPage = &r;
-    }
-    std::sort(series.points.begin(), series.points.end(),
-              [](const CalibrationPoint& a, const CalibrationPoint& b) { return a.time < b.time; });
-    if (newestWithPage) series.minSpanCount = MinSpanCountOf(*newestWithPage);
+    const CalibrationSeries calibrations = CalibrationPointsOf(records);
+    AgeingSeries series{calibrations.points, calibrations.minSpanCount, std::nullopt};
     if (series.minSpanCount) series.endOfLife = ForecastEndOfLife(series.points, *series.minSpanCount);
     return series;
 }

@@ -43,15 +43,12 @@ HistoryLines RecordDetails(const HistoryRecord& record, const HistoryTextLookup&
 // when the snapshot lacks either page.
 HistoryLines SnapshotFields(const HistorySnapshot& snapshot, const HistoryTextLookup& text);
 
-// The operation under which calibrations are recorded.
-inline const QString kCalibrationOperation = QStringLiteral("Calibration");
-
-// The sensor's ageing from a detector's records (any order): its successful
-// calibrations, oldest first, and the MinSpanCount of the newest record that
-// holds a sensor page.
+// The sensor's ageing from a detector's records (any order): the passed
+// calibrations, oldest first, with the MinSpanCount of the newest, and the
+// forecast of the date the span count reaches it, from three calibrations on.
 struct AgeingSeries {
     std::vector<CalibrationPoint> points;
     std::optional<int> minSpanCount;
-    std::optional<QDate> endOfLife;  // the forecast, from three calibrations on
+    std::optional<QDate> endOfLife;
 };
 AgeingSeries AgeingOf(const std::vector<HistoryRecord>& records);

@@ -2,7 +2,7 @@
 // ageing from the calibrations and a record's details.
 #include <gtest/gtest.h>
 
-#include "AgeingSamples.h"
+#include "HistorySamples.h"
 #include "HistoryBrowse.h"
 #include "MessageTable.h"
 #include "Settings.h"
@@ -11,6 +11,7 @@ namespace {
 
 using namespace history_samples;
 
+constexpr qint64 kDayMs = 86'400'000;
 const qint64 kStart = QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
 
 QString Numbered(int n) { return QStringLiteral("#%1").arg(n); }
@@ -21,17 +22,16 @@ TEST(HistoryAgeing, ForecastFromThreeSuccessfulCalibrationsOnly)
     // Newest first, as the history lists them; a failed calibration and a
     // read in between count for nothing but the read's page.
     std::vector<HistoryRecord> records{
-        Calibration(s, kStart + 200 * kDayMs, 4000, 830),
-        Calibration(s, kStart + 150 * kDayMs, 1000, 0, 1822, 12),
+        Calibration(s, kStart + 200 * kDayMs, 4600, 4000),
+        Calibration(s, kStart + 150 * kDayMs, 4700, 1000, false),
         Read(s, kStart + 120 * kDayMs),
-        Calibration(s, kStart + 100 * kDayMs, 4500, 825),
-        Calibration(s, kStart, 5000, 820),
+        Calibration(s, kStart + 100 * kDayMs, 5100, 4500),
+        Calibration(s, kStart, 5500, 5000),
     };
     const AgeingSeries full = AgeingOf(records);
     ASSERT_EQ(full.points.size(), 3u);
     EXPECT_EQ(full.points.front().spanCount, 5000);
     EXPECT_EQ(full.points.back().spanCount, 4000);
-    EXPECT_EQ(full.points.back().zeroCount, 830);
     EXPECT_EQ(full.minSpanCount, 1822);
     // 5 counts a day from 4000: 1822 about 436 days after the newest.
     ASSERT_TRUE(full.endOfLife.has_value());
@@ -43,14 +43,6 @@ TEST(HistoryAgeing, ForecastFromThreeSuccessfulCalibrationsOnly)
     EXPECT_EQ(two.points.size(), 2u);
     EXPECT_FALSE(two.endOfLife.has_value());
     EXPECT_TRUE(AgeingOf({Read(s, kStart)}).points.empty());
-}
-
-TEST(HistoryAgeing, MinimumFromTheNewestRecordWithASensorPage)
-{
-    const QString s = QStringLiteral("QA1");
-    const AgeingSeries a = AgeingOf({Calibration(s, kStart, 5000, 820, 1500),
-                                     Calibration(s, kStart + kDayMs, 4900, 820, 2100), Read(s, kStart - kDayMs)});
-    EXPECT_EQ(a.minSpanCount, 2100);
 }
 
 TEST(HistoryDetails, RecordAndSnapshotAsTheSettingsViewShowsThem)

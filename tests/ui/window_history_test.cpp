@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "AgeingSamples.h"
+#include "HistorySamples.h"
 #include "HistoryPanel.h"
 #include "HistoryStore.h"
 #include "HistoryWindow.h"
@@ -19,6 +19,7 @@ namespace {
 
 using namespace history_samples;
 
+constexpr qint64 kDayMs = 86'400'000;
 const qint64 kStart = QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
 
 template <typename W = QWidget>
@@ -113,8 +114,8 @@ TEST_F(HistoryWindowTest, ListsEveryDetectorNewestFirstWithResultsInColourAndSea
 TEST_F(HistoryWindowTest, TheForecastAppearsWithTheThirdCalibration)
 {
     const QString s = QStringLiteral("QA7731K02");
-    Seed({Calibration(s, kStart, 5000), Calibration(s, kStart + 100 * kDayMs, 4500), Read(s, kStart + 101 * kDayMs),
-          Calibration(QStringLiteral("QOTHER"), kStart + 150 * kDayMs, 4000)});
+    Seed({Calibration(s, kStart, 5100, 5000), Calibration(s, kStart + 100 * kDayMs, 4600, 4500),
+          Read(s, kStart + 101 * kDayMs), Calibration(QStringLiteral("QOTHER"), kStart + 150 * kDayMs, 4100, 4000)});
     OpenWindow();
     const auto openAgeing = [](THistoryDlg& dlg) {
         auto* tabs = Child<QTabWidget>(dlg, "HistoryTabs");
@@ -134,7 +135,7 @@ TEST_F(HistoryWindowTest, TheForecastAppearsWithTheThirdCalibration)
         EXPECT_EQ(Child<QChartView>(dlg, "HistoryChart")->chart()->series().size(), 3);  // span, zero, minimum
     });
 
-    Seed({Calibration(s, kStart + 200 * kDayMs, 4000)});
+    Seed({Calibration(s, kStart + 200 * kDayMs, 4100, 4000)});
     WithHistory([&](THistoryDlg& dlg) {
         openAgeing(dlg);
         auto* forecast = Child<QLabel>(dlg, "HistoryForecastLabel");

@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "AgeingSamples.h"
+#include "HistorySamples.h"
 #include "Captions.h"
 #include "HistoryStore.h"
 #include "HistoryWindow.h"
@@ -28,6 +28,8 @@ namespace {
 
 using namespace history_samples;
 
+constexpr qint64 kDayMs = 86'400'000;
+
 std::vector<HistoryRecord> Samples(const QString& serial)
 {
     const qint64 start = QDateTime(QDate(2024, 3, 4), QTime(9, 30), Qt::UTC).toMSecsSinceEpoch();
@@ -36,8 +38,7 @@ std::vector<HistoryRecord> Samples(const QString& serial)
     for (int i = 0; i < 5; ++i) {
         const qint64 at = start + qint64(i) * 150 * kDayMs;
         out.push_back(Read(serial, at - 3'600'000));
-        out.push_back(Calibration(serial, at, spans[i], 815 + i * 4));
-        out.back().resultText = QStringLiteral("Calibration ... OK");
+        out.push_back(Calibration(serial, at, spans[i] + 150, spans[i]));
     }
     HistoryRecord failed = Read(serial, start + 610 * kDayMs);
     failed.operation = QStringLiteral("WriteDevice");
