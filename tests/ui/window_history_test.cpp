@@ -192,6 +192,58 @@ TEST_F(HistoryWindowWithDetectorTest, OpensOnTheDetectorLastRead)
     });
 }
 
+TEST_F(HistoryWindowTest, DiffShowsTheFieldsThatDifferBetweenTwoRecordsOrARecordAndTheWindow)
+{
+    const QString s = QStringLiteral("QA1");
+    Seed({Read(s, kStart, 100), Read(s, kStart + 1000, 150), Read(s, kStart + 2000, 150)});
+    OpenWindow();
+    const auto select = [](THistoryDlg& dlg, std::initializer_list<int> rows) {
+        auto* list = Child<QTreeWidget>(dlg, "HistoryList");
+        list->clearSelection();
+        for (int row : rows) list->topLevelItem(row)->setSelected(true);
+    };
+    const auto shown = [](THistoryDlg& dlg) {
+        QStringList out;
+        auto* details = Child<QTreeWidget>(dlg, "HistoryDetails");
+        for (int i = 0; i < details->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = details->topLevelItem(i);
+            out << item->text(0) + " | " + item->text(1) + " | " + item->text(2);
+        }
+        return out;
+    };
+    WithHistory([&](THistoryDlg& dlg) {
+        auto* diff = Child<QPushButton>(dlg, "HistoryDiffBtn");
+        // Rows 0 and 2: the older (10.0) on the left, the newer (15.0) on the right.
+        select(dlg, {0, 2});
+        ASSERT_TRUE(diff->isEnabled());
+        diff->click();
+        const QStringList rows = shown(dlg);
+        ASSERT_EQ(rows.size(), 1) << rows.join('\n').toStdString();
+        EXPECT_TRUE(rows[0].startsWith("SensorPage.LowAlarm | 10.0")) << rows[0].toStdString();
+        EXPECT_TRUE(rows[0].contains("| 15.0")) << rows[0].toStdString();
+        EXPECT_FALSE(Child<QTreeWidget>(dlg, "HistoryDetails")->isHeaderHidden());
+
+        select(dlg, {0, 1});
+        diff->click();
+        EXPECT_EQ(shown(dlg), QStringList{MessageText(393) + " |  | "});
+
+        // One record against the window's pages (the default image before any read).
+        select(dlg, {0});
+        diff->click();
+        EXPECT_EQ(Child<QTreeWidget>(dlg, "HistoryDetails")->headerItem()->text(2), MessageText(397));
+        const QString againstWindow = shown(dlg).join('\n');
+        EXPECT_TRUE(againstWindow.contains("SensorPage.LowAlarm | 15.0")) << againstWindow.toStdString();
+        EXPECT_TRUE(againstWindow.contains("| 10.0")) << againstWindow.toStdString();
+
+        // Three records are no diff; choosing one again shows its details.
+        select(dlg, {0, 1, 2});
+        EXPECT_FALSE(diff->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(dlg, "HistoryExportBtn")->isEnabled());
+        select(dlg, {1});
+        EXPECT_TRUE(Child<QTreeWidget>(dlg, "HistoryDetails")->isHeaderHidden());
+    });
+}
+
 TEST_F(HistoryWindowTest, KeyboardAndScreenReaderUsableInEitherLanguage)
 {
     Seed({Read(QStringLiteral("QA1"), kStart)});
@@ -228,6 +280,47 @@ TEST_F(HistoryWindowTest, KeyboardAndScreenReaderUsableInEitherLanguage)
             EXPECT_EQ(seen.join(' ').toStdString(), "HistorySearchBtn tabs HistoryList HistoryDetails");
         });
     }
+}
+
+TEST_F(HistoryWindowWithDetectorTest, ExportWritesAConfigurationFileThatReadFileApplies)
+{
+    OpenWindow();
+    find<QPushButton>("UserOptReadDeviceBtn")->click();
+    ASSERT_TRUE(m_window->pagesFromDetector());
+    const QString serial = HistoryPanel::LastReadSerial(*m_window);
+    // A record of this detector as it was before its low alarm was changed.
+    const SimState now = sim.state();
+    PageImage was{SettingsPageFromWire(now.settingsWire), SensorPageFromWire(now.sensorWire)};
+    const std::uint16_t oldLowAlarm = std::uint16_t(was.Sensor.LowAlarm + 20);
+    was.Sensor.LowAlarm = oldLowAlarm;
+    HistoryRecord r = Read(serial, kStart);
+    r.before = HistorySnapshot::Of(&now.info, &was.Settings, &was.Sensor);
+    Seed({r});
+
+    QDir().mkpath(path(QStringLiteral("configs")));
+    const QString file = path(QStringLiteral("configs/kept.bin"));
+    prompts.files.push_back(file);
+    WithHistory([&](THistoryDlg& dlg) {
+        Child<QPushButton>(dlg, "HistoryExportBtn")->click();
+    });
+    const auto saves = Asked("save");
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].caption, MessageText(396));
+    EXPECT_TRUE(saves[0].text.startsWith(serial + "_")) << saves[0].text.toStdString();
+    EXPECT_TRUE(saves[0].text.endsWith(".bin"));
+    EXPECT_EQ(saves[0].filter, QStringLiteral("configuration file|*.bin"));
+    EXPECT_EQ(QFileInfo(GetFolder(QStringLiteral("Configure"))).canonicalFilePath(),
+              QFileInfo(path(QStringLiteral("configs"))).canonicalFilePath());
+    EXPECT_TRUE(Asked("message").empty());
+
+    // Read File takes it from the folder just used and puts the old low
+    // alarm back on the detector.
+    prompts.files.push_back(file);
+    find<QPushButton>("DevReadFileBtn")->click();
+    const auto opens = Asked("open");
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(QFileInfo(opens[0].folder).canonicalFilePath(), QFileInfo(path(QStringLiteral("configs"))).canonicalFilePath());
+    EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).LowAlarm, oldLowAlarm);
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ private:
     QMetaObject::Connection m_connection;
 };
 
+}  // namespace
+
 // Writes the file; a failure is reported under the operation's name with the
 // path and the system's reason. The folder is remembered either way.
 void WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& bytes, const QString& folderKey,
@@ -71,8 +73,6 @@ void WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& byt
     }
     SetFolder(folderKey, QFileInfo(path).absolutePath());
 }
-
-}  // namespace
 
 void RunLogSave(PanelHost& host, LogKind kind)
 {

@@ -16,3 +16,9 @@ void RunLogSave(PanelHost& host, LogKind kind);
 // folder), reads the EEPROM and writes the dump; a block that fails three
 // times leaves no file and is named on the status line.
 void RunEepromRead(PanelHost& host);
+
+// Writes a file the user chose; a failure is reported under the operation's
+// name with the path and the system's reason. The folder is remembered
+// under folderKey either way.
+void WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& bytes, const QString& folderKey,
+                     const QString& operationName);

@@ -17,9 +17,13 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "ConfigFile.h"
 #include "HistoryReader.h"
 #include "LabelColors.h"
+#include "LogSave.h"
 #include "PanelHost.h"
+#include "Settings.h"
+#include "SnapshotDiff.h"
 
 namespace {
 
@@ -48,6 +52,20 @@ constexpr int kTextOneDetector = 389;
 constexpr int kTextNoCalibrations = 390;
 constexpr int kTextNeedThree = 391;
 constexpr int kTextUnreadable = 392;
+constexpr int kTextNoDifferences = 393;
+constexpr int kTextNoConfiguration = 394;
+constexpr int kTextExportTitle = 396;
+constexpr int kTextInTheWindow = 397;
+constexpr int kTextField = 398;
+
+// Where the configuration files are read and written.
+const QString kConfigFolderKey = QStringLiteral("Configure");
+
+QString LocalTimeText(const QDateTime& utc) { return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+
+// The configuration a record holds: what it found before it changed
+// anything (for a read: what it read).
+bool HoldsConfiguration(const HistoryRecord& r) { return SnapshotPages(r.before).has_value(); }
 
 enum Column { kTimeColumn, kSerialColumn, kOperationColumn, kResultColumn, kColumnCount };
 
@@ -132,9 +150,8 @@ THistoryDlg::THistoryDlg(PanelHost& host, HistoryReader& reader, QWidget* parent
     m_restoreBtn = Button("HistoryRestoreBtn", this);
     m_exportBtn = Button("HistoryExportBtn", this);
     m_closeBtn = Button("HistoryCloseBtn", this);
-    // Diff, Restore and Export follow.
-    for (QPushButton* b : {m_diffBtn, m_restoreBtn, m_exportBtn})
-        b->setEnabled(false);
+    // Restore follows.
+    m_restoreBtn->setEnabled(false);
 
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(m_serialLabel);
@@ -165,6 +182,8 @@ THistoryDlg::THistoryDlg(PanelHost& host, HistoryReader& reader, QWidget* parent
     connect(m_searchBtn, &QAbstractButton::clicked, this, &THistoryDlg::SearchBtnClick);
     connect(m_serialEdit, &QLineEdit::returnPressed, this, &THistoryDlg::SearchBtnClick);
     connect(m_closeBtn, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(m_diffBtn, &QAbstractButton::clicked, this, &THistoryDlg::DiffBtnClick);
+    connect(m_exportBtn, &QAbstractButton::clicked, this, &THistoryDlg::ExportBtnClick);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &THistoryDlg::SelectionChanged);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_tabs->widget(index) == m_ageingPage) BuildChart();
@@ -268,11 +287,82 @@ void THistoryDlg::SelectionChanged()
 {
     const auto chosen = selectedRecords();
     ShowDetails(chosen.empty() ? nullptr : chosen.front());
+    UpdateButtons();
+}
+
+void THistoryDlg::UpdateButtons()
+{
+    const auto chosen = selectedRecords();
+    const bool all = !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [](const HistoryRecord* r) {
+        return HoldsConfiguration(*r);
+    });
+    m_diffBtn->setEnabled(all && chosen.size() <= 2);
+    m_exportBtn->setEnabled(all && chosen.size() == 1);
+}
+
+void THistoryDlg::DiffBtnClick()
+{
+    const auto chosen = selectedRecords();
+    if (chosen.empty() || chosen.size() > 2) return;
+    // Older against newer (the list is newest first); one record against
+    // what the window holds now.
+    const HistoryRecord& first = *chosen.back();
+    const SnapshotAt from{first.before, first.time};
+    SnapshotAt to;
+    QString toCaption;
+    if (chosen.size() == 2) {
+        to = {chosen.front()->before, chosen.front()->time};
+        toCaption = LocalTimeText(chosen.front()->time);
+    } else {
+        const PageImage& pages = m_host.pageImage();
+        to = {HistorySnapshot::Of(nullptr, &pages.Settings, &pages.Sensor), QDateTime::currentDateTimeUtc()};
+        toCaption = m_text(kTextInTheWindow);
+    }
+    const std::vector<SnapshotDiffRow> rows = DiffSnapshots(from, to);
+
+    m_details->clear();
+    m_details->setColumnCount(3);
+    m_details->setHeaderLabels({m_text(kTextField), LocalTimeText(first.time), toCaption});
+    m_details->setHeaderHidden(false);
+    QList<QTreeWidgetItem*> items;
+    const auto withUnit = [](const QString& value, const QString& unit) {
+        return unit.isEmpty() ? value : value + QLatin1Char(' ') + unit;
+    };
+    for (const SnapshotDiffRow& r : rows)
+        items.push_back(new QTreeWidgetItem(
+            {r.record + QLatin1Char('.') + r.field, withUnit(r.before, r.unit), withUnit(r.after, r.unit)}));
+    if (items.isEmpty()) items.push_back(new QTreeWidgetItem({m_text(kTextNoDifferences)}));
+    m_details->addTopLevelItems(items);
+    for (int c = 0; c < 2; ++c)
+        m_details->resizeColumnToContents(c);
+}
+
+void THistoryDlg::ExportBtnClick()
+{
+    const auto chosen = selectedRecords();
+    if (chosen.size() != 1) return;
+    const HistoryRecord& r = *chosen.front();
+    const std::optional<PageImage> pages = SnapshotPages(r.before);
+    const QString title = m_text(kTextExportTitle);
+    if (!pages) {
+        m_host.prompts().message(title, m_text(kTextNoConfiguration), Prompts::Icon::Information);
+        return;
+    }
+    // The detector's serial number and the record's local time, as the
+    // tool's other files are named.
+    const QString proposed = r.detector.serialNumber + QLatin1Char('_')
+                             + r.time.toLocalTime().toString(QStringLiteral("yyMMddhhmmss")) + QStringLiteral(".bin");
+    const QString path = m_host.prompts().saveFile(title, GetFolder(kConfigFolderKey), proposed,
+                                                   QStringLiteral("configuration file|*.bin"), QStringLiteral("bin"));
+    if (path.isEmpty()) return;
+    WriteChosenFile(m_host, path, ConfigFileFromPages(*pages), kConfigFolderKey, title);
 }
 
 void THistoryDlg::ShowDetails(const HistoryRecord* record)
 {
     m_details->clear();
+    m_details->setColumnCount(2);
+    m_details->setHeaderHidden(true);
     if (!record) return;
     QList<QTreeWidgetItem*> items;
     for (const HistoryLine& line : RecordDetails(*record, m_text)) {

@@ -4,7 +4,9 @@
 // each with its result in colour; the details of the record chosen; and on
 // a second page the sensor's ageing: span and zero count per calibration
 // over time with the MinSpanCount line and, from three calibrations on, the
-// forecast of the sensor's end of life. Reads the history only.
+// forecast of the sensor's end of life. Diff compares the configuration two
+// records found, or one record's and the window's pages; Export writes a
+// record's configuration as a configuration file.
 #include <memory>
 #include <vector>
 
@@ -38,6 +40,8 @@ public:
     // Handlers.
     void SearchBtnClick();
     void SelectionChanged();
+    void DiffBtnClick();
+    void ExportBtnClick();
 
     // What the dialog shows.
     const std::vector<HistoryRecord>& records() const { return m_records; }
@@ -49,6 +53,7 @@ private:
     void ApplyTexts();
     void Load(const QString& serial);
     void ShowDetails(const HistoryRecord* record);
+    void UpdateButtons();
     void ShowAgeing();
     void BuildChart();
 
