@@ -1,5 +1,8 @@
 // The History window opened from the Etc menu over a real history file in
 // the window's working folder.
+#include <cstring>
+#include <deque>
+
 #include <QAccessible>
 #include <QChartView>
 #include <QHeaderView>
@@ -321,6 +324,81 @@ TEST_F(HistoryWindowWithDetectorTest, ExportWritesAConfigurationFileThatReadFile
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(QFileInfo(opens[0].folder).canonicalFilePath(), QFileInfo(path(QStringLiteral("configs"))).canonicalFilePath());
     EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).LowAlarm, oldLowAlarm);
+}
+
+TEST_F(HistoryWindowWithDetectorTest, RestoreAsksWithTheChangesAndWritesBackOnlyWhenConfirmed)
+{
+    OpenWindow();
+    find<QPushButton>("UserOptReadDeviceBtn")->click();
+    ASSERT_TRUE(m_window->pagesFromDetector());
+    const SimState start = sim.state();
+    const PageImage detector{SettingsPageFromWire(start.settingsWire), SensorPageFromWire(start.sensorWire)};
+
+    struct Case {
+        const char* what;
+        bool otherDetector;
+        std::deque<Prompts::Answer> answers;
+        bool written;
+    };
+    const Case cases[] = {
+        {"declined", false, {Prompts::Answer::No}, false},
+        {"another detector, declined", true, {Prompts::Answer::No}, false},
+        {"another detector, accepted", true, {Prompts::Answer::Yes, Prompts::Answer::Yes}, true},
+        {"confirmed", false, {Prompts::Answer::Yes}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The detector as it was before: put back between the cases.
+        sim.withState([&](SimState& st) {
+            st.settingsWire = start.settingsWire;
+            st.sensorWire = start.sensorWire;
+        });
+        // A record whose low alarm was 2.0 higher and whose user ID differed.
+        PageImage was = detector;
+        was.Sensor.LowAlarm = std::uint16_t(detector.Sensor.LowAlarm + 20);
+        std::memcpy(was.Settings.UserId, "OLD-01", 6);
+        if (c.otherDetector) std::memcpy(was.Settings.SerialNumber, "QX00000001", 10);
+        HistoryRecord r = Read(QStringLiteral("QA1"), kStart);
+        r.before = HistorySnapshot::Of(&start.info, &was.Settings, &was.Sensor);
+        QFile::remove(path(QStringLiteral("LUMARO.DB")));
+        Seed({r});
+        prompts.asked.clear();
+        prompts.answers = c.answers;
+
+        WithHistory([&](THistoryDlg& dlg) {
+            Child<QLineEdit>(dlg, "HistorySerialEdit")->clear();
+            dlg.SearchBtnClick();
+            auto* restore = Child<QPushButton>(dlg, "HistoryRestoreBtn");
+            ASSERT_TRUE(restore->isEnabled());
+            restore->click();
+        });
+        const auto boxes = Asked("message");
+        ASSERT_EQ(boxes.size(), c.answers.size());
+        for (const auto& b : boxes) {
+            EXPECT_EQ(b.caption, MessageText(378));
+            EXPECT_EQ(b.buttons, Prompts::Buttons::YesNoDefaultNo);
+        }
+        if (c.otherDetector) EXPECT_EQ(boxes.front().text, MessageText(399));
+        const QString& question = boxes.back().text;
+        if (!c.otherDetector || c.written) {
+            EXPECT_TRUE(question.startsWith(MessageText(395))) << question.toStdString();
+            EXPECT_TRUE(question.contains("LowAlarm")) << question.toStdString();
+            EXPECT_TRUE(question.contains("UserId")) << question.toStdString();
+        }
+        const SimState after = sim.state();
+        const PageImage now{SettingsPageFromWire(after.settingsWire), SensorPageFromWire(after.sensorWire)};
+        if (c.written) {
+            EXPECT_EQ(now.Sensor.LowAlarm, was.Sensor.LowAlarm);
+            EXPECT_EQ(QByteArray(now.Settings.UserId, 6), QByteArray("OLD-01"));
+            // The detector keeps its own identity.
+            EXPECT_EQ(QByteArray(now.Settings.SerialNumber, 10), QByteArray(detector.Settings.SerialNumber, 10));
+            // The window shows what the detector now holds.
+            EXPECT_EQ(m_window->pageImage().Sensor.LowAlarm, was.Sensor.LowAlarm);
+        } else {
+            EXPECT_EQ(after.settingsWire, start.settingsWire);
+            EXPECT_EQ(after.sensorWire, start.sensorWire);
+        }
+    }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <QValueAxis>
 
 #include "ConfigFile.h"
+#include "ConnectionGuard.h"
+#include "ServiceFunctions.h"
 #include "HistoryReader.h"
 #include "LabelColors.h"
 #include "LogSave.h"
@@ -57,11 +59,24 @@ constexpr int kTextNoConfiguration = 394;
 constexpr int kTextExportTitle = 396;
 constexpr int kTextInTheWindow = 397;
 constexpr int kTextField = 398;
+constexpr int kTextOtherDetector = 399;
+constexpr int kTextRestoreQuestion = 395;
+constexpr int kTextReadDevice = 218;
 
 // Where the configuration files are read and written.
 const QString kConfigFolderKey = QStringLiteral("Configure");
 
 QString LocalTimeText(const QDateTime& utc) { return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+
+QString WithUnit(const QString& value, const QString& unit)
+{
+    return unit.isEmpty() ? value : value + QLatin1Char(' ') + unit;
+}
+
+QString SerialOf(const PageImage& pages)
+{
+    return DetectorFieldText(pages.Settings.SerialNumber, sizeof pages.Settings.SerialNumber);
+}
 
 // The configuration a record holds: what it found before it changed
 // anything (for a read: what it read).
@@ -150,8 +165,6 @@ THistoryDlg::THistoryDlg(PanelHost& host, HistoryReader& reader, QWidget* parent
     m_restoreBtn = Button("HistoryRestoreBtn", this);
     m_exportBtn = Button("HistoryExportBtn", this);
     m_closeBtn = Button("HistoryCloseBtn", this);
-    // Restore follows.
-    m_restoreBtn->setEnabled(false);
 
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(m_serialLabel);
@@ -184,6 +197,7 @@ THistoryDlg::THistoryDlg(PanelHost& host, HistoryReader& reader, QWidget* parent
     connect(m_closeBtn, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_diffBtn, &QAbstractButton::clicked, this, &THistoryDlg::DiffBtnClick);
     connect(m_exportBtn, &QAbstractButton::clicked, this, &THistoryDlg::ExportBtnClick);
+    connect(m_restoreBtn, &QAbstractButton::clicked, this, &THistoryDlg::RestoreBtnClick);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, &THistoryDlg::SelectionChanged);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_tabs->widget(index) == m_ageingPage) BuildChart();
@@ -298,6 +312,7 @@ void THistoryDlg::UpdateButtons()
     });
     m_diffBtn->setEnabled(all && chosen.size() <= 2);
     m_exportBtn->setEnabled(all && chosen.size() == 1);
+    m_restoreBtn->setEnabled(all && chosen.size() == 1);
 }
 
 void THistoryDlg::DiffBtnClick()
@@ -325,12 +340,9 @@ void THistoryDlg::DiffBtnClick()
     m_details->setHeaderLabels({m_text(kTextField), LocalTimeText(first.time), toCaption});
     m_details->setHeaderHidden(false);
     QList<QTreeWidgetItem*> items;
-    const auto withUnit = [](const QString& value, const QString& unit) {
-        return unit.isEmpty() ? value : value + QLatin1Char(' ') + unit;
-    };
     for (const SnapshotDiffRow& r : rows)
         items.push_back(new QTreeWidgetItem(
-            {r.record + QLatin1Char('.') + r.field, withUnit(r.before, r.unit), withUnit(r.after, r.unit)}));
+            {r.record + QLatin1Char('.') + r.field, WithUnit(r.before, r.unit), WithUnit(r.after, r.unit)}));
     if (items.isEmpty()) items.push_back(new QTreeWidgetItem({m_text(kTextNoDifferences)}));
     m_details->addTopLevelItems(items);
     for (int c = 0; c < 2; ++c)
@@ -356,6 +368,80 @@ void THistoryDlg::ExportBtnClick()
                                                    QStringLiteral("configuration file|*.bin"), QStringLiteral("bin"));
     if (path.isEmpty()) return;
     WriteChosenFile(m_host, path, ConfigFileFromPages(*pages), kConfigFolderKey, title);
+}
+
+void THistoryDlg::RestoreBtnClick()
+{
+    const auto chosen = selectedRecords();
+    if (chosen.size() != 1) return;
+    if (m_host.busy()) {
+        m_host.RefuseWhileBusy();
+        return;
+    }
+    const std::optional<PageImage> snapshot = SnapshotPages(chosen.front()->before);
+    if (!snapshot) return;
+    const QString name = m_text(kTextRestore);
+    PanelHost& host = m_host;
+
+    // What the detector holds now: the question shows what the restore
+    // changes. Only a failed read is reported.
+    OperationStyle readStyle;
+    readStyle.report = OperationStyle::Report::FailuresOnly;
+    PageImage now{};
+    std::optional<LinkResult> r = host.RunConnected(
+        kTextReadDevice, Operations::ReadDevice,
+        [&](TComSGD& l, OperationContext&) {
+            const LinkResult step = ReadDevicePages(l, host.identityDisplay(), now);
+            if (step == LR::Success) TakeAndShowPages(host, now);
+            return step;
+        },
+        readStyle);
+    if (!r || *r != LR::Success || host.closePending()) return;
+
+    // A snapshot of another detector goes onto this one only when asked for.
+    const QString serial = SerialOf(now);
+    if (SerialOf(*snapshot) != serial
+        && host.prompts().message(name, m_text(kTextOtherDetector), Prompts::Icon::Warning,
+                                  Prompts::Buttons::YesNoDefaultNo) != Prompts::Answer::Yes)
+        return;
+    if (CheckConfigSensorType(*snapshot, now) != LR::Success) {
+        host.FinishOperation(LR::WrongConfigFile, name);
+        return;
+    }
+    const QDateTime readAt = QDateTime::currentDateTimeUtc();
+    const PageImage restored = ComposeRestoredImage(*snapshot, now);
+    const std::vector<SnapshotDiffRow> changes =
+        DiffSnapshots({HistorySnapshot::Of(nullptr, &now.Settings, &now.Sensor), readAt},
+                      {HistorySnapshot::Of(nullptr, &restored.Settings, &restored.Sensor), readAt},
+                      SnapshotDiffScope::Restored);
+    if (changes.empty()) {
+        host.prompts().message(name, m_text(kTextNoDifferences), Prompts::Icon::Information);
+        return;
+    }
+    QString question = m_text(kTextRestoreQuestion);
+    for (const SnapshotDiffRow& c : changes)
+        question += QLatin1Char('\r') + c.field + QStringLiteral(": ") + WithUnit(c.before, c.unit)
+                    + QStringLiteral(" -> ") + WithUnit(c.after, c.unit);
+    if (host.prompts().message(name, question, Prompts::Icon::Question, Prompts::Buttons::YesNoDefaultNo)
+        != Prompts::Answer::Yes)
+        return;
+
+    // The write, over a connection of its own: the detector confirmed above
+    // (another one in front of the cradle now is refused), the snapshot's
+    // restored bytes over what it holds at this moment, the logo text with
+    // them. The path keeps a backup first and reads every page back.
+    host.RunConnected(kTextRestore, Operations::Restore, [&host, snapshot, serial](TComSGD& l, OperationContext&) {
+        PageImage current{};
+        LinkResult step = ReadDevicePages(l, host.identityDisplay(), current);
+        if (step != LR::Success) return step;
+        if (SerialOf(current) != serial || CheckConfigSensorType(*snapshot, current) != LR::Success)
+            return LinkResult(LR::WrongConfigFile);
+        const PageImage wanted = ComposeRestoredImage(*snapshot, current);
+        step = WritePagesWithRetries(l, wanted, 2);
+        if (step == LR::Success) step = l.WriteLogo(ConfiguredLogoText(wanted));
+        if (step == LR::Success) TakeAndShowPages(host, wanted);
+        return step;
+    });
 }
 
 void THistoryDlg::ShowDetails(const HistoryRecord* record)

@@ -6,7 +6,9 @@
 // over time with the MinSpanCount line and, from three calibrations on, the
 // forecast of the sensor's end of life. Diff compares the configuration two
 // records found, or one record's and the window's pages; Export writes a
-// record's configuration as a configuration file.
+// record's configuration as a configuration file; Restore writes it back to
+// the detector through the window's operation frame, after a question that
+// shows what changes.
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,7 @@ public:
     void SelectionChanged();
     void DiffBtnClick();
     void ExportBtnClick();
+    void RestoreBtnClick();
 
     // What the dialog shows.
     const std::vector<HistoryRecord>& records() const { return m_records; }
