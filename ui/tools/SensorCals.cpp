@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "AccessibleLabels.h"
 #include "LabelColors.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
@@ -27,7 +28,7 @@ QColor ToneColor(CalTone tone)
 
 void SetLine(QLabel* label, const QString& text, CalTone tone)
 {
-    label->setText(text);
+    ShowAnnounced(label, text);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, ToneColor(tone));
     label->setPalette(p);
@@ -89,6 +90,12 @@ void TSensorCalDlg::Prepare(const PageImage& pages, int typeIndex)
     ui->CalBtn->setText(T(24));
     ui->CalAbortBtn->setText(T(4));
     ui->CloseBtn->setText(T(54));
+    // The entry's caption is the sensor's name: it is read as what it sets.
+    ui->SpanGasSpin->setAccessibleName(T(232) + QStringLiteral(" (") + m_sensorType.Name + QStringLiteral(", ")
+                                       + m_sensorType.Units + QLatin1Char(')'));
+    ExposeResultLabel(ui->CalResLabel, T(351));
+    for (QLabel* l : {ui->CalLabel, ui->CalLabel1, ui->CalLabel2})
+        ExposeResultLabel(l, QString());
 }
 
 bool TSensorCalDlg::PrepareCalibration()
@@ -200,15 +207,15 @@ void TSensorCalDlg::ShowResult(CalVerdict verdict)
 {
     switch (verdict) {
     case CalVerdict::OK:
-        ui->CalResLabel->setText(QStringLiteral("OK"));
+        ShowAnnounced(ui->CalResLabel, QStringLiteral("OK"));
         SetColors(ui->CalResLabel, kLime, Qt::black);
         break;
     case CalVerdict::NG:
-        ui->CalResLabel->setText(QStringLiteral("NG"));
+        ShowAnnounced(ui->CalResLabel, QStringLiteral("NG"));
         SetColors(ui->CalResLabel, Qt::red, Qt::white);
         break;
     case CalVerdict::None:
-        ui->CalResLabel->clear();
+        ShowAnnounced(ui->CalResLabel, QString());
         SetColors(ui->CalResLabel, Qt::white, Qt::black);
         break;
     }
