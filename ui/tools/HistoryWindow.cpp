@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "AccessibleLabels.h"
 #include "ConfigFile.h"
 #include "ConnectionGuard.h"
 #include "ServiceFunctions.h"
@@ -62,6 +63,18 @@ constexpr int kTextField = 398;
 constexpr int kTextOtherDetector = 399;
 constexpr int kTextRestoreQuestion = 395;
 constexpr int kTextReadDevice = 218;
+
+// What a screen reader calls the controls that take the focus and have no
+// caption of their own; the buttons are read by their captions. The
+// forecast is read as a result under the ageing's name.
+const AccessibleRow kAccessibleNames[] = {
+    {"HistorySerialEdit", kTextSerialNumber},
+    {"HistoryTabs", kTextHistory},
+    {"HistoryList", kTextRecords},
+    {"HistoryDetails", kTextDetails},
+    {"HistoryChart", kTextAgeing},
+    {"HistoryForecastLabel", kTextAgeing, AccessibleKind::Result},
+};
 
 // Where the configuration files are read and written.
 const QString kConfigFolderKey = QStringLiteral("Configure");
@@ -227,16 +240,12 @@ void THistoryDlg::ApplyTexts()
     setWindowTitle(m_text(kTextHistory));
     m_serialLabel->setText(m_text(kTextSerialNumber).trimmed());
     m_serialEdit->setPlaceholderText(m_text(kTextAllDetectors));
-    m_serialEdit->setAccessibleName(m_text(kTextSerialNumber).trimmed());
     m_searchBtn->setText(m_text(kTextSearch));
     m_tabs->setTabText(0, m_text(kTextRecords));
     m_tabs->setTabText(1, m_text(kTextAgeing));
-    m_tabs->setAccessibleName(m_text(kTextHistory));
     m_list->setHeaderLabels(
         {m_text(kTextTime), m_text(kTextSerialNumber).trimmed(), m_text(kTextOperation), m_text(kTextResult)});
-    m_list->setAccessibleName(m_text(kTextRecords));
-    m_details->setAccessibleName(m_text(kTextDetails));
-    m_chartView->setAccessibleName(m_text(kTextAgeing));
+    ApplyAccessibleNames(this, kAccessibleNames, m_text);
     m_diffBtn->setText(m_text(kTextDiff));
     m_restoreBtn->setText(m_text(kTextRestore));
     m_exportBtn->setText(m_text(kTextExport));
@@ -478,7 +487,7 @@ void THistoryDlg::ShowAgeing()
     else
         m_ageingNote->clear();
     m_ageingNote->setVisible(!m_ageingNote->text().isEmpty());
-    m_forecastLabel->setText(m_ageing.endOfLife ? EndOfLifeText(*m_ageing.endOfLife, m_text) : QString());
+    ShowAnnounced(m_forecastLabel, m_ageing.endOfLife ? EndOfLifeText(*m_ageing.endOfLife, m_text) : QString());
     m_forecastLabel->setVisible(m_ageing.endOfLife.has_value());
     // The chart takes the focus; a screen reader hears the forecast or the note with it.
     m_chartView->setAccessibleDescription(m_ageing.endOfLife ? m_forecastLabel->text() : m_ageingNote->text());
