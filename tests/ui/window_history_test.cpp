@@ -169,6 +169,17 @@ TEST_F(HistoryWindowTest, AnUnreadableHistorySaysSoAndStaysAsItWas)
     EXPECT_EQ(f.readAll(), garbage);
 }
 
+TEST_F(HistoryWindowTest, AnExportThatCannotBeWrittenIsReportedWithThePath)
+{
+    Seed({Read(QStringLiteral("QA1"), kStart)});
+    OpenWindow();
+    const QString file = path(QStringLiteral("missing/kept.bin"));
+    prompts.files.push_back(file);
+    WithHistory([&](THistoryDlg& dlg) { Child<QPushButton>(dlg, "HistoryExportBtn")->click(); });
+    ExpectFileErrorReported(MessageText(396), file);
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
 // Only a Read Device of the simulated detector tells the window which
 // detector it holds; the History window then lists that one.
 class HistoryWindowWithDetectorTest : public HistoryWindowTest {
@@ -315,6 +326,7 @@ TEST_F(HistoryWindowWithDetectorTest, ExportWritesAConfigurationFileThatReadFile
     EXPECT_EQ(QFileInfo(GetFolder(QStringLiteral("Configure"))).canonicalFilePath(),
               QFileInfo(path(QStringLiteral("configs"))).canonicalFilePath());
     EXPECT_TRUE(Asked("message").empty());
+    EXPECT_EQ(StatusBackground(), QColor(0, 255, 0));
 
     // Read File takes it from the folder just used and puts the old low
     // alarm back on the detector.

@@ -60,9 +60,10 @@ private:
 
 // Writes the file; a failure is reported under the operation's name with the
 // path and the system's reason. The folder is remembered either way.
-void WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& bytes, const QString& folderKey,
+bool WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& bytes, const QString& folderKey,
                      const QString& operationName)
 {
+    bool written = true;
     try {
         WriteFileAtomically(path, bytes);
     } catch (const FileError& e) {
@@ -70,8 +71,10 @@ void WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& byt
         outcome.result = LR::PortError;
         outcome.failure = FailureOf(e);
         host.FinishOperation(outcome, operationName);
+        written = false;
     }
     SetFolder(folderKey, QFileInfo(path).absolutePath());
+    return written;
 }
 
 void RunLogSave(PanelHost& host, LogKind kind)

@@ -19,6 +19,6 @@ void RunEepromRead(PanelHost& host);
 
 // Writes a file the user chose; a failure is reported under the operation's
 // name with the path and the system's reason. The folder is remembered
-// under folderKey either way.
-void WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& bytes, const QString& folderKey,
+// under folderKey either way. True when the file was written.
+bool WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& bytes, const QString& folderKey,
                      const QString& operationName);

@@ -22,6 +22,7 @@
 #include "ConnectionGuard.h"
 #include "ServiceFunctions.h"
 #include "HistoryReader.h"
+#include "HistorySession.h"
 #include "LabelColors.h"
 #include "LogSave.h"
 #include "PanelHost.h"
@@ -376,7 +377,8 @@ void THistoryDlg::ExportBtnClick()
     const QString path = m_host.prompts().saveFile(title, GetFolder(kConfigFolderKey), proposed,
                                                    QStringLiteral("configuration file|*.bin"), QStringLiteral("bin"));
     if (path.isEmpty()) return;
-    WriteChosenFile(m_host, path, ConfigFileFromPages(*pages), kConfigFolderKey, title);
+    if (WriteChosenFile(m_host, path, ConfigFileFromPages(*pages), kConfigFolderKey, title))
+        m_host.FinishOperation(LR::Success, title);
 }
 
 void THistoryDlg::RestoreBtnClick()
@@ -439,7 +441,7 @@ void THistoryDlg::RestoreBtnClick()
     // (another one in front of the cradle now is refused), the snapshot's
     // restored bytes over what it holds at this moment, the logo text with
     // them. The path keeps a backup first and reads every page back.
-    host.RunConnected(kTextRestore, Operations::Restore, [&host, snapshot, serial](TComSGD& l, OperationContext&) {
+    const std::optional<LinkResult> written = host.RunConnected(kTextRestore, Operations::Restore, [&host, snapshot, serial](TComSGD& l, OperationContext&) {
         PageImage current{};
         LinkResult step = ReadDevicePages(l, host.identityDisplay(), current);
         if (step != LR::Success) return step;
@@ -451,6 +453,10 @@ void THistoryDlg::RestoreBtnClick()
         if (step == LR::Success) TakeAndShowPages(host, wanted);
         return step;
     });
+    if (!written || host.closePending()) return;
+    // The list shows the records the restore has just made.
+    if (HistoryRecorder* recorder = HistorySession::Recorder()) recorder->flush(std::chrono::seconds(1));
+    Load(m_serial);
 }
 
 void THistoryDlg::ShowDetails(const HistoryRecord* record)
