@@ -150,8 +150,8 @@ THistoryDlg::THistoryDlg(PanelHost& host, HistoryReader& reader, QWidget* parent
     m_details->setRootIsDecorated(false);
     m_details->setSelectionMode(QAbstractItemView::SingleSelection);
     auto* recordsLayout = new QVBoxLayout(recordsPage);
-    recordsLayout->addWidget(m_list, 3);
-    recordsLayout->addWidget(m_details, 2);
+    recordsLayout->addWidget(m_list, 1);
+    recordsLayout->addWidget(m_details, 1);
     m_tabs->addTab(recordsPage, QString());
 
     m_ageingPage = new QWidget(m_tabs);
@@ -217,7 +217,7 @@ THistoryDlg::THistoryDlg(PanelHost& host, HistoryReader& reader, QWidget* parent
         if (m_tabs->widget(index) == m_ageingPage) BuildChart();
     });
 
-    resize(720, 560);
+    resize(720, 620);
 }
 
 THistoryDlg::~THistoryDlg() = default;
