@@ -28,11 +28,6 @@ constexpr int kTextModel = 572;
 constexpr int kTextBefore = 579;
 constexpr int kTextAfter = 580;
 
-QString LocalTime(const QDateTime& utc)
-{
-    return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
-}
-
 // A caption of the main window without the blanks it is shown with.
 QString Caption(const HistoryTextLookup& text, int n) { return text(n).trimmed(); }
 
@@ -59,10 +54,15 @@ QString DetectorText(const HistoryDetector& d, const HistoryTextLookup& text)
 
 }  // namespace
 
+QString HistoryLocalTime(const QDateTime& utc)
+{
+    return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+}
+
 HistoryRow HistoryRowOf(const HistoryRecord& record)
 {
     HistoryRow row;
-    row.time = LocalTime(record.time);
+    row.time = HistoryLocalTime(record.time);
     row.serial = record.detector.serialNumber;
     row.operation = record.operation;
     row.result = record.resultText.isEmpty() ? QString::number(record.result) : record.resultText;
@@ -73,7 +73,7 @@ HistoryRow HistoryRowOf(const HistoryRecord& record)
 HistoryLines RecordDetails(const HistoryRecord& record, const HistoryTextLookup& text)
 {
     HistoryLines lines{
-        {text(kTextTime), LocalTime(record.time)},
+        {text(kTextTime), HistoryLocalTime(record.time)},
         {text(kTextHost), record.host},
         {text(kTextLogin), record.login},
         {text(kTextToolVersion), record.toolVersion},

@@ -18,6 +18,10 @@ using HistoryTextLookup = std::function<QString(int)>;
 // for a detector.
 constexpr int kHistoryListLimit = 500;
 
+// A record's time as the window shows it: local, "yyyy-MM-dd hh:mm:ss";
+// empty when not known.
+QString HistoryLocalTime(const QDateTime& utc);
+
 struct HistoryRow {
     QString time;       // local, "yyyy-MM-dd hh:mm:ss"
     QString serial;

@@ -20,12 +20,12 @@
 #include "AccessibleLabels.h"
 #include "ConfigFile.h"
 #include "ConnectionGuard.h"
-#include "ServiceFunctions.h"
 #include "HistoryReader.h"
 #include "HistorySession.h"
 #include "LabelColors.h"
 #include "LogSave.h"
 #include "PanelHost.h"
+#include "ServiceFunctions.h"
 #include "Settings.h"
 #include "SnapshotDiff.h"
 
@@ -58,12 +58,12 @@ constexpr int kTextNeedThree = 391;
 constexpr int kTextUnreadable = 392;
 constexpr int kTextNoDifferences = 393;
 constexpr int kTextNoConfiguration = 394;
+constexpr int kTextRestoreQuestion = 395;
 constexpr int kTextExportTitle = 396;
 constexpr int kTextInTheWindow = 397;
 constexpr int kTextField = 398;
 constexpr int kTextOtherDetector = 399;
-constexpr int kTextRestoreQuestion = 395;
-constexpr int kTextReadDevice = 218;
+constexpr int kTextReadDevice = 403;  // the operation's name in the frame
 
 // What a screen reader calls the controls that take the focus and have no
 // caption of their own; the buttons are read by their captions. The
@@ -79,8 +79,6 @@ const AccessibleRow kAccessibleNames[] = {
 
 // Where the configuration files are read and written.
 const QString kConfigFolderKey = QStringLiteral("Configure");
-
-QString LocalTimeText(const QDateTime& utc) { return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
 QString WithUnit(const QString& value, const QString& unit)
 {
@@ -337,7 +335,7 @@ void THistoryDlg::DiffBtnClick()
     QString toCaption;
     if (chosen.size() == 2) {
         to = {chosen.front()->before, chosen.front()->time};
-        toCaption = LocalTimeText(chosen.front()->time);
+        toCaption = HistoryLocalTime(chosen.front()->time);
     } else {
         const PageImage& pages = m_host.pageImage();
         to = {HistorySnapshot::Of(nullptr, &pages.Settings, &pages.Sensor), QDateTime::currentDateTimeUtc()};
@@ -347,7 +345,7 @@ void THistoryDlg::DiffBtnClick()
 
     m_details->clear();
     m_details->setColumnCount(3);
-    m_details->setHeaderLabels({m_text(kTextField), LocalTimeText(first.time), toCaption});
+    m_details->setHeaderLabels({m_text(kTextField), HistoryLocalTime(first.time), toCaption});
     m_details->setHeaderHidden(false);
     QList<QTreeWidgetItem*> items;
     for (const SnapshotDiffRow& r : rows)
