@@ -11,8 +11,8 @@ if(TARGET ui)
   target_link_libraries(history-screenshot PRIVATE ui)
 endif()
 # The History window's tests seed a history file with the history's samples.
-if(TARGET test_ui_window_history_test)
-  target_include_directories(test_ui_window_history_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/history)
+if(TARGET test_ui_window_history_window_test)
+  target_include_directories(test_ui_window_history_window_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/history)
 endif()
 
 # The screen-reader tests switch Qt's accessibility on under the offscreen
