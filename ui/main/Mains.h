@@ -33,6 +33,7 @@ class EventLogPanel;
 class FactoryPanel;
 class FirmwarePanel;
 class HistoryPanel;
+class HistoryWarningLine;
 class SensorToolsPanel;
 class SettingsPanel;
 class StatusLogPanel;
@@ -179,6 +180,7 @@ private:
     ConfigFilePanel* m_configFilePanel = nullptr;
     SensorToolsPanel* m_sensorToolsPanel = nullptr;
     HistoryPanel* m_historyPanel = nullptr;
+    HistoryWarningLine* m_historyWarning = nullptr;
     // When calibration and bump test are due, after every read of the detector.
     std::unique_ptr<DueDatesView> m_dueDates;
 };
