@@ -15,6 +15,7 @@
 #include "HistorySamples.h"
 #include "HistoryPanel.h"
 #include "HistoryStore.h"
+#include "OperationRecording.h"
 #include "HistoryWindow.h"
 #include "WindowFixture.h"
 
@@ -411,6 +412,43 @@ TEST_F(HistoryWindowWithDetectorTest, RestoreAsksWithTheChangesAndWritesBackOnly
             EXPECT_EQ(after.sensorWire, start.sensorWire);
         }
     }
+}
+
+TEST_F(HistoryWindowWithDetectorTest, ARestoreIsRecordedWithItsBackupAndListedAtOnce)
+{
+    OpenWindow();
+    find<QPushButton>("UserOptReadDeviceBtn")->click();
+    const SimState start = sim.state();
+    PageImage was{SettingsPageFromWire(start.settingsWire), SensorPageFromWire(start.sensorWire)};
+    was.Sensor.HighAlarm = std::uint16_t(was.Sensor.HighAlarm - 10);
+    const QString serial = HistoryPanel::LastReadSerial(*m_window);
+    HistoryRecord r = Read(serial, kStart);
+    r.before = HistorySnapshot::Of(&start.info, &was.Settings, &was.Sensor);
+    Seed({r});
+
+    OperationRecording::Start({path(QStringLiteral("LUMARO.DB")), {}, 200, false}, false);
+    prompts.answers = {Prompts::Answer::Yes};
+    QStringList operations;
+    WithHistory([&](THistoryDlg& dlg) {
+        Child<QPushButton>(dlg, "HistoryRestoreBtn")->click();
+        operations = Column(dlg, 2);
+    });
+    OperationRecording::Stop();
+    // Newest first: the restore, the read that asked, the seeded record.
+    ASSERT_EQ(operations.size(), 3);
+    EXPECT_EQ(operations[0], QStringLiteral("Restore"));
+    EXPECT_EQ(operations[1], QStringLiteral("ReadDevice"));
+
+    HistoryStore store(path(QStringLiteral("LUMARO.DB")));
+    const auto records = store.list(serial, 0);
+    ASSERT_FALSE(records.empty());
+    const HistoryRecord& restore = records.front();
+    EXPECT_EQ(restore.result, 0);
+    // The backup is what the detector held before; the read-back what it holds now.
+    EXPECT_EQ(restore.before.sensor, QByteArray(reinterpret_cast<const char*>(start.sensorWire.data()), 128));
+    EXPECT_EQ(SensorPageFromWire(sim.state().sensorWire).HighAlarm, was.Sensor.HighAlarm);
+    ASSERT_TRUE(restore.after.sensorPage().has_value());
+    EXPECT_EQ(restore.after.sensorPage()->HighAlarm, was.Sensor.HighAlarm);
 }
 
 }  // namespace
