@@ -150,6 +150,14 @@ TEST_F(HistoryWindowTest, TheForecastAppearsWithTheThirdCalibration)
         // The forecast line joins the chart.
         EXPECT_EQ(Child<QChartView>(dlg, "HistoryChart")->chart()->series().size(), 4);
     });
+
+    // A newest span count within 10 % of the minimum (1822) is named.
+    Seed({Calibration(s, kStart + 300 * kDayMs, 2100, 2004)});
+    WithHistory([&](THistoryDlg& dlg) {
+        openAgeing(dlg);
+        EXPECT_FALSE(Child<QLabel>(dlg, "HistoryForecastLabel")->isHidden());
+        EXPECT_EQ(Child<QLabel>(dlg, "HistoryAgeingNote")->text(), MessageText(560));
+    });
 }
 
 TEST_F(HistoryWindowTest, AnUnreadableHistorySaysSoAndStaysAsItWas)

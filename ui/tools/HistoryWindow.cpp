@@ -482,15 +482,19 @@ void THistoryDlg::ShowAgeing()
     // The ageing is a detector's own: with every detector listed, none.
     m_ageing = m_serial.isEmpty() ? AgeingSeries{} : AgeingOf(m_records);
     m_chartStale = true;
+    QStringList notes;
     if (m_serial.isEmpty())
-        m_ageingNote->setText(m_text(kTextOneDetector));
+        notes << m_text(kTextOneDetector);
     else if (m_ageing.points.empty())
-        m_ageingNote->setText(m_text(kTextNoCalibrations));
+        notes << m_text(kTextNoCalibrations);
     else if (int(m_ageing.points.size()) < kForecastMinCalibrations)
-        m_ageingNote->setText(m_text(kTextNeedThree));
-    else
-        m_ageingNote->clear();
-    m_ageingNote->setVisible(!m_ageingNote->text().isEmpty());
+        notes << m_text(kTextNeedThree);
+    // A sensor whose newest span count is near its minimum is named.
+    if (!m_ageing.points.empty() && m_ageing.minSpanCount
+        && SpanCountNearMinimum(m_ageing.points.back().spanCount, *m_ageing.minSpanCount))
+        notes << NearMinimumText(m_text);
+    m_ageingNote->setText(notes.join(QLatin1Char(' ')));
+    m_ageingNote->setVisible(!notes.isEmpty());
     ShowAnnounced(m_forecastLabel, m_ageing.endOfLife ? EndOfLifeText(*m_ageing.endOfLife, m_text) : QString());
     m_forecastLabel->setVisible(m_ageing.endOfLife.has_value());
     // The chart takes the focus; a screen reader hears the forecast or the note with it.
