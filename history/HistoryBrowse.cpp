@@ -52,19 +52,45 @@ QString DetectorText(const HistoryDetector& d, const HistoryTextLookup& text)
     return parts.join(QStringLiteral(", "));
 }
 
+// The operations as the history names them, and their names in the window.
+struct OperationText {
+    const char* operation;
+    int text;
+};
+const OperationText kOperationTexts[] = {
+    {"ReadDevice", 403},       {"WriteDevice", 406},    {"WriteSpanGas", 406},     {"EventLog", 410},
+    {"StatusLog", 417},        {"EepromRead", 257},     {"FirmwareCheck", 223},    {"FirmwareUpgrade", 223},
+    {"HibernateRead", 32},     {"Hibernate", 32},       {"TurnOff", 242},          {"Logo", 56},
+    {"CalibrationStart", 24},  {"LogReset", 243},       {"ConfigureFromFile", 427}, {"ConfigureReadBack", 427},
+    {"SensorCalCheck", 222},   {"SensorCalStep", 222},  {"SpanGasChange", 289},    {"SpanGasReadBack", 289},
+    {"GasLogStart", 244},      {"GasLogRun", 244},      {"BumpTest", 545},         {"Calibration", 24},
+    {"Restore", 378},
+};
+
 }  // namespace
+
+QString OperationCaption(const QString& operation, const HistoryTextLookup& text)
+{
+    for (const OperationText& o : kOperationTexts) {
+        if (operation == QLatin1String(o.operation)) {
+            const QString caption = text(o.text);
+            return caption.isEmpty() ? operation : caption;
+        }
+    }
+    return operation;
+}
 
 QString HistoryLocalTime(const QDateTime& utc)
 {
     return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
 }
 
-HistoryRow HistoryRowOf(const HistoryRecord& record)
+HistoryRow HistoryRowOf(const HistoryRecord& record, const HistoryTextLookup& text)
 {
     HistoryRow row;
     row.time = HistoryLocalTime(record.time);
     row.serial = record.detector.serialNumber;
-    row.operation = record.operation;
+    row.operation = OperationCaption(record.operation, text);
     row.result = record.resultText.isEmpty() ? QString::number(record.result) : record.resultText;
     row.succeeded = record.result == 0;
     return row;
@@ -72,12 +98,16 @@ HistoryRow HistoryRowOf(const HistoryRecord& record)
 
 HistoryLines RecordDetails(const HistoryRecord& record, const HistoryTextLookup& text)
 {
+    // The language's name, with the name the history keeps beside it.
+    const QString operation = OperationCaption(record.operation, text);
     HistoryLines lines{
         {text(kTextTime), HistoryLocalTime(record.time)},
         {text(kTextHost), record.host},
         {text(kTextLogin), record.login},
         {text(kTextToolVersion), record.toolVersion},
-        {text(kTextOperation), record.operation},
+        {text(kTextOperation), operation == record.operation
+                                   ? operation
+                                   : operation + QStringLiteral(" (") + record.operation + QLatin1Char(')')},
         {text(kTextResult), record.result == 0 ? record.resultText
                                                : QString::number(record.result) + QStringLiteral(": ") + record.resultText},
         {text(kTextDetector), DetectorText(record.detector, text)},

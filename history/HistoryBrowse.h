@@ -22,6 +22,10 @@ constexpr int kHistoryListLimit = 500;
 // empty when not known.
 QString HistoryLocalTime(const QDateTime& utc);
 
+// An operation's name in the window's language ("ReadDevice" as "Read
+// Device"); a name the tool does not know stays as it was recorded.
+QString OperationCaption(const QString& operation, const HistoryTextLookup& text);
+
 struct HistoryRow {
     QString time;       // local, "yyyy-MM-dd hh:mm:ss"
     QString serial;
@@ -29,7 +33,7 @@ struct HistoryRow {
     QString result;     // the text shown when the operation ended (its code when there was none)
     bool succeeded = false;
 };
-HistoryRow HistoryRowOf(const HistoryRecord& record);
+HistoryRow HistoryRowOf(const HistoryRecord& record, const HistoryTextLookup& text);
 
 // Caption and value; a line with an empty value and a caption is a heading.
 struct HistoryLine {

@@ -93,7 +93,8 @@ TEST_F(HistoryWindowTest, ListsEveryDetectorNewestFirstWithResultsInColourAndSea
         // The newest is chosen and its details shown.
         auto* details = Child<QTreeWidget>(dlg, "HistoryDetails");
         ASSERT_GT(details->topLevelItemCount(), 7);
-        EXPECT_EQ(details->topLevelItem(4)->text(1), QStringLiteral("WriteDevice"));
+        EXPECT_EQ(list->topLevelItem(0)->text(2), MessageText(406));
+        EXPECT_EQ(details->topLevelItem(4)->text(1), MessageText(406) + QStringLiteral(" (WriteDevice)"));
 
         // Search for one serial number, with Return in the edit; then all again.
         auto* edit = Child<QLineEdit>(dlg, "HistorySerialEdit");
@@ -444,8 +445,8 @@ TEST_F(HistoryWindowWithDetectorTest, ARestoreIsRecordedWithItsBackupAndListedAt
     OperationRecording::Stop();
     // Newest first: the restore, the read that asked, the seeded record.
     ASSERT_EQ(operations.size(), 3);
-    EXPECT_EQ(operations[0], QStringLiteral("Restore"));
-    EXPECT_EQ(operations[1], QStringLiteral("ReadDevice"));
+    EXPECT_EQ(operations[0], MessageText(378));
+    EXPECT_EQ(operations[1], MessageText(403));
 
     HistoryStore store(path(QStringLiteral("LUMARO.DB")));
     const auto records = store.list(serial, 0);

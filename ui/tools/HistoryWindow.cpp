@@ -266,7 +266,7 @@ void THistoryDlg::Load(const QString& serial)
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(m_records.size()));
     for (std::size_t i = 0; i < m_records.size(); ++i) {
-        const HistoryRow row = HistoryRowOf(m_records[i]);
+        const HistoryRow row = HistoryRowOf(m_records[i], m_text);
         auto* item = new QTreeWidgetItem({row.time, row.serial, row.operation, row.result});
         item->setData(kTimeColumn, kIndexRole, qulonglong(i));
         item->setBackground(kResultColumn, row.succeeded ? StateColor::Lime : StateColor::Red);
