@@ -26,6 +26,12 @@ enum class CliCommand {
     Calibrate,
     ChangeSpan,
     Bump,
+    History,
+    Show,
+    Diff,
+    Restore,
+    SaveConfig,
+    Set,
     Help,
     Version,
 };
@@ -55,6 +61,9 @@ struct CliArgs {
     QString lot;            // calibrate, bump --lot LOT: the test gas cylinder's lot number; empty when not given
     QDate expiry;           // calibrate, bump --expiry YYYY-MM-DD; invalid when not given
     bool expiredGasOk = false;  // calibrate, bump --expired-gas-ok: use a cylinder out of date or of unknown date
+    QString detector;       // history --detector SERIAL: the records of one detector; empty for all
+    bool csv = false;       // --csv: the list as CSV
+    bool toOtherDetector = false;  // restore --to-other-detector: also onto a detector of another serial number
     QString error;          // non-empty when the command line is not usable
 };
 

@@ -35,6 +35,9 @@ enum class CliOption : std::uint8_t {
     Lot,
     Expiry,
     ExpiredGasOk,
+    Detector,
+    Csv,
+    ToOtherDetector,
 };
 
 using CliOptionSet = std::uint32_t;

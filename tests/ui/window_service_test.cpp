@@ -220,7 +220,7 @@ TEST_F(WindowServiceTest, HibernateAsksOnceAndEndsWithoutSignOff)
     EXPECT_EQ(question.caption, T(33));
     EXPECT_EQ(question.text, T(494) + QStringLiteral("\r") + T(495));
     EXPECT_EQ(question.icon, Prompts::Icon::Question);
-    EXPECT_EQ(question.buttons, Prompts::Buttons::YesNo);
+    EXPECT_EQ(question.buttons, Prompts::Buttons::YesNoDefaultNo);
     // The reading phase signs off; the hibernation closes the port without.
     EXPECT_EQ(Commands(), hibernated);
     EXPECT_EQ(SignOffs(), 1);
@@ -371,8 +371,10 @@ TEST_F(WindowServiceTest, ReadFileOfTheSameTypeWritesTheImageAndKeepsTheIdentity
 TEST_F(WindowServiceTest, AFileThatCannotBeReadIsReportedInTheFrame)
 {
     QDir().mkpath(path("folder.bin"));
+    QFile(path("empty.bin")).open(QIODevice::WriteOnly);
     const std::pair<QString, ErrorKind> files[] = {{path("missing.bin"), ErrorKind::Unreadable},
-                                                   {path("folder.bin"), ErrorKind::NotRegular}};
+                                                   {path("folder.bin"), ErrorKind::NotRegular},
+                                                   {path("empty.bin"), ErrorKind::Empty}};
     for (const auto& [file, kind] : files) {
         SCOPED_TRACE(file.toStdString());
         prompts.asked.clear();

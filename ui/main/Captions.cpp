@@ -5,9 +5,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
-#include <QWidget>
-
-#include "Settings.h"
 
 void SetCaption(QObject* o, const QString& caption)
 {
@@ -42,16 +39,4 @@ void ApplyCaptions(QObject* root, std::span<const CaptionRow> rows, const TextLo
         const QString caption = text ? text(row.text) : QString::fromUtf8(row.builtIn);
         SetCaption(o, row.indent ? QStringLiteral("  ") + caption : caption);
     }
-}
-
-void UseLanguageFont(QWidget* dialog)
-{
-    if (LanguageIndex < 0 || std::size_t(LanguageIndex) >= LanguageList.size())
-        return;
-    const QString name = LanguageList[std::size_t(LanguageIndex)].FontName.trimmed();
-    if (name.isEmpty())
-        return;
-    QFont f = dialog->font();
-    f.setFamily(name);
-    dialog->setFont(f);
 }

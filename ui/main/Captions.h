@@ -15,7 +15,6 @@
 #include <QString>
 
 class QObject;
-class QWidget;
 
 struct CaptionRow {
     const char* control;  // object name of a label, button, action, menu, group box or the form itself
@@ -38,6 +37,3 @@ QObject* FindControl(QObject* root, const char* name);
 // The caption of one control, whatever its kind: a label's or a button's
 // text, an action's text, a menu's or a group box's title, a window's title.
 void SetCaption(QObject* control, const QString& caption);
-
-// The font of the chosen language (its family) on a dialog the window opens.
-void UseLanguageFont(QWidget* dialog);

@@ -4,6 +4,7 @@
 
 #include "HistoryStore.h"
 #include "HistoryWindow.h"
+#include "KeyboardSafety.h"
 #include "Settings.h"
 
 HistoryPanel::HistoryPanel(PanelHost& host, QAction* historyMenu, QObject* parent) : Panel(host, parent)
@@ -23,8 +24,10 @@ void HistoryPanel::MainMenuEtcHistoryMenuClick()
     // Read on the window's thread through a connection of its own; the
     // recorder writes through another, and the file's log keeps both apart.
     HistoryStore store(HistoryDatabasePath());
+    const FocusReturn back(m_host.windowWidget());
     THistoryDlg dialog(m_host, store, m_host.windowWidget());
-    UseLanguageFont(&dialog);
+    // The window's font: the chosen language's, or the one picked with the Font menu.
+    dialog.setFont(m_host.windowWidget()->font());
     dialog.Prepare(LastReadSerial(m_host));
     emit historyOpened(&dialog);
     dialog.exec();

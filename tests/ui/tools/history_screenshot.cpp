@@ -18,7 +18,6 @@
 #include <QTreeWidget>
 
 #include "HistorySamples.h"
-#include "Captions.h"
 #include "HistoryStore.h"
 #include "HistoryWindow.h"
 #include "Mains.h"
@@ -71,7 +70,7 @@ int main(int argc, char** argv)
     QObject::connect(&window, &TQORIRMainForm::firstActivationDone, &window, [&] {
         QTimer::singleShot(0, &window, [&] {
             THistoryDlg dlg(window, store, &window);
-            UseLanguageFont(&dlg);
+            dlg.setFont(window.font());
             dlg.Prepare(serial);
             QTimer::singleShot(200, &dlg, [&] {
                 auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("HistoryList"));
