@@ -50,6 +50,7 @@ bench: build
 	@$(BUILD_DIR)/bench/gas-logger-bench
 	@$(BUILD_DIR)/bench/window-bench
 	@$(BUILD_DIR)/bench/history-bench
+	@$(BUILD_DIR)/bench/history-window-bench 2>/dev/null
 
 # The fault soak (bench/soak): the link against the simulated detector's
 # faults, both calibration flows against random detectors, and programs
