@@ -400,7 +400,9 @@ TEST_F(HistoryWindowWithDetectorTest, RestoreAsksWithTheChangesAndWritesBackOnly
             EXPECT_EQ(b.caption, MessageText(378));
             EXPECT_EQ(b.buttons, Prompts::Buttons::YesNoDefaultNo);
         }
-        if (c.otherDetector) EXPECT_EQ(boxes.front().text, MessageText(399));
+        if (c.otherDetector) {
+            EXPECT_EQ(boxes.front().text, MessageText(399));
+        }
         const QString& question = boxes.back().text;
         if (!c.otherDetector || c.written) {
             EXPECT_TRUE(question.startsWith(MessageText(395))) << question.toStdString();
