@@ -154,6 +154,20 @@ TEST(SimWakeUp, StaleReplyIsNotTakenForTheWakeAnswer)
     EXPECT_EQ(s.port.wake(2000ms, false, 50ms), 3);
 }
 
+TEST(SimWakeUp, AnswersStillOnTheWayAreNotTakenForLaterReplies)
+{
+    // Replies that arrive late, as on a loaded machine: wake frames go on
+    // while the first answer is on the way, and each is answered.
+    SimDetector::Options o = Unpaced();
+    o.latencyMs = 10;
+    Session s(o);
+    EXPECT_GT(s.sim.counters().wakeFrames, 2);
+    const QByteArray last = s.block(0x5F, 0);
+    ASSERT_EQ(last.size(), 131);
+    EXPECT_EQ(std::uint8_t(last[0]), 0x81);
+    EXPECT_EQ(s.port.waiting(), 0);
+}
+
 TEST(SimFraming, IdentityReplyAndCheckByteRefusal)
 {
     Session s;
