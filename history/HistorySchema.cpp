@@ -174,19 +174,45 @@ const std::vector<Index>& Indexes()
     return indexes;
 }
 
-bool TableExists(QSqlDatabase& db, Backend backend, const QString& table, QString* error)
+// What the database's catalogue holds that bears on its version: whether
+// the schema table and the records table are there, and (in a bench's
+// file) whether anything at all is. Read in one statement, so that tables
+// another bench or program commits meanwhile are seen all together or not
+// at all; two reads could see the schema table missing and then the
+// records table present, and take a history made a moment ago for a
+// stranger's database.
+struct Catalogue {
+    bool schema = false;
+    bool records = false;
+    bool anything = false;
+};
+
+std::optional<Catalogue> ReadCatalogue(QSqlDatabase& db, Backend backend, QString* error)
 {
     QSqlQuery q(db);
-    const bool prepared =
-        q.prepare(backend == Backend::Local ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?")
-                                            : QStringLiteral("SELECT count(*) FROM information_schema.tables "
-                                                             "WHERE table_schema = current_schema() AND table_name = ?"));
-    if (prepared) q.addBindValue(table);
-    if (!prepared || !q.exec() || !q.next()) {
+    q.setForwardOnly(true);
+    const bool ok = q.exec(backend == Backend::Local
+                               ? QStringLiteral("SELECT type, name FROM sqlite_master")
+                               : QStringLiteral("SELECT 'table', table_name FROM information_schema.tables "
+                                                "WHERE table_schema = current_schema() "
+                                                "AND table_name IN ('history_schema', 'records')"));
+    if (!ok) {
         if (error) *error = ErrorText(q.lastError());
-        return false;
+        return std::nullopt;
     }
-    return q.value(0).toLongLong() > 0;
+    Catalogue c;
+    while (q.next()) {
+        c.anything = true;
+        if (q.value(0).toString() != QLatin1String("table")) continue;
+        const QString name = q.value(1).toString();
+        c.schema = c.schema || name == QLatin1String("history_schema");
+        c.records = c.records || name == QLatin1String("records");
+    }
+    if (q.lastError().isValid()) {
+        if (error) *error = ErrorText(q.lastError());
+        return std::nullopt;
+    }
+    return c;
 }
 
 void SetError(QString* error, const QString& text)
@@ -261,29 +287,14 @@ bool IsConstraintError(const QSqlError& error, Backend backend)
 
 std::optional<int> ReadVersion(QSqlDatabase& db, Backend backend, QString* error)
 {
-    QString problem;
-    const bool hasSchema = TableExists(db, backend, QStringLiteral("history_schema"), &problem);
-    if (!problem.isEmpty()) {
-        SetError(error, problem);
-        return std::nullopt;
-    }
-    if (!hasSchema) {
-        const bool hasRecords = TableExists(db, backend, QStringLiteral("records"), &problem);
-        if (!problem.isEmpty()) {
-            SetError(error, problem);
+    const std::optional<Catalogue> catalogue = ReadCatalogue(db, backend, error);
+    if (!catalogue) return std::nullopt;
+    if (!catalogue->schema) {
+        if (backend == Backend::Local && catalogue->anything) {
+            SetError(error, QStringLiteral("the file holds other tables, not an instrument history"));
             return std::nullopt;
         }
-        if (backend == Backend::Local) {
-            QSqlQuery any(db);
-            if (!any.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !any.next()) {
-                SetError(error, ErrorText(any.lastError()));
-                return std::nullopt;
-            }
-            if (any.value(0).toLongLong() > 0) {
-                SetError(error, QStringLiteral("the file holds other tables, not an instrument history"));
-                return std::nullopt;
-            }
-        } else if (hasRecords) {
+        if (backend == Backend::Server && catalogue->records) {
             SetError(error, QStringLiteral("the database has a table \"records\" that is not an instrument history's"));
             return std::nullopt;
         }

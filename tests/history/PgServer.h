@@ -157,13 +157,23 @@ private:
         QFile::remove(pwfile);
         if (!start()) return false;
         return admin({QStringLiteral("CREATE ROLE bench1 LOGIN PASSWORD 'bench1-secret'"),
-                      QStringLiteral("CREATE ROLE bench2 LOGIN PASSWORD 'bench2-secret'"),
-                      QStringLiteral("CREATE DATABASE fleet")},
+                      QStringLiteral("CREATE ROLE bench2 LOGIN PASSWORD 'bench2-secret'")},
                      QStringLiteral("postgres")) &&
+               createDatabase(QStringLiteral("fleet"));
+    }
+
+public:
+    // Another empty database the benches may create and fill tables in.
+    bool createDatabase(const QString& db)
+    {
+        return admin({QStringLiteral("CREATE DATABASE ") + db}, QStringLiteral("postgres")) &&
                admin({QStringLiteral("GRANT CREATE, USAGE ON SCHEMA public TO bench1, bench2"),
                       QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE bench1, bench2 IN SCHEMA public "
-                                     "GRANT SELECT, INSERT ON TABLES TO bench1, bench2")});
+                                     "GRANT SELECT, INSERT ON TABLES TO bench1, bench2")},
+                     db);
     }
+
+private:
 
     QTemporaryDir m_base;
     QString m_pgDir;

@@ -54,7 +54,7 @@ protected:
         // The benches' passwords, where libpq looks for them.
         QFile f(passFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("*:*:fleet:bench1:bench1-secret\n*:*:fleet:bench2:bench2-secret\n");
+        f.write("*:*:*:bench1:bench1-secret\n*:*:*:bench2:bench2-secret\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);  // libpq ignores a password file others can read
     }
@@ -211,6 +211,27 @@ TEST_F(FleetTest, TwoBenchesFeedOneServerThatAnswersLikeABench)
     EXPECT_EQ(fleet.newestPerDetector(false).size(), 5u);
     EXPECT_EQ(fleet.find(all[7].id), all[7]);  // every field, the odd texts included
     EXPECT_FALSE(fleet.find(QStringLiteral("' OR '1'='1")));
+}
+
+TEST_F(FleetTest, BenchesMeetingAnEmptyDatabaseAllGetIn)
+{
+    // Several benches connect to an empty database at the same moment; one
+    // creates the tables while the others look at what is there. None may
+    // take the tables made a moment ago for a stranger's.
+    constexpr int kBenches = 8;
+    for (int round = 0; round < 6; ++round) {
+        const QString db = QStringLiteral("empty%1").arg(round);
+        ASSERT_TRUE(server.createDatabase(db)) << server.error().toStdString();
+        std::vector<QString> errors(kBenches);
+        std::vector<std::thread> benches;
+        for (int b = 0; b < kBenches; ++b)
+            benches.emplace_back([&, b] {
+                HistoryServer fleet(server.serverString(b % 2 ? QStringLiteral("bench2") : QStringLiteral("bench1"), db));
+                fleet.connect(&errors[b]);
+            });
+        for (std::thread& t : benches) t.join();
+        for (int b = 0; b < kBenches; ++b) EXPECT_EQ(errors[b].toStdString(), "") << "round " << round << ", bench " << b;
+    }
 }
 
 TEST_F(FleetTest, ThePasswordComesFromPostgresOwnClientConfiguration)

@@ -186,8 +186,11 @@ TEST(Latency, WakeFramesInFlightAreAnsweredBeforeTheFirstCommand)
         SCOPED_TRACE(statusFirst ? "status reply first" : "data reply first");
         Line line(WithLatency(30, true));
         ASSERT_EQ(line.link.Connect(RememberedPort, 5.0f), 0);
-        // Many more wake frames reached the detector than it needed.
-        EXPECT_GT(line.sim.counters().wakeFrames, line.sim.options().wakeFramesNeeded + 10);
+        // More wake frames reached the detector than it needed: several were
+        // on the way when the answer came (how many depends on how often the
+        // link got to send one while the answer took its 30 ms, fewer on a
+        // loaded machine).
+        EXPECT_GT(line.sim.counters().wakeFrames, line.sim.options().wakeFramesNeeded + 1);
         if (statusFirst) {
             EXPECT_EQ(line.link.SendCommand(Cmd::SelectEeprom, 0, Reply::StatusLength, 0.1f), 0);
         } else {

@@ -107,7 +107,8 @@ public:
     // Wakes the detector as the link does: a wake frame E2 95 00, then what
     // has arrived when the window after it ends, until an acknowledgement or refusal
     // comes or the time is up. Returns the frames sent, -1 when none was
-    // answered; the bytes of the answering window are left in lastWakeReply.
+    // answered or the answers still on the way did not end (see settle());
+    // the bytes of the answering window are left in lastWakeReply.
     // Tests that count frames use a longer window so that a loaded machine
     // cannot shift the count.
     int wake(std::chrono::milliseconds within = std::chrono::milliseconds(2000), bool purgeFirst = true,
@@ -126,18 +127,39 @@ public:
             for (int i = 0; i + 1 < lastWakeReply.size(); i += 2) {
                 const auto b0 = std::uint8_t(lastWakeReply[i]);
                 if ((b0 == 0xEA || b0 == 0xEB) && std::uint8_t(lastWakeReply[i + 1]) == FrameCheck(&b0, 1)) {
-                    // Let the answers to frames still on the way arrive, then drop them.
-                    read(64, std::chrono::milliseconds(2));
-                    purge();
-                    return frames;
+                    // The frames sent after the one that woke it are answered
+                    // too, maybe long after this window on a loaded machine.
+                    return settle(within) ? frames : -1;
                 }
             }
         }
         return -1;
     }
 
+    // Drops every reply still on the way: asks for the identity (A0) and
+    // reads up to the end of its reply. The detector answers in order, so all
+    // it sent before has arrived by then; a purge alone drops only what has
+    // arrived. The detector sees one identity request more.
+    bool settle(std::chrono::milliseconds within = std::chrono::milliseconds(2000))
+    {
+        const auto deadline = Clock::now() + within;
+        write(Frame(0xA0, 0));
+        QByteArray got;
+        while (Clock::now() < deadline) {
+            got += read(1, std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()));
+            if (got.size() < kIdentityReply)
+                continue;
+            const QByteArray tail = got.right(kIdentityReply);
+            const auto* b = reinterpret_cast<const std::uint8_t*>(tail.constData());
+            if (b[0] == 0xA0 && FrameCheck(b, kIdentityReply - 1) == b[kIdentityReply - 1])
+                return true;
+        }
+        return false;
+    }
+
     QByteArray lastWakeReply;
 
 private:
+    static constexpr int kIdentityReply = 20;  // A0, the 18 bytes of the identity, check
     int m_fd = -1;
 };

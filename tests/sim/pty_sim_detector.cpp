@@ -154,6 +154,25 @@ TEST(SimWakeUp, StaleReplyIsNotTakenForTheWakeAnswer)
     EXPECT_EQ(s.port.wake(2000ms, false, 50ms), 3);
 }
 
+TEST(SimWakeUp, AnswersStillOnTheWayAreNotTakenForLaterReplies)
+{
+    // Replies that arrive late, as on a loaded machine: wake frames go on
+    // while the first answer is on the way, and each is answered. Five are
+    // on the way before the wake-up begins, however the threads are run.
+    SimDetector::Options o = Unpaced();
+    o.latencyMs = 10;
+    SimDetector sim(o);
+    RawPtyClient port(sim.slavePath());
+    port.write(Hex("E29500E29500E29500E29500E29500"));
+    EXPECT_GT(port.wake(2000ms, false), 0);
+    EXPECT_GT(sim.counters().wakeFrames, 5);
+    EXPECT_EQ(port.exchange(Frame(0x5F, 0), 2), kAck);
+    const QByteArray last = port.exchange(Frame(0x80, 0), 131);
+    ASSERT_EQ(last.size(), 131);
+    EXPECT_EQ(std::uint8_t(last[0]), 0x81);
+    EXPECT_EQ(port.waiting(), 0);
+}
+
 TEST(SimFraming, IdentityReplyAndCheckByteRefusal)
 {
     Session s;

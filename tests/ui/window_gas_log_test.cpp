@@ -264,6 +264,7 @@ TEST_F(WindowGasLogTest, CalibrationWithAnOutOfDateCylinderIsAskedAboutFirst)
     EXPECT_FALSE(enabled("CylinderLotEdit"));  // no sensor type known before a run
     QString lotShown, expiryShown;
     int stepsAfterNo = -1;
+    bool spanPressed = false;
     onReading = [&](const GasReading&) {
         if (readings.size() == 1) {
             lotShown = child<QLineEdit>("CylinderLotEdit")->text();
@@ -272,7 +273,13 @@ TEST_F(WindowGasLogTest, CalibrationWithAnOutOfDateCylinderIsAskedAboutFirst)
             press("SpanBtn");
             press("CalBtn");
             press("ZeroBtn");
-        } else if (readings.size() == 2) {
+        } else if (!spanPressed) {
+            // The loop may be readings ahead of the window, and a press it
+            // has not taken yet is replaced by the next: Span waits until the
+            // zero step has reached the detector.
+            if (sim.counters().commands[0x40] == 0)
+                return;
+            spanPressed = true;
             stepsAfterNo = sim.counters().commands[0x41] + sim.counters().commands[0x42];
             // A new cylinder typed in is taken at once, and remembered.
             child<QLineEdit>("CylinderLotEdit")->setText(QStringLiteral("NEW-2"));
@@ -282,7 +289,7 @@ TEST_F(WindowGasLogTest, CalibrationWithAnOutOfDateCylinderIsAskedAboutFirst)
             press("StopBtn");
         }
     };
-    Run(20);
+    Run();
     EXPECT_EQ(lotShown, "OLD-1");
     EXPECT_EQ(expiryShown, "2001-02-03");
     EXPECT_EQ(stepsAfterNo, 0);
