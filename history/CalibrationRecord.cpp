@@ -106,6 +106,33 @@ CalibrationCounts CalibrationCounts::Of(const SensorPage& page)
     return {page.ZeroCount, page.SpanCount, page.MinSpanCount, page.SpanGas};
 }
 
+CalibrationRun CalibrationRunOf(const LoggerCalibrationEnded& ended, const HistorySnapshot& before,
+                                const std::optional<TestGasCylinder>& cylinder)
+{
+    CalibrationRun run;
+    run.kind = CalStepWord(ended.step);
+    run.started = ended.started;
+    run.ended = ended.ended;
+    run.before = before;
+    if (ended.afterRead)
+        run.after = HistorySnapshot::Of(nullptr, nullptr, &ended.after);
+    // A zero calibration takes no test gas.
+    if (ended.step != kCalStepZero)
+        run.cylinder = cylinder;
+    run.passed = ended.outcome == CalOutcome::Passed;
+    run.outcome = CalOutcomeWord(ended.outcome);
+    run.reason = ended.label;
+    return run;
+}
+
+bool SensorNearMinimum(const CalibrationRun& run)
+{
+    std::optional<SensorPage> page = run.after.sensorPage();
+    if (!page)
+        page = run.before.sensorPage();
+    return page && SpanCountNearMinimum(page->SpanCount, page->MinSpanCount);
+}
+
 QString TechnicianName(const QString& configured, const QString& login)
 {
     const QString name = configured.trimmed();
@@ -196,30 +223,6 @@ CalibrationSeries CalibrationPointsOf(const std::vector<HistoryRecord>& records)
     if (!found.empty())
         series.minSpanCount = found.back().counts.minSpanCount;
     return series;
-}
-
-QString BumpVerdictWord(BumpVerdict verdict)
-{
-    switch (verdict) {
-    case BumpVerdict::Passed: return QStringLiteral("passed");
-    case BumpVerdict::Failed: return QStringLiteral("failed");
-    case BumpVerdict::NotDone: return QStringLiteral("not-done");
-    case BumpVerdict::None: break;
-    }
-    return QStringLiteral("none");
-}
-
-QString BumpFailureWord(BumpFailure failure)
-{
-    switch (failure) {
-    case BumpFailure::None: break;
-    case BumpFailure::NoResponse: return QStringLiteral("no-response");
-    case BumpFailure::NoAlarm: return QStringLiteral("no-alarm");
-    case BumpFailure::NotCleared: return QStringLiteral("not-cleared");
-    case BumpFailure::Cancelled: return QStringLiteral("cancelled");
-    case BumpFailure::LinkLost: return QStringLiteral("link-lost");
-    }
-    return {};
 }
 
 HistoryRecord MakeBumpTestRecord(const BumpTestRecordRun& run)
