@@ -50,6 +50,7 @@ inline constexpr DeviceOperation ConfigureReadBack{"configure-read-back"};
 inline constexpr DeviceOperation SensorCalCheck{"sensor-cal-check", true};
 inline constexpr DeviceOperation SensorCalStep{"sensor-cal-step", true};
 inline constexpr DeviceOperation SensorCalPoll{"sensor-cal-poll"};
+inline constexpr DeviceOperation SensorCalReadBack{"sensor-cal-read-back"};
 inline constexpr DeviceOperation SpanGasChange{"span-gas-change", true};
 inline constexpr DeviceOperation SpanGasReadBack{"span-gas-read-back"};
 inline constexpr DeviceOperation GasLogStart{"gas-log-start"};

@@ -11,6 +11,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include "CalibrationRecords.h"
 #include "Languages.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
@@ -259,12 +260,16 @@ void TGasLogDlg::StartBtnClick()
         std::unique_ptr<LoggerClock> clock =
             m_clockFactory ? m_clockFactory() : std::make_unique<SystemLoggerClock>();
         LoggerRunEnd end;
+        const HistorySnapshot before = HistorySnapshot::Of(&start.info, &start.settings, &start.sensor);
+        ui->NearMinimumLabel->hide();
         const QMetaObject::Connection samples =
-            connect(&m_runner, &OperationRunner::sample, this, [this](const QVariant& v) {
+            connect(&m_runner, &OperationRunner::sample, this, [this, before](const QVariant& v) {
                 if (v.canConvert<GasReading>())
                     ShowReading(v.value<GasReading>());
                 else if (v.canConvert<CalibrationView>())
                     ShowCalibration(v.value<CalibrationView>());
+                else if (v.canConvert<LoggerCalibrationEnded>())
+                    RecordCalibration(v.value<LoggerCalibrationEnded>(), before);
             });
         emit runStarted();
         LoggerControl& control = m_control;
@@ -438,6 +443,16 @@ void TGasLogDlg::FitLeftAxis()
         lo = 0;
     m_axisY->setRange(lo, hi);
     m_axisY->applyNiceNumbers();
+}
+
+void TGasLogDlg::RecordCalibration(const LoggerCalibrationEnded& ended, const HistorySnapshot& before)
+{
+    CalibrationRun run = CalibrationRunOf(ended, before, m_cylinder);
+    m_record = SubmitCalibrationRecord(run);
+    const bool near = SensorNearMinimum(run);
+    ui->NearMinimumLabel->setText(near ? NearMinimumText(m_text) : QString());
+    SetTextColour(ui->NearMinimumLabel, kBad);
+    ui->NearMinimumLabel->setVisible(near);
 }
 
 void TGasLogDlg::ShowCalibration(const CalibrationView& view)
