@@ -222,6 +222,15 @@ CliArgs Parse::result()
         if (!args.expiry.isValid())
             args.error = QStringLiteral("--expiry needs a date as YYYY-MM-DD, got: %1").arg(value(CliOption::Expiry));
     }
+    if (isSet(CliOption::Within)) {
+        bool ok = false;
+        const qlonglong n = value(CliOption::Within).toLongLong(&ok);
+        if (!ok || n < 0 || n > 3650)
+            args.error = QStringLiteral("--within needs a whole number of days from 0 to 3650");
+        else
+            args.withinDays = int(n);
+    }
+    args.csv = isSet(CliOption::Csv);
     if (args.command == CliCommand::ChangeSpan && !ParseSpanGas(args.operand, &args.spanGas))
         args.error = QStringLiteral("change-span VALUE must be a number from 0 to 100 with at most one decimal, got: %1")
                          .arg(args.operand);

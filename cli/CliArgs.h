@@ -26,6 +26,8 @@ enum class CliCommand {
     Calibrate,
     ChangeSpan,
     Bump,
+    Certificate,
+    Due,
     Help,
     Version,
 };
@@ -55,6 +57,8 @@ struct CliArgs {
     QString lot;            // calibrate, bump --lot LOT: the test gas cylinder's lot number; empty when not given
     QDate expiry;           // calibrate, bump --expiry YYYY-MM-DD; invalid when not given
     bool expiredGasOk = false;  // calibrate, bump --expired-gas-ok: use a cylinder out of date or of unknown date
+    int withinDays = 14;    // due --within DAYS: 0 to 3650
+    bool csv = false;       // --csv: the list as CSV
     QString error;          // non-empty when the command line is not usable
 };
 

@@ -6,6 +6,7 @@
 #include "CliGas.h"
 #include "CliHelp.h"
 #include "CliLogs.h"
+#include "CliRecords.h"
 #include "CliRun.h"
 #include "CliSensor.h"
 #include "CliService.h"
@@ -17,11 +18,13 @@ using O = CliOption;
 // --port and --simulate; --full, --zero and --span.
 constexpr int kPortGroup = 1;
 constexpr int kCalibrationGroup = 2;
+// --json and --csv.
+constexpr int kFormatGroup = 3;
 
 const CliOptionSpec kOptions[] = {
     {O::Port, 0, "port", "PATH", "a device path", true, kPortGroup, "Use the serial device PATH as the one bridge port."},
     {O::Simulate, 0, "simulate", nullptr, nullptr, true, kPortGroup, "Use the built-in simulated detector."},
-    {O::Json, 0, "json", nullptr, nullptr, true, 0, "Print the result as JSON (every command with a result)."},
+    {O::Json, 0, "json", nullptr, nullptr, true, kFormatGroup, "Print the result as JSON (every command with a result)."},
     {O::Quiet, 'q', "quiet", nullptr, nullptr, true, 0, "No progress and no notes on standard error; errors still."},
     {O::Help, 'h', "help", nullptr, nullptr, true, 0, "Show the help: the list of commands, or the given command's."},
     {O::Version, 'V', "version", nullptr, nullptr, true, 0, "Show the version of lumaro-cli."},
@@ -43,6 +46,9 @@ const CliOptionSpec kOptions[] = {
      "The test gas cylinder's expiry date, remembered for the sensor type."},
     {O::ExpiredGasOk, 0, "expired-gas-ok", nullptr, nullptr, false, 0,
      "Use a test gas cylinder that has expired or whose expiry date is not known."},
+    {O::Within, 0, "within", "DAYS", "a number of days", false, 0,
+     "List what falls due within DAYS days, 0 to 3650 (default 14)."},
+    {O::Csv, 0, "csv", nullptr, nullptr, false, kFormatGroup, "Print the list as CSV (commas, lines ended by CR LF)."},
 };
 
 int RunPortsCommand(const CliArgs& args, CliSession&, QTextStream& out, QTextStream& err)
@@ -193,6 +199,27 @@ const CliCommandSpec kCommands[] = {
      "back a second later: [H2S] 25.0 => 50.5.\n"
      "--json: {\"OldSpanGas\", \"SpanGas\", \"SensorCode\", \"SensorType\"}.",
      RunChangeSpan},
+    {"certificate", CliCommand::Certificate, "ID", 1, 1, "the ID of a recorded calibration", OptionSet(O::Output),
+     true, "Make the certificate of a recorded calibration as a PDF file.",
+     "Takes the calibration with the record ID from the history ([HISTORY] of LUMARO.INI: the server when one is "
+     "set, else the bench's LUMARO.DB; calibrate prints the ID) and writes its one-page certificate in the "
+     "language of LUMARO.INI, with the service shop of [CERTIFICATE]: without -o under the proposed name "
+     "<serial>_CERT_<number>.pdf in the current folder. Prints the path written; -o - writes the PDF to standard "
+     "output instead. A record that is not there or is not a calibration is exit status 1.\n"
+     "--json: {\"File\", \"Certificate\", \"Record\"}.",
+     RunCertificate},
+    {"due", CliCommand::Due, "", 0, 0, nullptr, OptionSet(O::Within, O::Csv), true,
+     "List the detectors whose calibration or bump test is due.",
+     "Reads the history ([HISTORY] of LUMARO.INI: the server when one is set, else the bench's LUMARO.DB) and lists "
+     "every detector whose calibration or bump test is overdue or due within DAYS days (--within, default 14), by "
+     "the stamps and intervals of its newest record, with the results of its last calibration and bump test; no "
+     "detector is needed. An empty list is exit status 0 with a note on standard error.\n"
+     "--csv: a header line, then a line a detector, with the columns SerialNumber, CalibrationDue, "
+     "CalibrationStatus, BumpTestDue, BumpTestStatus, LastCalibration, LastCalibrationPassed, LastBumpTest and "
+     "LastBumpTestPassed.\n"
+     "--json: [{\"SerialNumber\", \"Calibration\": {\"Status\", \"Due\", \"Never\"}, \"BumpTest\": {...}, "
+     "\"LastCalibration\": {\"Passed\", \"Time\"} or null, \"LastBumpTest\", \"RecordTime\"}, ...].",
+     RunDue},
     {"help", CliCommand::Help, "[COMMAND]", 0, 1, nullptr, 0, false,
      "Show the list of commands, or the help of one command.",
      "Without COMMAND the list of commands and the options of every command; with it the command's arguments, "

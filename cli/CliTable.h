@@ -35,6 +35,8 @@ enum class CliOption : std::uint8_t {
     Lot,
     Expiry,
     ExpiredGasOk,
+    Within,
+    Csv,
 };
 
 using CliOptionSet = std::uint32_t;

@@ -1,0 +1,19 @@
+#pragma once
+// lumaro-cli's commands on the calibration records of the instrument
+// history: the certificate of a recorded calibration and the list of
+// detectors due for calibration or a bump test.
+#include <QTextStream>
+
+#include "CliArgs.h"
+
+class CliSession;
+
+// certificate ID [-o FILE.pdf]: the PDF of a recorded calibration, in the
+// working folder's language. 0 when written; 1 for a record that is not
+// there or not a calibration, or a file that cannot be written.
+int RunCertificate(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);
+
+// due [--within DAYS] [--json|--csv]: every detector of the history whose
+// calibration or bump test is due within DAYS or overdue, from its newest
+// record. 0 also for an empty list; 1 when the history cannot be read.
+int RunDue(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);
