@@ -9,31 +9,9 @@
 #include "MessageTable.h"
 #include "ProfileFile.h"
 #include "Settings.h"
+#include "RecordFields.h"
 #include "SettingsView.h"
 
-namespace {
-
-// A text for a terminal: in double quotes, with quotes, backslashes and
-// control characters escaped so that a stray byte cannot move the cursor.
-QString QuotedText(const QString& text)
-{
-    QString out = QStringLiteral("\"");
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '"' || u == '\\') {
-            out += QLatin1Char('\\');
-            out += c;
-        } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
-            out += QStringLiteral("\\x%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0'));
-        } else {
-            out += c;
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-} // namespace
 
 QJsonValue JsonNumber(qint64 v)
 {
@@ -125,113 +103,28 @@ QString RecordTextBlock(const QString& recordName, const FieldTexts& fields)
 
 namespace {
 
-QString Quoted(const char* bytes, int maxLength)
+FieldTexts Shown(const RecordFieldTexts& fields)
 {
-    return QuotedText(RecordText(bytes, maxLength));
-}
-
-QString WithUnit(const QString& number, const QString& unit)
-{
-    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
-}
-
-// An amount in tenths, as the window's spin edits show it.
-QString Tenths(double value, const QString& unit)
-{
-    return WithUnit(QString::number(value, 'f', 1), unit);
-}
-
-// The window's elapsed text, and for a stamp that stands for a moment the
-// local date and time of that moment.
-QString StampText(std::uint32_t stamp, std::uint32_t deviceClock, std::uint32_t stampLimit, const QDateTime& now)
-{
-    const QString elapsed = ElapsedText(stamp, deviceClock, stampLimit).trimmed();
-    if (!StampShowsElapsedTime(stamp, deviceClock, stampLimit))
-        return elapsed;
-    return elapsed + QStringLiteral(" (") + StampTime(stamp, deviceClock, now).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-           + QLatin1Char(')');
-}
-
-QString OptionsText(const SettingsViewValues& v)
-{
-    // The display combo's items are texts 213 to 215 in item order.
-    QString text = MessageText(213 + v.displayIndex);
-    if (v.hideBumpLed)
-        text += QStringLiteral("; ") + MessageText(216);
-    if (v.manualSelfTest)
-        text += QStringLiteral("; ") + MessageText(290);
-    return text;
-}
-
-QString ModelFlagsText(std::uint8_t flags)
-{
-    QString text = (flags & kModelFlagOnOff) ? QStringLiteral("ON/OFF Model") : QStringLiteral("standard model");
-    if (flags & kModelFlagHibernation)
-        text += QStringLiteral(", hibernation supported");
-    return text;
+    FieldTexts out;
+    out.reserve(fields.size());
+    for (const RecordFieldText& f : fields)
+        out.emplace_back(f.name, f.shown());
+    return out;
 }
 
 } // namespace
 
 QString DeviceInfoText(const DeviceInfo& info)
 {
-    return RecordTextBlock(QStringLiteral("DeviceInfo"),
-                           {
-                               {QStringLiteral("ModelCode"), QString::number(info.ModelCode)},
-                               {QStringLiteral("HardwareVersion"), FormatHardwareVersion(info.HardwareVersion)},
-                               {QStringLiteral("FirmwareVersion"), FormatFirmwareVersion(info.FirmwareVersion)},
-                               {QStringLiteral("LifeCounter"), WithUnit(QString::number(info.LifeCounter), MessageText(9))},
-                               {QStringLiteral("SerialNumber"), Quoted(info.SerialNumber, sizeof info.SerialNumber)},
-                           });
+    return RecordTextBlock(QStringLiteral("DeviceInfo"), Shown(DeviceInfoFieldTexts(info)));
 }
 
 QString ReadResultText(const DeviceInfo& info, const SettingsPage& s, const SensorPage& p, const QDateTime& now)
 {
-    const std::uint32_t clock = info.LifeCounter;
-    const SettingsViewValues v = ComposeSettingsView(PageImage{s, p}, clock);
-    const QString unit = v.sensorTypeIndex >= 0 ? SensorTypes[static_cast<std::size_t>(v.sensorTypeIndex)].Units : QString();
-    const QString days = MessageText(2);
-    const QString sensorType = v.sensorTypeIndex >= 0 ? v.gasType : QStringLiteral("no sensor type has this code");
-
-    const QString settings = RecordTextBlock(
-        QStringLiteral("SettingsPage"),
-        {
-            {QStringLiteral("Options"), OptionsText(v)},
-            {QStringLiteral("UserId"), QuotedText(v.userId)},
-            {QStringLiteral("SelfTestInterval"), WithUnit(QString::number(v.selfTestHours), MessageText(3))},
-            {QStringLiteral("ModelFlags"), ModelFlagsText(s.ModelFlags)},
-            {QStringLiteral("SerialNumber"), Quoted(s.SerialNumber, sizeof s.SerialNumber)},
-            {QStringLiteral("HardwareVersion"), FormatHardwareVersion(s.HardwareVersion)},
-            {QStringLiteral("LifeRemaining"), v.life},
-            {QStringLiteral("AlarmTime"), FormatDuration(static_cast<std::int32_t>(s.AlarmTime))},
-            {QStringLiteral("LastTestStamp"), StampText(s.LastTestStamp, clock, v.stampLimit, now)},
-            {QStringLiteral("TotalAlarmTime"), FormatDuration(static_cast<std::int32_t>(s.TotalAlarmTime))},
-            {QStringLiteral("AlarmCount"), v.alarmCount},
-            {QStringLiteral("SecondaryCount"), QString::number(s.SecondaryCount)},
-            {QStringLiteral("TotalAlarmCount"), v.totalAlarmCount},
-            {QStringLiteral("FirmwareVersion"), FormatFirmwareVersion(s.FirmwareVersion)},
-            {QStringLiteral("LogoText"), Quoted(s.LogoText, sizeof s.LogoText)},
-        });
-    const QString sensor = RecordTextBlock(
-        QStringLiteral("SensorPage"),
-        {
-            {QStringLiteral("HighAlarm"), Tenths(v.highAlarm, unit)},
-            {QStringLiteral("LowAlarm"), Tenths(v.lowAlarm, unit)},
-            {QStringLiteral("CalInterval"), WithUnit(QString::number(v.calIntervalDays), days)},
-            {QStringLiteral("BumpInterval"), WithUnit(QString::number(v.bumpIntervalDays), days)},
-            {QStringLiteral("SpanGas"), Tenths(v.spanGas, unit)},
-            {QStringLiteral("Base"), WithUnit(v.base, unit)},
-            {QStringLiteral("MaxReading"), WithUnit(v.maxReading, unit)},
-            {QStringLiteral("DeadZone"), WithUnit(v.deadZone, unit)},
-            {QStringLiteral("SensorCode"), QStringLiteral("%1 (%2)").arg(p.SensorCode).arg(sensorType)},
-            {QStringLiteral("ZeroCount"), v.zeroCount},
-            {QStringLiteral("SpanCount"), v.spanCount},
-            {QStringLiteral("MinSpanCount"), v.minSpanCount},
-            {QStringLiteral("LastCalStamp"), StampText(p.LastCalStamp, clock, v.stampLimit, now)},
-            {QStringLiteral("LastBumpStamp"), StampText(p.LastBumpStamp, clock, v.stampLimit, now)},
-            {QStringLiteral("Tau"), v.tau},
-        });
-    return DeviceInfoText(info) + settings + sensor;
+    const PageImage pages{s, p};
+    return DeviceInfoText(info)
+           + RecordTextBlock(QStringLiteral("SettingsPage"), Shown(SettingsPageFieldTexts(pages, info.LifeCounter, now)))
+           + RecordTextBlock(QStringLiteral("SensorPage"), Shown(SensorPageFieldTexts(pages, info.LifeCounter, now)));
 }
 
 QString DueDatesText(const DueDates& dates)

@@ -1,6 +1,7 @@
 #include "ConfigFile.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include <QFile>
@@ -114,4 +115,42 @@ QByteArray ConfiguredLogoText(const PageImage& image)
     const char* logo = image.Settings.LogoText;
     const auto n = std::find(logo, logo + sizeof image.Settings.LogoText, '\0') - logo;
     return QByteArray(logo, n);
+}
+
+QByteArray ConfigFileFromPages(const PageImage& pages)
+{
+    static_assert(sizeof(PageImage) == kConfigFileSize);
+    return QByteArray(reinterpret_cast<const char*>(&pages), kConfigFileSize);
+}
+
+const std::array<bool, kConfigFileSize>& RestoredBytes()
+{
+    static const std::array<bool, kConfigFileSize> mask = [] {
+        std::array<bool, kConfigFileSize> m{};
+        for (int i = 0; i < kConfiguredSettingsBytes; ++i)
+            m[std::size_t(i)] = true;
+        for (int i = 0; i < kConfiguredSensorBytes; ++i)
+            m[std::size_t(int(sizeof(SettingsPage)) + i)] = true;
+        const auto set = [&](int offset, int width, bool value) {
+            for (int i = offset; i < offset + width; ++i)
+                m[std::size_t(i)] = value;
+        };
+        set(int(offsetof(SettingsPage, SerialNumber)), int(sizeof(SettingsPage::SerialNumber)), false);
+        set(int(offsetof(SettingsPage, HardwareVersion)), 1, false);
+        set(int(offsetof(SettingsPage, LogoText)), int(sizeof(SettingsPage::LogoText)), true);
+        return m;
+    }();
+    return mask;
+}
+
+PageImage ComposeRestoredImage(const PageImage& snapshot, const PageImage& detector)
+{
+    PageImage out = detector;
+    const auto* from = reinterpret_cast<const unsigned char*>(&snapshot);
+    auto* to = reinterpret_cast<unsigned char*>(&out);
+    const auto& mask = RestoredBytes();
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        if (mask[i])
+            to[i] = from[i];
+    return out;
 }

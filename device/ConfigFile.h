@@ -13,6 +13,9 @@
 #include "GlobalUtils.h"
 
 constexpr int kConfigFileSize = 256;
+// The leading bytes of each page that the configuration writes (write mode 2).
+constexpr int kConfiguredSettingsBytes = 33;
+constexpr int kConfiguredSensorBytes = 53;
 
 // Where a byte of the new page image comes from.
 enum class ConfigSource : std::uint8_t { File, Detector, Default };
@@ -50,3 +53,18 @@ PageImage ComposeConfiguredImage(const PageImage& file, const PageImage& detecto
 // The logo text written after the configuration: the image's LogoText up to
 // its first zero byte, at most 16 characters.
 QByteArray ConfiguredLogoText(const PageImage& image);
+
+// The configuration file of a detector's pages: the page image byte for
+// byte, so that configuring that detector from it writes what it holds.
+QByteArray ConfigFileFromPages(const PageImage& pages);
+
+// The bytes of the page image that the tool's own writes change and that a
+// restore therefore puts back: the leading extents of the configuration's
+// write (the settings page up to byte 32, the sensor page up to byte 52)
+// except the detector's serial number and hardware version, and the logo
+// text. Identity, counters and stamps are not among them.
+const std::array<bool, kConfigFileSize>& RestoredBytes();
+
+// The image a restore writes: the restored bytes from the snapshot's pages,
+// every other byte as the detector holds it now.
+PageImage ComposeRestoredImage(const PageImage& snapshot, const PageImage& detector);

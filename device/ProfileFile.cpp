@@ -278,7 +278,13 @@ QString ProfileFile::value(const QString& section, const QString& key, const QSt
 
 QString ProfileFile::decode(const QByteArray& bytes) const
 {
-    return m_utf8 ? QString::fromUtf8(bytes) : DecodeWindows1252(bytes);
+    if (!m_utf8) return DecodeWindows1252(bytes);
+    // QString::fromUtf8 drops a byte-order mark at the start of what it
+    // decodes; inside the file such bytes belong to the name or value (the
+    // file's own mark was taken off when it was read), so they are kept:
+    // a key listed by sectionLines is then found by its decoded name.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
 }
 
 int ProfileFile::intValue(const QString& section, const QString& key, int defaultValue) const

@@ -1,5 +1,7 @@
 #include "Sequences.h"
 
+#include "ConfigFile.h"
+
 LinkResult IdentifyDevice(TComSGD& link, DeviceInfo& info, const IdentityDisplay& display)
 {
     if (display.clear)
@@ -38,7 +40,7 @@ WriteExtent WriteExtentForMode(int mode)
 {
     switch (mode) {
     case 1: return {8, 22};
-    case 2: return {33, 53};
+    case 2: return {kConfiguredSettingsBytes, kConfiguredSensorBytes};
     default: return {8, 10};
     }
 }

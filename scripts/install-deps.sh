@@ -17,6 +17,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-private-dev  # the screen-reader tests switch Qt's accessibility on
   util-linux mount  # unshare and mount: the tests' small full disks (and the fresh root's)
   groff-base bash zsh  # the tests render lumaro-cli's manual page and load its completions
   postgresql        # the server that the history's tests start in a temporary folder

@@ -266,6 +266,21 @@ TEST_F(ProfileTest, NamesOutsideAsciiAreFoundAndWrittenInTheFilesEncoding)
     EXPECT_EQ(ReadProfileString(path(), "SENSORCAL", QString::fromUtf8("\xC3\x96l")), QString("130"));
 }
 
+TEST_F(ProfileTest, AByteOrderMarkInsideAUtf8FileBelongsToTheNameItStarts)
+{
+    // The file's own mark is taken off; a second one, at the start of a line,
+    // is part of that line's key and its key is found by the name listed.
+    write("\xEF\xBB\xBF[SET]\r\n\xEF\xBB\xBF" "AGE=1\r\nAGE=2\r\n");
+    ProfileFile p = loaded();
+    ASSERT_TRUE(p.isUtf8());
+    const std::vector<QByteArray> lines = p.sectionLines("SET");
+    ASSERT_EQ(lines.size(), 2u);
+    const QString marked = p.decode(lines[0].left(lines[0].indexOf('=')));
+    EXPECT_EQ(marked, QString(QChar(0xFEFF)) + "AGE");
+    EXPECT_EQ(p.value("SET", marked), QString("1"));
+    EXPECT_EQ(p.value("SET", "AGE"), QString("2"));
+}
+
 TEST_F(ProfileTest, BytesTheCodePageLeavesUndefinedReadAndWriteBackUnchanged)
 {
     for (int b = 0; b < 256; ++b) {

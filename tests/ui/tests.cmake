@@ -7,3 +7,17 @@ if(TARGET ui)
   add_executable(bump-test-screenshot ${CMAKE_CURRENT_SOURCE_DIR}/ui/tools/bump_test_screenshot.cpp)
   target_link_libraries(bump-test-screenshot PRIVATE ui)
 endif()
+
+# The screen-reader tests switch Qt's accessibility on under the offscreen
+# platform, which only its private interface offers (qt6-base-private-dev);
+# without it they are skipped.
+if(TARGET test_ui_window_screen_reader_test)
+  find_file(LUMARO_QPA_ACCESSIBILITY_H qpa/qplatformaccessibility.h
+    PATHS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS}/QtGui/${Qt6Gui_VERSION}/QtGui" NO_DEFAULT_PATH)
+  if(LUMARO_QPA_ACCESSIBILITY_H AND TARGET Qt6::GuiPrivate)
+    target_link_libraries(test_ui_window_screen_reader_test PRIVATE Qt6::GuiPrivate)
+  else()
+    message(STATUS "Qt's private headers are missing: the screen-reader tests are skipped")
+    target_compile_definitions(test_ui_window_screen_reader_test PRIVATE LUMARO_NO_QT_PRIVATE)
+  endif()
+endif()

@@ -90,7 +90,8 @@ struct ButtonCase {
 TEST_F(WindowServiceTest, EachButtonSendsItsCommandsAndReportsSuccess)
 {
     const ButtonCase cases[] = {
-        // Turned off: the port is closed without the sign-off.
+        // Turned off: the port is closed without the sign-off. The firmware
+        // panel's Turn Off is factory mode's (switched on below).
         {"FatoryOptTurnOffBtn", {0xA0, 0x1A}, 242, 0},
         {"UserOptTurnOffBtn", {0xA0, 0x1A}, 242, 0},
         {"FatoryOptCalBtn", {0xA0, 0x50, 0x42, 0xE3}, 24, 1},
@@ -101,6 +102,7 @@ TEST_F(WindowServiceTest, EachButtonSendsItsCommandsAndReportsSuccess)
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.button);
         StartDetector(UnpacedSim());
+        m_window->EnterFactoryMode();
         m_window->setHibernateConfirmed(true);
         prompts.asked.clear();
         Click(c.button);

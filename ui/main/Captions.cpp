@@ -22,13 +22,18 @@ void SetCaption(QObject* o, const QString& caption)
         widget->setWindowTitle(caption);
 }
 
+QObject* FindControl(QObject* root, const char* name)
+{
+    const QLatin1String wanted(name);
+    return root->objectName() == wanted ? root : root->findChild<QObject*>(wanted);
+}
+
 void ApplyCaptions(QObject* root, std::span<const CaptionRow> rows, const TextLookup& text)
 {
     if (!root)
         return;
     for (const CaptionRow& row : rows) {
-        const QLatin1String name(row.control);
-        QObject* o = root->objectName() == name ? root : root->findChild<QObject*>(name);
+        QObject* o = FindControl(root, row.control);
         if (!o)
             continue;
         const QString caption = text ? text(row.text) : QString::fromUtf8(row.builtIn);

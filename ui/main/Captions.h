@@ -30,6 +30,10 @@ using TextLookup = std::function<QString(int)>;
 // text is empty. Rows whose control does not exist are passed over.
 void ApplyCaptions(QObject* root, std::span<const CaptionRow> rows, const TextLookup& text);
 
+// The control of that object name below root, or root itself; null when
+// there is none.
+QObject* FindControl(QObject* root, const char* name);
+
 // The caption of one control, whatever its kind: a label's or a button's
 // text, an action's text, a menu's or a group box's title, a window's title.
 void SetCaption(QObject* control, const QString& caption);

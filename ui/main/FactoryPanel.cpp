@@ -29,7 +29,11 @@ FactoryPanel::FactoryPanel(PanelHost& host, const FactoryWidgets& widgets, QObje
     m_ui.FactoryOptTestVibratorBtn->setProperty(kTagProperty, 4);
 
     connect(m_ui.UserOptHibernateBtn, &QAbstractButton::clicked, this, &FactoryPanel::UserOptHibernateBtnClick);
-    connect(m_ui.UserOptTurnOffBtn, &QAbstractButton::clicked, this, &FactoryPanel::FatoryOptTurnOffBtnClick);
+    // The firmware panel's Turn Off belongs to factory mode.
+    connect(m_ui.UserOptTurnOffBtn, &QAbstractButton::clicked, this, [this] {
+        if (m_host.factoryMode())
+            FatoryOptTurnOffBtnClick();
+    });
     connect(m_ui.FatoryOptTurnOffBtn, &QAbstractButton::clicked, this, &FactoryPanel::FatoryOptTurnOffBtnClick);
     connect(m_ui.FactoryOptUnitLogoBtn, &QAbstractButton::clicked, this, &FactoryPanel::FactoryOptUnitLogoBtnClick);
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(m_ui.FactoryOptTestBeepONBtn),

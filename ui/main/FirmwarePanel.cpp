@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "AccessibleLabels.h"
 #include "DeviceUtils.h"
 #include "Firmware.h"
 #include "FirmwareUpgrade.h"
@@ -39,7 +40,7 @@ void FirmwarePanel::LoadLastImage(const QString& path)
 
 void FirmwarePanel::ShowImageState(const QString& path, const QByteArray& image)
 {
-    m_ui.UserOptFMFileLabel->setText(path);
+    ShowAnnounced(m_ui.UserOptFMFileLabel, path);
     if (image.isEmpty()) {
         m_ui.UserOptFMDescLabel->setText(m_host.Text(223) + QStringLiteral(" ... ") + m_host.Text(224));
     } else {

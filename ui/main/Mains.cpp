@@ -161,6 +161,16 @@ const NameRow kAccessibleNames[] = {
     {"FatoryOptGasLabel9", "FatoryOptGasLastBumpTimerLabel"},
 };
 
+// What screen readers read of the controls that have no caption of their own.
+const AccessibleRow kAccessibleRows[] = {
+    {"StatusTimeLabel", 341, AccessibleKind::Value},
+    {"UserOptIDLabel", 342, AccessibleKind::Result},
+    {"UserOptFMFileLabel", 343, AccessibleKind::Result},
+    {"UserOptFMGuage", 344},
+    {"UserOptFMOpenBtn", 345},
+    {"CustomerImage", 346},
+};
+
 }  // namespace
 
 TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidget* parent)
@@ -307,18 +317,17 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     m_timeTimer->setInterval(1000);
     connect(m_timeTimer, &QTimer::timeout, this, &TQORIRMainForm::ClockTick);
 
-    ui->StatusLabel->setAccessibleName(QStringLiteral("Status"));
-    ui->StatusTimeLabel->setAccessibleName(QStringLiteral("Clock"));
-    ui->UserOptIDLabel->setAccessibleName(QStringLiteral("Detector family"));
-    ui->UserOptFMFileLabel->setAccessibleName(QStringLiteral("Firmware file"));
-    ui->UserOptFMGuage->setAccessibleName(QStringLiteral("Firmware progress"));
-    ui->CustomerImage->setAccessibleName(QStringLiteral("Maker's web site"));
     // The logo opens the maker's web site; from the keyboard too (Tab to it,
     // then Enter or Space), with a frame while it has the focus.
     ui->CustomerImage->setFocusPolicy(Qt::TabFocus);
     ui->CustomerImage->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted palette(text); }"));
+    // The maker's label takes the focus too, so that factory mode has a
+    // keyboard route (Ctrl+Shift+Return, the keys of the double-click).
+    ui->CustomerLabel->setFocusPolicy(Qt::TabFocus);
+    ui->CustomerLabel->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted palette(text); }"));
     QWidget::setTabOrder(ui->DevEEPROMReadBtn, ui->CustomerImage);
-    QWidget::setTabOrder(ui->CustomerImage, ui->CustomerUrlLabel);
+    QWidget::setTabOrder(ui->CustomerImage, ui->CustomerLabel);
+    QWidget::setTabOrder(ui->CustomerLabel, ui->CustomerUrlLabel);
 
     // Settings, languages, the link.
     ui->MainPanelStack->setCurrentWidget(ui->UserOptPanel);
@@ -339,6 +348,7 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     ui->MainMenuFunctionMenu->menuAction()->setVisible(false);
     ui->UserOptTurnOffBtn->setVisible(false);
     ui->FactoryOptUnitPanel->setVisible(false);
+    EnableFactoryItems(false);
     FitMinimumSize();
     m_runner = std::make_unique<OperationRunner>(std::move(linkFactory));
 }
@@ -532,6 +542,9 @@ void TQORIRMainForm::UpdateAccessibleNames()
     ExposeValueLabel(ui->FactoryOptUnitTotalAlarmTimeLabel, cell(ui->FactoryOptUnitLabel2_3, ui->FactoryOptUnitLabel2_2));
     ExposeValueLabel(ui->FactoryOptUnitAlarmCountLabel, cell(ui->FactoryOptUnitLabel2_4, ui->FactoryOptUnitLabel2_1));
     ExposeValueLabel(ui->FactoryOptUnitTotalAlarmCountLabel, cell(ui->FactoryOptUnitLabel2_4, ui->FactoryOptUnitLabel2_2));
+    ApplyAccessibleNames(this, kAccessibleRows, MessageText);
+    // Every operation's result is said on the status line.
+    ExposeResultLabel(ui->StatusLabel, T(340), QAccessible::StatusBar);
 }
 
 void TQORIRMainForm::ChooseLanguage(int index)
@@ -581,7 +594,7 @@ void TQORIRMainForm::ShowStatus(const QColor& background, const QColor& text, co
     p.setColor(QPalette::Window, background);
     p.setColor(QPalette::WindowText, text);
     ui->StatusLabel->setPalette(p);
-    ui->StatusLabel->setText(statusText);
+    ShowAnnounced(ui->StatusLabel, statusText);
     // Painted now, before the caller waits for the link.
     ui->StatusLabel->repaint();
 }
@@ -605,7 +618,7 @@ void TQORIRMainForm::FinishOperation(const OperationOutcome& outcome, const QStr
 IdentityDisplay TQORIRMainForm::identityDisplay()
 {
     IdentityDisplay display;
-    display.clear = [this] { OperationRunner::onWindowThread([this] { ui->UserOptIDLabel->clear(); }); };
+    display.clear = [this] { OperationRunner::onWindowThread([this] { ShowAnnounced(ui->UserOptIDLabel, QString()); }); };
     display.show = [this](const DeviceInfo& shown) {
         OperationRunner::onWindowThread([this, shown] { ShowDeviceIdentity(shown); });
     };
@@ -614,7 +627,7 @@ IdentityDisplay TQORIRMainForm::identityDisplay()
 
 void TQORIRMainForm::ShowDeviceIdentity(const DeviceInfo& info)
 {
-    ui->UserOptIDLabel->setText(QStringLiteral("QOR"));
+    ShowAnnounced(ui->UserOptIDLabel, QStringLiteral("QOR"));
     m_deviceClock = info.LifeCounter;
 }
 
@@ -719,9 +732,20 @@ void TQORIRMainForm::PrevPanelClick()
     ui->MainPanelStack->setCurrentWidget(ui->UserOptPanel);
 }
 
+void TQORIRMainForm::EnableFactoryItems(bool on)
+{
+    // Hidden is not enough: a hidden item can still be triggered (by an
+    // accessibility client, a stale shortcut), a disabled one cannot.
+    for (QAction* a : {ui->MainMenuFunctionMenu->menuAction(), ui->MainMenuGasReadingMenu,
+                       ui->MainMenuChangeSpangasMenu})
+        a->setEnabled(on);
+    ui->UserOptTurnOffBtn->setEnabled(on);
+}
+
 void TQORIRMainForm::EnterFactoryMode()
 {
     m_factoryMode = true;
+    EnableFactoryItems(true);
     ui->MainMenuFunctionMenu->menuAction()->setVisible(true);
     ui->UserOptTurnOffBtn->setVisible(true);
     ui->FactoryOptUnitPanel->setVisible(true);
@@ -808,6 +832,17 @@ bool TQORIRMainForm::eventFilter(QObject* watched, QEvent* e)
         const Qt::KeyboardModifiers held = mouse->modifiers();
         if ((held & Qt::ControlModifier) && (held & Qt::ShiftModifier))
             EnterFactoryMode();
+        return false;
+    }
+    if (watched == ui->CustomerLabel && e->type() == QEvent::KeyPress) {
+        // The double-click's keys with Return, on the focused label.
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers held = key->modifiers();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (held & Qt::ControlModifier)
+            && (held & Qt::ShiftModifier)) {
+            EnterFactoryMode();
+            return true;
+        }
         return false;
     }
     if (watched == ui->CustomerImage && e->type() == QEvent::KeyPress) {

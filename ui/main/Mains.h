@@ -137,6 +137,9 @@ private:
     void FirstActivate();
     void ClockTick();
     void UpdateAccessibleNames();
+    // The factory mode's hidden menu items and button can be invoked only
+    // while factory mode is on.
+    void EnableFactoryItems(bool on);
     void FitMinimumSize();
     QAction* LanguageItem(int position);
 

@@ -20,7 +20,13 @@ SensorToolsPanel::SensorToolsPanel(PanelHost& host, const SensorToolsWidgets& wi
     connect(m_ui.MainMenuEtcBumpTestMenu, &QAction::triggered, this, &SensorToolsPanel::MainMenuEtcBumpTestMenuClick);
 }
 
-void SensorToolsPanel::MainMenuGasReadingMenuClick() { FatoryOptLogSensorBtnClick(); }
+// The Function menu's items belong to factory mode; without it they do
+// nothing, however they were triggered.
+void SensorToolsPanel::MainMenuGasReadingMenuClick()
+{
+    if (m_host.factoryMode())
+        FatoryOptLogSensorBtnClick();
+}
 
 void SensorToolsPanel::FatoryOptLogSensorBtnClick() { OpenGasLogger(m_host); }
 
@@ -87,6 +93,8 @@ void SensorToolsPanel::MainMenuEtcBumpTestMenuClick()
 
 void SensorToolsPanel::MainMenuChangeSpangasMenuClick()
 {
+    if (!m_host.factoryMode())
+        return;
     if (m_host.busy()) {
         m_host.RefuseWhileBusy();
         return;

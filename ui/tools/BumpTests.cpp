@@ -99,7 +99,7 @@ void TBumpTestDlg::Prepare(const PageImage& pages, int typeIndex)
     ExposeValueLabel(ui->PhaseLabel, m_text(kTextBumpTest));
     ExposeValueLabel(ui->ReadingLabel, m_text(kTextSensor));
     ExposeValueLabel(ui->PeakLabel, m_text(kTextPeak));
-    ExposeValueLabel(ui->ResultLabel, m_text(kTextResult));
+    ExposeResultLabel(ui->ResultLabel, m_text(kTextResult));
     ui->BumpGauge->setAccessibleName(m_text(kTextBumpTest));
     ui->BumpGauge->setFormat(QStringLiteral("%v / %m ") + m_text(kTextSeconds));
 
@@ -144,7 +144,7 @@ void TBumpTestDlg::ShowView(const BumpTestView& view)
 
 void TBumpTestDlg::ShowVerdict(BumpVerdict verdict, const QString& text)
 {
-    ui->ResultLabel->setText(text);
+    ShowAnnounced(ui->ResultLabel, text);
     switch (verdict) {
     case BumpVerdict::Passed: SetColors(ui->ResultLabel, Lime, Black); break;
     case BumpVerdict::Failed: SetColors(ui->ResultLabel, Red, White); break;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 
+#include "AccessibleLabels.h"
 #include "LabelColors.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
@@ -31,6 +32,8 @@ void TChangeGasDlg::PrepareTexts()
     ui->SpanGasLabel->setText(MessageText(232));
     ui->SpanGasSpin->setFont(font());
     ui->ResLabel->setFont(font());
+    // The outcome is announced under the dialog's purpose.
+    ExposeResultLabel(ui->ResLabel, MessageText(289));
 }
 
 int TChangeGasDlg::ShowChangeGas()
@@ -62,10 +65,10 @@ void TChangeGasDlg::ChangeBtnClick()
 
     if (!outcome || change.result != LR::Success) {
         SetColors(ui->ResLabel, Qt::red, Qt::white);
-        ui->ResLabel->setText(MessageText(486));
+        ShowAnnounced(ui->ResLabel, MessageText(486));
     } else {
         SetColors(ui->ResLabel, QColor(0, 255, 0), Qt::black);
-        ui->ResLabel->setText(SpanGasChangeText(change));
+        ShowAnnounced(ui->ResLabel, SpanGasChangeText(change));
     }
     ui->ChangeBtn->setEnabled(true);
     QApplication::restoreOverrideCursor();

@@ -1,6 +1,8 @@
 #include "GasLogs.h"
 
 #include <algorithm>
+
+#include "AccessibleLabels.h"
 #include <cmath>
 
 #include <QCheckBox>
@@ -71,6 +73,21 @@ const PanelCaption kPanelCaptions[] = {
     {"SensorPanel2", 37, "Battery"},
     {"SensorPanel3", 38, "Temperature"},
 };
+
+// What screen readers read of the controls without a caption of their own,
+// and of the values under their captions.
+const AccessibleRow kAccessibleRows[] = {
+    {"SensorCheck2", 347},
+    {"SensorCheck3", 348},
+    {"SensorValueLabel2", 37, AccessibleKind::Value},
+    {"SensorValueLabel3", 38, AccessibleKind::Value},
+    {"CalZeroLabel", 20, AccessibleKind::Value},
+    {"CalSpanLabel", 19, AccessibleKind::Value},
+    {"CalLabel", 24, AccessibleKind::Result},
+    {"CalGuage", 268},
+};
+// The chart is read as its newest readings.
+constexpr int kChartReadings = 3;
 
 const QColor kGood(0, 0, 255);
 const QColor kBad(255, 0, 0);
@@ -183,7 +200,32 @@ void TGasLogDlg::PrepareLogger()
             caption = QString::fromUtf8(p.builtIn);
         SetCaption(findChild<QLabel*>(QLatin1String(p.panel)), kPanelIndent + caption);
     }
+    ApplyAccessibleNames(this, kAccessibleRows, m_text);
+    ExposeResultLabel(ui->CalProgLabel, QString());
+    ExposeResultLabel(ui->CsvErrorLabel, QString());
+    ExposeSensorUnit(QString());
     SetRunning(false);
+}
+
+void TGasLogDlg::ExposeSensorUnit(const QString& unit)
+{
+    m_sensorUnit = unit;
+    ExposeValueLabel(ui->SensorValueLabel1, m_text(6), unit);
+    ExposeValueLabel(ui->CalGasLabel, m_text(232), unit);
+    m_chartReadings.clear();
+    NameChart();
+}
+
+void TGasLogDlg::NameChart()
+{
+    QString name = m_text(349);
+    if (!m_chartReadings.isEmpty()) {
+        name += QStringLiteral(": ") + m_chartReadings.join(QStringLiteral(", "));
+        if (!m_sensorUnit.isEmpty())
+            name += QLatin1Char(' ') + m_sensorUnit;
+        name += QStringLiteral(" (") + m_text(350) + QLatin1Char(')');
+    }
+    ui->SensorChart->setAccessibleName(name);
 }
 
 void TGasLogDlg::SetRunning(bool running)
@@ -230,6 +272,7 @@ void TGasLogDlg::StartBtnClick()
         // The cylinder remembered for the detector's sensor type.
         const int type = FindSensorType(start.sensor.SensorCode);
         m_cylinderType = type >= 0 ? SensorTypes[std::size_t(type)].Name : QString();
+        ExposeSensorUnit(type >= 0 ? SensorTypes[std::size_t(type)].Units : QString());
         m_runSpanGas = start.sensor.SpanGas;
         m_cylinder = m_cylinderType.isEmpty() ? TestGasCylinder{} : RememberedCylinder(m_cylinderType, m_runSpanGas);
         // The logger calibrates with the span gas the detector holds.
@@ -417,6 +460,10 @@ void TGasLogDlg::ShowReading(const GasReading& reading)
         break;
     }
     }
+    m_chartReadings.prepend(v.sensorValue);
+    while (m_chartReadings.size() > kChartReadings)
+        m_chartReadings.removeLast();
+    NameChart();
     AppendRow(reading);
 }
 
@@ -457,13 +504,13 @@ void TGasLogDlg::RecordCalibration(const LoggerCalibrationEnded& ended, const Hi
 
 void TGasLogDlg::ShowCalibration(const CalibrationView& view)
 {
-    ui->CalLabel->setText(view.label);
+    ShowAnnounced(ui->CalLabel, view.label);
     SetTextColour(ui->CalLabel, view.tone == CalibrationView::Tone::Good  ? std::optional<QColor>(kGood)
                                 : view.tone == CalibrationView::Tone::Bad ? std::optional<QColor>(kBad)
                                                                           : std::nullopt);
     ui->CalGuage->setMaximum(view.gaugeMax);
     ui->CalGuage->setValue(std::clamp(view.gauge, 0, view.gaugeMax));
-    ui->CalProgLabel->setText(view.progress);
+    ShowAnnounced(ui->CalProgLabel, view.progress);
     ui->CalGasLabel->setText(view.spanGas);
     ui->CalZeroLabel->setText(view.zeroCount);
     ui->CalSpanLabel->setText(view.spanCount);
@@ -508,8 +555,8 @@ void TGasLogDlg::ShowCsvError(const QString& text)
     if (m_csvErrorShown)
         return;
     m_csvErrorShown = true;
-    ui->CsvErrorLabel->setText(
-        QStringLiteral("The CSV file cannot be written; the readings go on without it.\n") + text);
+    ShowAnnounced(ui->CsvErrorLabel,
+                  QStringLiteral("The CSV file cannot be written; the readings go on without it.\n") + text);
     ui->CsvErrorLabel->show();
 }
 

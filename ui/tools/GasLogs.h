@@ -17,6 +17,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include "Captions.h"
 #include "CylinderEntry.h"
@@ -105,6 +106,10 @@ private:
     // entered is remembered, and one that is not usable is asked about.
     bool ConfirmTestGas();
     void ResetChart();
+    // The sensor's unit in what screen readers read of its values.
+    void ExposeSensorUnit(const QString& unit);
+    // The chart's accessible name: its caption and the newest readings.
+    void NameChart();
     void FitLeftAxis();
     void ShowCsvError(const QString& text);
     void ShowStartFailure(const OperationOutcome& outcome);
@@ -135,6 +140,8 @@ private:
     QValueAxis* m_axisX = nullptr;
     QValueAxis* m_axisY = nullptr;
     GasChartModel m_chart;
+    QString m_sensorUnit;
+    QStringList m_chartReadings;  // newest first
     bool m_hasRange = false;
     double m_minY = 0.0;
     double m_maxY = 0.0;

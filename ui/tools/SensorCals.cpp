@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "AccessibleLabels.h"
 #include "CalibrationRecords.h"
 #include "LabelColors.h"
 #include "MessageTable.h"
@@ -28,7 +29,7 @@ QColor ToneColor(CalTone tone)
 
 void SetLine(QLabel* label, const QString& text, CalTone tone)
 {
-    label->setText(text);
+    ShowAnnounced(label, text);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, ToneColor(tone));
     label->setPalette(p);
@@ -97,6 +98,13 @@ void TSensorCalDlg::Prepare(const PageImage& pages, int typeIndex)
     ui->CertificateBtn->setEnabled(false);
     SetLine(ui->NearMinimumLabel, NearMinimumText(T), CalTone::Red);
     ui->NearMinimumLabel->hide();
+    // The entry's caption is the sensor's name: it is read as what it sets.
+    ui->SpanGasSpin->setAccessibleName(T(232) + QStringLiteral(" (") + m_sensorType.Name + QStringLiteral(", ")
+                                       + m_sensorType.Units + QLatin1Char(')'));
+    ExposeResultLabel(ui->CalResLabel, T(351));
+    for (QLabel* l : {ui->CalLabel, ui->CalLabel1, ui->CalLabel2})
+        ExposeResultLabel(l, QString());
+    ExposeResultLabel(ui->NearMinimumLabel, QString());
 }
 
 bool TSensorCalDlg::PrepareCalibration()
@@ -256,15 +264,15 @@ void TSensorCalDlg::ShowResult(CalVerdict verdict)
 {
     switch (verdict) {
     case CalVerdict::OK:
-        ui->CalResLabel->setText(QStringLiteral("OK"));
+        ShowAnnounced(ui->CalResLabel, QStringLiteral("OK"));
         SetColors(ui->CalResLabel, kLime, Qt::black);
         break;
     case CalVerdict::NG:
-        ui->CalResLabel->setText(QStringLiteral("NG"));
+        ShowAnnounced(ui->CalResLabel, QStringLiteral("NG"));
         SetColors(ui->CalResLabel, Qt::red, Qt::white);
         break;
     case CalVerdict::None:
-        ui->CalResLabel->clear();
+        ShowAnnounced(ui->CalResLabel, QString());
         SetColors(ui->CalResLabel, Qt::white, Qt::black);
         break;
     }
