@@ -15,6 +15,8 @@
 
 #include "CalibrationRecord.h"
 #include "ChangeGass.h"
+#include "CliArgs.h"
+#include "CliRun.h"
 #include "HistoryCapture.h"
 #include "PdfText.h"
 #include "ProfileFile.h"
@@ -462,6 +464,63 @@ TEST_F(WindowSensorToolsTest, ACalibrationIsRecordedAndItsCertificateSaved)
     EXPECT_EQ(QDir(saves[1].folder).absolutePath(), QFileInfo(path("x")).absolutePath());
     EXPECT_TRUE(saves[0].text.endsWith(".pdf"));
     EXPECT_EQ(saves[0].caption, T(435));
+}
+
+// The keys of a record's values, those of nested objects as "Outer.Inner".
+QStringList ValueKeys(const QJsonObject& o, const QString& prefix = {})
+{
+    QStringList keys;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        keys << prefix + it.key();
+        if (it.value().isObject())
+            keys << ValueKeys(it.value().toObject(), prefix + it.key() + QLatin1Char('.'));
+    }
+    keys.sort();
+    return keys;
+}
+
+// The dialog and lumaro-cli calibrate make the same record of a calibration:
+// the same fields, and the command line's values before are the window's
+// after.
+TEST_F(WindowSensorToolsTest, TheWindowAndTheCommandLineRecordTheSameFields)
+{
+    sim.withState([](SimState& s) {
+        s.calibrationSeconds = 1;
+        s.calibrationWillPass = true;
+    });
+    HistoryCapture history;
+    WithSensorCal([&](TSensorCalDlg& dlg) {
+        Controls{dlg}.get<QLineEdit>("CylinderExpiryEdit")->setText(QStringLiteral("2099-01-31"));
+        Controls{dlg}.button("CalBtn")->click();
+    });
+    {
+        const CliArgs args = ParseCliArgs({"--port", sim.slavePath(), "calibrate", "--expiry", "2099-01-31"});
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        EXPECT_EQ(RunCli(args, os, es), 0) << err.toStdString();
+    }
+    const std::vector<HistoryRecord> records = history.records(QStringLiteral("Calibration"));
+    ASSERT_EQ(records.size(), 2u);
+    const HistoryRecord& cli = records[0];
+    const HistoryRecord& window = records[1];
+    EXPECT_EQ(ValueKeys(cli.values), ValueKeys(window.values));
+    EXPECT_EQ(cli.detector, window.detector);
+    EXPECT_EQ(cli.before.identity.isEmpty(), window.before.identity.isEmpty());
+    EXPECT_EQ(cli.before.settings, window.before.settings);
+    EXPECT_FALSE(cli.after.sensor.isEmpty());
+    EXPECT_FALSE(window.after.sensor.isEmpty());
+    EXPECT_EQ(cli.before.sensor.mid(60, 6), window.after.sensor.mid(60, 6));  // zero, span and minimum counts
+    const std::optional<CalibrationDetails> c = CalibrationOf(cli), w = CalibrationOf(window);
+    ASSERT_TRUE(c && w);
+    EXPECT_EQ(c->kind, w->kind);
+    EXPECT_EQ(c->passed, w->passed);
+    EXPECT_EQ(c->sensorType, w->sensorType);
+    EXPECT_EQ(c->unit, w->unit);
+    EXPECT_EQ(c->cylinder, w->cylinder);
+    EXPECT_EQ(c->technician, w->technician);
+    EXPECT_EQ(c->before, w->after);
+    EXPECT_FALSE(cli.certificate.isEmpty());
+    EXPECT_NE(cli.certificate, window.certificate);
 }
 
 using WindowChangeGasTest = WindowSensorToolsTest;
