@@ -5,6 +5,7 @@
 
 #include <QJsonValue>
 
+#include "DueList.h"
 #include "GasLog.h"
 #include "Settings.h"
 
@@ -175,9 +176,19 @@ HistoryRecord MakeCalibrationRecord(const CalibrationRun& run)
         r.spanGasAfter = after->SpanGas;
     }
     v.insert(kCylinder, run.cylinder ? QJsonValue(CylinderJson(*run.cylinder)) : QJsonValue(QJsonValue::Null));
-    // The next calibration falls one interval the detector holds after this one.
-    if (before && before->CalInterval > 0)
-        v.insert(kNextDue, r.time.addSecs(before->CalInterval).toLocalTime().date().toString(Qt::ISODate));
+    // The next calibration as the detector holds it after this one: one
+    // interval after its last calibration stamp (this one when it passed, the
+    // one before when it did not). A passed calibration whose stamp cannot
+    // be placed in time counts from its end.
+    const DueDate due = DueDatesOfRecord(r, r.time, 0).calibration;
+    QDateTime next = due.due;
+    if (!next.isValid() && run.passed && due.status != DueStatus::NotSet && after && after->CalInterval > 0)
+        next = r.time.addSecs(after->CalInterval);
+    // Never calibrated and not passed now: due at once.
+    if (!next.isValid() && due.never && due.status != DueStatus::NotSet)
+        next = r.time;
+    if (next.isValid())
+        v.insert(kNextDue, next.toLocalTime().date().toString(Qt::ISODate));
     r.values = v;
     return r;
 }
