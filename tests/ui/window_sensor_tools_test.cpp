@@ -419,7 +419,7 @@ TEST_F(WindowSensorToolsTest, ACalibrationIsRecordedAndItsCertificateSaved)
             f.get<QLineEdit>("CylinderExpiryEdit")->setText(QStringLiteral("2099-01-31"));
             f.button("CalBtn")->click();
             EXPECT_EQ(f.label("NearMinimumLabel")->isVisibleTo(&dlg), c.nearMinimum);
-            EXPECT_EQ(f.label("NearMinimumLabel")->text(), T(560));
+            EXPECT_EQ(f.label("NearMinimumLabel")->text(), c.nearMinimum ? T(560) : QString());
             ASSERT_TRUE(f.button("CertificateBtn")->isEnabled());
             EXPECT_EQ(f.button("CertificateBtn")->text(), T(434));
             EXPECT_EQ(dlg.CertificateBtnClick(), pdf);

@@ -203,6 +203,7 @@ void TGasLogDlg::PrepareLogger()
     ApplyAccessibleNames(this, kAccessibleRows, m_text);
     ExposeResultLabel(ui->CalProgLabel, QString());
     ExposeResultLabel(ui->CsvErrorLabel, QString());
+    ExposeResultLabel(ui->NearMinimumLabel, QString());
     ExposeSensorUnit(QString());
     SetRunning(false);
 }
@@ -497,7 +498,7 @@ void TGasLogDlg::RecordCalibration(const LoggerCalibrationEnded& ended, const Hi
     CalibrationRun run = CalibrationRunOf(ended, before, m_cylinder);
     m_record = SubmitCalibrationRecord(run);
     const bool near = SensorNearMinimum(run);
-    ui->NearMinimumLabel->setText(near ? NearMinimumText(m_text) : QString());
+    ShowAnnounced(ui->NearMinimumLabel, near ? NearMinimumText(m_text) : QString());
     SetTextColour(ui->NearMinimumLabel, kBad);
     ui->NearMinimumLabel->setVisible(near);
 }

@@ -96,7 +96,7 @@ void TSensorCalDlg::Prepare(const PageImage& pages, int typeIndex)
     ui->CloseBtn->setText(T(54));
     ui->CertificateBtn->setText(T(434));
     ui->CertificateBtn->setEnabled(false);
-    SetLine(ui->NearMinimumLabel, NearMinimumText(T), CalTone::Red);
+    SetLine(ui->NearMinimumLabel, QString(), CalTone::Red);
     ui->NearMinimumLabel->hide();
     // The entry's caption is the sensor's name: it is read as what it sets.
     ui->SpanGasSpin->setAccessibleName(T(232) + QStringLiteral(" (") + m_sensorType.Name + QStringLiteral(", ")
@@ -233,7 +233,9 @@ void TSensorCalDlg::RecordCalibration(const CalibrationCheck& check, const QDate
                                                                                         : QStringLiteral("aborted");
     run.reason = !m_lastView.calLabel2.isEmpty() ? m_lastView.calLabel2 : m_lastView.calLabel;
     m_record = SubmitCalibrationRecord(run);
-    ui->NearMinimumLabel->setVisible(SensorNearMinimum(run));
+    const bool near = SensorNearMinimum(run);
+    ShowAnnounced(ui->NearMinimumLabel, near ? NearMinimumText(T) : QString());
+    ui->NearMinimumLabel->setVisible(near);
     // A certificate for a calibration with a result, passed or failed.
     ui->CertificateBtn->setEnabled(out.verdict != CalVerdict::None);
 }
