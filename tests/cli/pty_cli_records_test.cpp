@@ -94,6 +94,10 @@ TEST_F(CliRecords, CalibrateLeavesARecordWhoseCertificateHoldsEveryField)
                      QStringLiteral("Span %1 %2").arg(before.SpanCount).arg(after.SpanCount),
                      QStringLiteral("Zero %1 %2").arg(before.ZeroCount).arg(after.ZeroCount),
                      pass ? "Result Passed" : "Result Failed", "Technician J. Brandt", "Signature"});
+        // -o - writes the PDF itself to standard output.
+        const CliResult piped = RunCliProcess({"certificate", r.id, "-o", "-"}, 30000, dir.path());
+        EXPECT_EQ(piped.exitCode, 0) << piped.err.constData();
+        EXPECT_TRUE(piped.out.startsWith("%PDF-"));
     }
 }
 
