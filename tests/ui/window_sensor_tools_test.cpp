@@ -15,6 +15,7 @@
 
 #include "CalibrationRecord.h"
 #include "ChangeGass.h"
+#include "DeviceUtils.h"
 #include "CliArgs.h"
 #include "CliRun.h"
 #include "HistoryCapture.h"
@@ -447,7 +448,8 @@ TEST_F(WindowSensorToolsTest, ACalibrationIsRecordedAndItsCertificateSaved)
         const QString text = PdfText(pdf);
         ExpectWords(text, {"Nordgas Service GmbH", "Hafenstrasse 12", "20457 Hamburg",
                            T(570) + " " + r.certificate, "Serial Number " + r.detector.serialNumber,
-                           "Firmware Version", "Sensor Type H2S", "User ID TECH01",
+                           "Model QOR (1)", "Firmware Version " + FormatFirmwareVersion(sim.state().info.FirmwareVersion),
+                           "Sensor Type H2S", "User ID TECH01",
                            "Date and time " + r.time.toLocalTime().toString("yyyy-MM-dd HH:mm"),
                            "Concentration 25.0 ppm", "Lot number LOT-88A17", "Expiry date 2099-01-31",
                            QStringLiteral("Span %1 %2").arg(before.SpanCount).arg(after.SpanCount),
