@@ -1,5 +1,7 @@
 #include "SensorCals.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QLabel>
 
@@ -236,6 +238,11 @@ void TSensorCalDlg::RecordCalibration(const CalibrationCheck& check, const QDate
     const bool near = SensorNearMinimum(run);
     ShowAnnounced(ui->NearMinimumLabel, near ? NearMinimumText(T) : QString());
     ui->NearMinimumLabel->setVisible(near);
+    // The note takes its lines below the progress lines, which keep theirs.
+    if (near && layout()) {
+        layout()->activate();
+        resize(width(), std::max(height(), sizeHint().height()));
+    }
     // A certificate for a calibration with a result, passed or failed.
     ui->CertificateBtn->setEnabled(out.verdict != CalVerdict::None);
 }
