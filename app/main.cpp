@@ -25,6 +25,9 @@
 #include "ConsolePrompts.h"
 #include "DeviceUtils.h"
 #include "FileWriter.h"
+#include "GlobalUtils.h"
+#include "HistorySession.h"
+#include "OperationRecording.h"
 #include "Mains.h"
 #include "Prompts.h"
 #include "SimDetector.h"
@@ -240,6 +243,13 @@ int main(int argc, char* argv[])
     }
 
     TQORIRMainForm window(unattended ? &console : nullptr);
+    // The window's run is one session of the history (on the database and
+    // server its settings name): every operation is recorded as it ends,
+    // off the window's thread; what is queued is written as it ends.
+    OperationRecording::Start(HistorySession::OptionsFromSettings(), simulated != nullptr);
+    struct StopRecording {
+        ~StopRecording() { OperationRecording::Stop(); }
+    } stopRecording;
     if (simulated)
         window.SetCaptionNoteText(kSimulatedNoteText);
     else

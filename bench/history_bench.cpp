@@ -17,9 +17,15 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "ConnectionGuard.h"
 #include "HistoryRecorder.h"
 #include "HistorySamples.h"
+#include "HistorySession.h"
 #include "HistoryStore.h"
+#include "OperationRecording.h"
+#include "ServiceFunctions.h"
+#include "SimDetector.h"
+#include "USBtoUART.h"
 
 namespace {
 
@@ -80,6 +86,57 @@ std::vector<double> TimeRecords(HistoryStore& store, int count, qint64 startMs)
     return ms;
 }
 
+// A Read Device over the operation path against the simulated detector (in
+// this process, unpaced): what the recording adds to the operation, the
+// operation with the session's recorder on the disk against the same without
+// one, run by turns; and what the observer itself takes (the record made
+// from the draft and queued).
+void BenchOperationRecording(const QString& database)
+{
+    SimOptions options;
+    options.pacing = false;
+    SimDetector sim(options, SimTransport::InProcess);
+    UseOnlyBridgePort(sim.slavePath());
+    TComSGD link;
+    const auto readDevice = [&link] {
+        const auto t = Clock::now();
+        PageImage pages{};
+        RunDeviceOperation(link, Operations::ReadDevice, [&](TComSGD& l) { return ReadDevicePages(l, {}, pages); });
+        return MsSince(t);
+    };
+    struct TimingObserver : OperationObserver {
+        HistoryOperationObserver inner{false};
+        std::vector<double> ms;
+        void Connected(const DeviceOperation&, TComSGD&) override {}
+        void Closed(const DeviceOperation& op, LinkResult r, OperationDraft& draft) override
+        {
+            const auto t = Clock::now();
+            inner.Closed(op, r, draft);
+            ms.push_back(MsSince(t));
+        }
+    };
+    OperationRecording::Start({database, {}, 1000, false, std::chrono::milliseconds(2000)}, true);
+    TimingObserver timing;
+    std::vector<double> without, with;
+    readDevice();  // the first connection finds the port
+    for (int i = 0; i < 200; ++i) {
+        SetSessionObserver(nullptr);
+        without.push_back(readDevice());
+        SetSessionObserver(&timing);
+        with.push_back(readDevice());
+    }
+    SetSessionObserver(nullptr);
+    const QStringList warnings = OperationRecording::Stop(std::chrono::seconds(60));
+    const Figures a = Summarise(without), b = Summarise(with);
+    Print("read_device_without_recording", a, "");
+    Print("read_device_recorded", b, "");
+    std::printf("recording_adds_to_read_device mean_ms=%.3f p50_ms=%.3f target_ms<=5\n", b.mean - a.mean, b.p50 - a.p50);
+    Print("recording_observer_closed", Summarise(timing.ms), "target_ms<=5");
+    for (const QString& w : warnings) std::fprintf(stderr, "history: %s\n", qPrintable(w));
+    HistoryStore store(database);
+    std::printf("read_device_records_written n=%zu\n", store.list({}, 0).size());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -100,6 +157,8 @@ int main(int argc, char* argv[])
         if (!store.open()) return 1;
         Print("record_read_new_file", Summarise(TimeRecords(store, 500, 1'600'000'000'000)), "target_ms<=5");
     }
+
+    BenchOperationRecording(dir.filePath(QStringLiteral("operations.db")));
 
     // What an operation itself waits for when a recorder writes for it.
     {

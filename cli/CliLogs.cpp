@@ -115,6 +115,15 @@ int WriteAndReport(const CliArgs& args, QTextStream& out, QTextStream& err, int 
     return kExitOk;
 }
 
+// The file a command wrote becomes its operation's record's file; status is
+// what writing it gave.
+int NoteFile(OperationRecordHold& hold, const CliArgs& args, const QString& path, int status)
+{
+    if (status == kExitOk && !ToStandardOutput(args))
+        hold.setFile(QFileInfo(path).absoluteFilePath());
+    return status;
+}
+
 int EmptyLog(const CliArgs& args, QTextStream& out, QTextStream& err, const QString& what)
 {
     if (args.json)
@@ -132,8 +141,15 @@ int RunLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextStre
     // The file is written only after the connection, so a failure on the
     // PC's side never skips the sign-off.
     const DeviceOperation& op = kind == LogKind::Event ? Operations::EventLog : Operations::StatusLog;
+    // The operation's record waits for the file written from the log.
+    OperationRecordHold hold;
     const LinkResult r = RunDeviceOperation(
-        session.link, op, [&](TComSGD& l) { return DownloadLog(l, session.ctx, kind, d); }, &session.ctx);
+        session.link, op,
+        [&](TComSGD& l) {
+            hold.Attach();
+            return DownloadLog(l, session.ctx, kind, d);
+        },
+        &session.ctx);
     if (r != LR::Success)
         return Failed(out, err, LinkResultLine(r));
 
@@ -144,15 +160,17 @@ int RunLog(const CliArgs& args, CliSession& session, QTextStream& out, QTextStre
         if (records.empty())
             return EmptyLog(args, out, err, QStringLiteral("event log"));
         const QString path = TargetPath(args, ProposedLogFileName(d.info, QStringLiteral("EVENT"), now));
-        return WriteAndReport(args, out, err, kEventLogOperation, path, EventLogCsv(records, d.info, d.settings, false, now, EncodeForFiles),
-                              {{QStringLiteral("Records"), EventRecordsJson(records, d.info.LifeCounter, now)}});
+        return NoteFile(hold, args, path, WriteAndReport(args, out, err, kEventLogOperation, path,
+                                                         EventLogCsv(records, d.info, d.settings, false, now, EncodeForFiles),
+                                                         {{QStringLiteral("Records"), EventRecordsJson(records, d.info.LifeCounter, now)}}));
     }
     const auto records = SelectStatusRecords(d.image, limit);
     if (records.empty())
         return EmptyLog(args, out, err, QStringLiteral("status log"));
     const QString path = TargetPath(args, ProposedLogFileName(d.info, QStringLiteral("STATUS"), now));
-    return WriteAndReport(args, out, err, kStatusLogOperation, path, StatusLogCsv(records, d.info, d.settings, now, EncodeForFiles),
-                          {{QStringLiteral("Records"), StatusRecordsJson(records, d.info.LifeCounter, now)}});
+    return NoteFile(hold, args, path, WriteAndReport(args, out, err, kStatusLogOperation, path,
+                                                     StatusLogCsv(records, d.info, d.settings, now, EncodeForFiles),
+                                                     {{QStringLiteral("Records"), StatusRecordsJson(records, d.info.LifeCounter, now)}}));
 }
 
 int RunEeprom(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
@@ -160,8 +178,14 @@ int RunEeprom(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
     LoadCliTexts();
     const QString path = TargetPath(args, ProposedEepromFileName(QDateTime::currentDateTime()));
     EepromRead e;
+    OperationRecordHold hold;
     const LinkResult r = RunDeviceOperation(
-        session.link, Operations::EepromRead, [&](TComSGD& l) { return ReadEeprom(l, session.ctx, e); }, &session.ctx);
+        session.link, Operations::EepromRead,
+        [&](TComSGD& l) {
+            hold.Attach();
+            return ReadEeprom(l, session.ctx, e);
+        },
+        &session.ctx);
     if (r != LR::Success) {
         QString line = LinkResultLine(r);
         if (e.failedBlock >= 0)
@@ -170,8 +194,8 @@ int RunEeprom(const CliArgs& args, CliSession& session, QTextStream& out, QTextS
                         .arg(kEepromBlocks);
         return Failed(out, err, line);
     }
-    return WriteAndReport(args, out, err, kEepromOperation, path, EepromDumpCsv(e.image),
-                          {{QStringLiteral("Blocks"), kEepromBlocks}});
+    return NoteFile(hold, args, path, WriteAndReport(args, out, err, kEepromOperation, path, EepromDumpCsv(e.image),
+                                                     {{QStringLiteral("Blocks"), kEepromBlocks}}));
 }
 
 }  // namespace

@@ -99,6 +99,12 @@ QString LinkResultLine(LinkResult r)
     return QStringLiteral("LinkResult %1: %2").arg(r).arg(LinkResultMeaning(r));
 }
 
+QString LinkResultLine(LinkResult r, const OperationContext& ctx)
+{
+    const QString detail = r == LR::VerifyFailed ? ctx.resultDetail() : QString();
+    return detail.isEmpty() ? LinkResultLine(r) : LinkResultLine(r) + QStringLiteral(": ") + detail;
+}
+
 int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
 {
     // Declared before the link so that it outlives every port that talks to

@@ -41,6 +41,9 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err);
 
 // "LinkResult 160: the detector did not answer the wake-up"
 QString LinkResultLine(LinkResult r);
+// The same with what the operation adds to it (the fields a write did not
+// store: "LinkResult 196: ... written: HighAlarm, LowAlarm").
+QString LinkResultLine(LinkResult r, const OperationContext& ctx);
 
 // ports: the bridge ports found, one a line.
 int RunPorts(const CliArgs& args, QTextStream& out, QTextStream& err);

@@ -21,7 +21,7 @@ int RunChangeSpan(const CliArgs& args, CliSession& session, QTextStream& out, QT
     const SpanGasChange change = ChangeSpanGas(session.link, session.ctx, SpanGasTenths(args.spanGas));
     if (change.result != LR::Success)
         return CliOut::Failed(out, err,
-                              change.platformError.isEmpty() ? LinkResultLine(change.result) : change.platformError);
+                              change.platformError.isEmpty() ? LinkResultLine(change.result, session.ctx) : change.platformError);
     if (args.json) {
         const int type = FindSensorType(change.readBack.SensorCode);
         QJsonObject o{{QStringLiteral("OldSpanGas"), change.oldSpanGas},

@@ -118,7 +118,7 @@ int RunConfigure(const CliArgs& args, CliSession& session, QTextStream& out, QTe
     hooks.pagesRead = [&](const PageImage& pages) { now = pages; };
     const LinkResult r = ConfigureFromFile(session.link, session.ctx, file, hooks);
     if (r != LR::Success)
-        return Failed(out, err, LinkResultLine(r));
+        return Failed(out, err, LinkResultLine(r, session.ctx));
     // What the detector holds now, as read back after the write.
     if (args.json)
         CliOut::PrintJson(out, QJsonDocument(ReadResultJson(info, now.Settings, now.Sensor)));
@@ -163,7 +163,7 @@ int RunServiceCommand(const CliArgs& args, CliSession& session, QTextStream& out
             return CliOut::UsageError(err, args, QStringLiteral("the logo holds at most %1 printable Latin-1 characters").arg(kLogoLength));
         r = RunDeviceOperation(
             link, Operations::Logo, [&](TComSGD& l) { return WriteAndCommitLogo(l, logo); }, &session.ctx);
-        return r ? Failed(out, err, LinkResultLine(r))
+        return r ? Failed(out, err, LinkResultLine(r, session.ctx))
                  : Done(args, out, QStringLiteral("Logo written: %1").arg(args.operand),
                         {{QStringLiteral("LogoText"), args.operand}, {QStringLiteral("Written"), true}});
     }

@@ -14,6 +14,9 @@
 #include "CliPlatform.h"
 #include "CliRun.h"
 #include "DeviceUtils.h"
+#include "GlobalUtils.h"
+#include "HistorySession.h"
+#include "OperationRecording.h"
 
 namespace {
 
@@ -32,7 +35,21 @@ int Run(QTextStream& out, QTextStream& err)
     const CliArgs args = ParseCliArgs(arguments);
     if (!args.error.isEmpty())
         return CliOut::UsageError(err, args, args.error);
-    return RunCli(args, out, err);
+    // One command is one session of the history: its operations are
+    // recorded as they end, written off the link's thread, and what is
+    // queued is written before the process ends (also after Ctrl-C or
+    // SIGTERM, which end the command, not the process). A history that
+    // cannot be written is said once, on standard error.
+    if (AppFolder.isEmpty())
+        AppFolder = GetAppFolder();
+    OperationRecording::Start(HistorySession::OptionsFromSettings(), args.simulate);
+    const int status = RunCli(args, out, err);
+    out.flush();
+    for (const QString& warning : OperationRecording::Stop()) {
+        err << "lumaro-cli: " << EscapeControlCharacters(warning) << '\n';
+        err.flush();
+    }
+    return status;
 }
 
 // Whether the command draws (certificate: the PDF's fonts need a

@@ -179,6 +179,9 @@ QString LinkResultMeaning(LinkResult r)
     case LR::TurnOffFailed: return QStringLiteral("the detector did not turn off");
     case LR::CalibrationFailed: return QStringLiteral("the detector did not start the calibration");
     case LR::HibernateFailed: return QStringLiteral("the detector did not hibernate");
+    case LR::VerifyFailed: return QStringLiteral("the detector does not hold what was written");
+    case LR::BackupFailed:
+        return QStringLiteral("the detector could not be read before the write; nothing was written");
     case LR::WindowsVersion: return QStringLiteral("this system version is not supported by the bridge search");
     case LR::NoBridge: return QStringLiteral("no USB-to-UART bridge found");
     default:

@@ -31,6 +31,8 @@ enum : LinkResult {
     TurnOffFailed = 193,
     CalibrationFailed = 194,
     HibernateFailed = 195,
+    VerifyFailed = 196,     // a page written does not read back as written
+    BackupFailed = 197,     // the detector could not be read before a write; nothing was written
     WindowsVersion = 253,   // system version not supported by the bridge search
     NoBridge = 255,         // no bridge, or no bridge yields a port number
 };

@@ -77,8 +77,16 @@ LinkResult RunFirmwareTransfer(TComSGD& link, OperationContext& ctx, QByteArray 
     // transfer's own result is returned.
     std::optional<LinkResult> transfer;
     const LinkResult r = RunDeviceOperation(link, Operations::FirmwareUpgrade, [&](TComSGD& l) {
+        const FirmwareHeader header = ReadFirmwareHeader(image);
+        OperationDraft* draft = CurrentOperationDraft();
+        if (draft) {
+            draft->firmwareHeader = image.left(kFirmwareBlockSize);
+            draft->firmwareCrc = header.bodyCrc;
+        }
         const FirmwareTransferOutcome out = TransferFirmwareBlocks(l, ctx, image);
         transfer = out.result;
+        if (draft && out.result == LR::Success)
+            draft->firmwareAfter = header.version;
         return out.lastExchange;
     }, &ctx);
     return transfer ? *transfer : r;

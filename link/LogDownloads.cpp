@@ -1,6 +1,7 @@
 #include "LogDownloads.h"
 
 #include "CommandCodes.h"
+#include "OperationDraft.h"
 #include "LogCsv.h"
 #include "Sequences.h"
 
@@ -42,6 +43,10 @@ LinkResult DownloadLog(TComSGD& link, OperationContext& ctx, LogKind kind, LogDo
     if ((r = next(r)) == LR::Success) {
         ctx.ReportProgress(kSteps, kSteps);
         out = d;
+        if (OperationDraft* draft = CurrentOperationDraft()) {
+            draft->logKind = kind == LogKind::Event ? QStringLiteral("EventLog") : QStringLiteral("StatusLog");
+            draft->logImage = QByteArray(reinterpret_cast<const char*>(d.image.Data), d.image.Length);
+        }
     }
     return r;
 }
@@ -66,6 +71,10 @@ LinkResult ReadEeprom(TComSGD& link, OperationContext& ctx, EepromRead& out)
         const std::span<const std::uint8_t> reply = link.ReplyBytes();
         out.image.append(reinterpret_cast<const char*>(reply.data() + Reply::BlockDataOffset), Reply::BlockSize);
         ctx.ReportProgress(block + 1, kEepromBlocks);
+    }
+    if (OperationDraft* draft = CurrentOperationDraft(); draft && r == LR::Success) {
+        draft->logKind = QStringLiteral("Eeprom");
+        draft->logImage = out.image;
     }
     return r;
 }

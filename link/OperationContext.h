@@ -61,10 +61,25 @@ public:
     void setObserver(OperationObserver* observer) { m_observer = observer; }
     OperationObserver* observer() const { return m_observer; }
 
+    // What the last failed result of the operation's connections adds to its
+    // text (the fields that a write did not store); empty for nothing. Set on
+    // the link's thread, read once the operation has ended.
+    void setResultDetail(const QString& detail)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_detail = detail;
+    }
+    QString resultDetail() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_detail;
+    }
+
 private:
+    QString m_detail;
     OperationObserver* m_observer = nullptr;
     std::atomic<bool> m_cancel{false};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_woken = false;
 };

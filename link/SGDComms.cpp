@@ -509,10 +509,14 @@ LinkResult TComSGD::Connect(std::uint8_t preferredPort, float wakeSeconds)
 
 void TComSGD::Disconnect(LinkResult lastResult)
 {
-    if (lastResult == LR::Cancelled)
+    // A cancel and a write stopped for want of a backup end with the last
+    // exchange's result; a page that did not read back as written was read
+    // from an answering detector.
+    if (lastResult == LR::Cancelled || lastResult == LR::BackupFailed)
         lastResult = m_lastExchange;
     switch (lastResult) {
     case LR::Success:
+    case LR::VerifyFailed:
     case LR::WrongModel:
     case LR::WrongConfigFile:
     case LR::Nak:
@@ -541,11 +545,32 @@ LinkResult TComSGD::Ping()
 // ---------------------------------------------------------------------------
 // Command set
 
+template <typename F>
+auto TComSGD::Tell(F f)
+{
+    LinkWatch* watch = m_watch;
+    struct Restore {
+        TComSGD& link;
+        LinkWatch* watch;
+        ~Restore() { link.m_watch = watch; }
+    } restore{*this, watch};
+    m_watch = nullptr;
+    return f(*watch);
+}
+
+LinkResult TComSGD::BeforeWrite()
+{
+    return m_watch ? Tell([this](LinkWatch& w) { return w.BeforeWrite(*this); }) : LinkResult(LR::Success);
+}
+
 LinkResult TComSGD::ReadDeviceInfo(DeviceInfo& info)
 {
     const LinkResult r = SendCommand(Cmd::ReadDeviceInfo, 0, Reply::DeviceInfoLength, 0.1f);
-    if (r == LR::Success)
+    if (r == LR::Success) {
         std::memcpy(&info, RxBuffer + 1, sizeof info);
+        if (m_watch)
+            Tell([&](LinkWatch& w) { w.InfoRead(info); });
+    }
     return r;
 }
 
@@ -556,8 +581,15 @@ LinkResult TComSGD::ReadBlock(std::uint8_t block)
 
 LinkResult TComSGD::ReadPageBlock(std::uint8_t selectCommand)
 {
-    const LinkResult r = SendCommand(selectCommand, 0, Reply::StatusLength, 0.1f);
-    return r == LR::Success ? ReadBlock(0) : r;
+    LinkResult r = SendCommand(selectCommand, 0, Reply::StatusLength, 0.1f);
+    if (r == LR::Success)
+        r = ReadBlock(0);
+    if (r == LR::Success && m_watch) {
+        WirePage wire{};
+        std::memcpy(wire.data(), RxBuffer + Reply::BlockDataOffset, wire.size());
+        Tell([&](LinkWatch& w) { w.PageRead(selectCommand, wire); });
+    }
+    return r;
 }
 
 LinkResult TComSGD::ReadSettingsPage(SettingsPage& page)
@@ -580,9 +612,6 @@ namespace {
 
 LinkResult WritePage(TComSGD& link, std::uint8_t select, const WirePage& encoded, std::uint8_t n)
 {
-    // Only the page's own 128 bytes can be written.
-    if (n > encoded.size())
-        return LR::Error;
     LinkResult r = link.SendCommand(select, 0, Reply::StatusLength, 0.1f);
     if (r == LR::Success)
         r = link.SendCommand(Cmd::AnnounceWrite, n, Reply::StatusLength, 0.1f);
@@ -593,35 +622,57 @@ LinkResult WritePage(TComSGD& link, std::uint8_t select, const WirePage& encoded
 
 }  // namespace
 
+LinkResult TComSGD::WritePageWatched(std::uint8_t select, const WirePage& encoded, std::uint8_t n)
+{
+    // Only the page's own 128 bytes can be written.
+    if (n > encoded.size())
+        return LR::Error;
+    LinkResult r = BeforeWrite();
+    if (r == LR::Success)
+        r = WritePage(*this, select, encoded, n);
+    if (r == LR::Success && m_watch)
+        r = Tell([&](LinkWatch& w) { return w.AfterPageWrite(*this, select, encoded, n); });
+    return r;
+}
+
 LinkResult TComSGD::WriteSettingsPage(const WirePage& encoded, std::uint8_t n)
 {
-    return WritePage(*this, Cmd::SelectSettingsPage, encoded, n);
+    return WritePageWatched(Cmd::SelectSettingsPage, encoded, n);
 }
 
 LinkResult TComSGD::WriteSensorPage(const WirePage& encoded, std::uint8_t n)
 {
-    return WritePage(*this, Cmd::SelectSensorPage, encoded, n);
+    return WritePageWatched(Cmd::SelectSensorPage, encoded, n);
 }
 
 LinkResult TComSGD::WriteLogo(const QByteArray& text)
 {
-    LinkResult r = SendCommand(Cmd::LogoFollows, 0, Reply::StatusLength, 0.1f);
+    LinkResult r = BeforeWrite();
+    if (r == LR::Success)
+        r = SendCommand(Cmd::LogoFollows, 0, Reply::StatusLength, 0.1f);
     if (r == LR::Success) {
-        std::uint8_t logo[16] = {};
-        std::memcpy(logo, text.constData(), static_cast<size_t>(std::min<qsizetype>(text.size(), 16)));
-        r = SendFrame(0, 0, logo, 16, Reply::StatusLength, 0.1f);
+        QByteArray logo(16, '\0');
+        std::memcpy(logo.data(), text.constData(), static_cast<size_t>(std::min<qsizetype>(text.size(), 16)));
+        m_logo = logo;
+        r = SendFrame(0, 0, reinterpret_cast<const std::uint8_t*>(logo.constData()), 16, Reply::StatusLength, 0.1f);
     }
     return r;
 }
 
 LinkResult TComSGD::CommitLogo()
 {
-    return SendCommand(Cmd::StoreLogo, 0, Reply::StatusLength, 0.1f);
+    LinkResult r = BeforeWrite();
+    if (r == LR::Success)
+        r = SendCommand(Cmd::StoreLogo, 0, Reply::StatusLength, 0.1f);
+    if (r == LR::Success && m_watch && m_logo.size() == 16)
+        r = Tell([&](LinkWatch& w) { return w.AfterLogoStored(*this, m_logo); });
+    return r;
 }
 
 LinkResult TComSGD::ResetLogs(std::uint8_t selector)
 {
-    return SendCommand(Cmd::ResetLogs, selector, Reply::StatusLength, 0.1f);
+    const LinkResult r = BeforeWrite();
+    return r == LR::Success ? SendCommand(Cmd::ResetLogs, selector, Reply::StatusLength, 0.1f) : r;
 }
 
 LinkResult TComSGD::ReadLog(std::uint8_t kind, LogImage& image, std::int32_t size)
@@ -691,7 +742,9 @@ LinkResult TComSGD::ReadSensorValue(SensorValue& value, std::uint8_t channel)
 
 LinkResult TComSGD::RunCalibrationStep(std::uint8_t step)
 {
-    LinkResult r = SendCommand(Cmd::SelectSensorPage, 0, Reply::StatusLength, 0.1f);
+    LinkResult r = BeforeWrite();
+    if (r == LR::Success)
+        r = SendCommand(Cmd::SelectSensorPage, 0, Reply::StatusLength, 0.1f);
     if (r == LR::Success)
         r = SendCommand(step, 0, Reply::StatusLength, 0.5f);
     return r;
@@ -706,17 +759,21 @@ LinkResult TComSGD::SetPowerMode(std::uint8_t code)
 {
     if (!Cmd::IsPowerMode(code))
         return LR::Error;
-    return SendCommand(code, 0, Reply::StatusLength, 0.1f);
+    const LinkResult r = BeforeWrite();
+    return r == LR::Success ? SendCommand(code, 0, Reply::StatusLength, 0.1f) : r;
 }
 
 LinkResult TComSGD::BeginFirmwareUpgrade()
 {
-    return SendCommand(Cmd::BeginFirmwareUpgrade, 0, Reply::StatusLength, 0.1f);
+    const LinkResult r = BeforeWrite();
+    return r == LR::Success ? SendCommand(Cmd::BeginFirmwareUpgrade, 0, Reply::StatusLength, 0.1f) : r;
 }
 
 LinkResult TComSGD::WriteFirmwareBlock(std::uint8_t block, const std::uint8_t* data128)
 {
-    LinkResult r = LR::Error;
+    LinkResult r = BeforeWrite();
+    if (r != LR::Success)
+        return r;
     for (int attempt = 0; attempt < 3; ++attempt) {
         r = SendCommand(Cmd::AnnounceWrite, Reply::BlockSize, Reply::StatusLength, 0.1f);
         if (r == LR::Success)
@@ -730,5 +787,8 @@ LinkResult TComSGD::WriteFirmwareBlock(std::uint8_t block, const std::uint8_t* d
 
 LinkResult TComSGD::EndFirmwareUpgrade()
 {
+    const LinkResult r = BeforeWrite();
+    if (r != LR::Success)
+        return r;
     return SendCommand(Cmd::EndFirmwareUpgrade, 0, Reply::StatusLength, 3.0f);
 }

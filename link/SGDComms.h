@@ -16,6 +16,29 @@
 #include "SerialPort.h"
 
 class TComSGD;
+
+// Watches what the running operation reads and changes on the link (the
+// operation path installs one for each operation, ConnectionGuard.h). The
+// calls come on the link's thread; while one runs the watch is not told of
+// the exchanges it makes itself.
+class LinkWatch {
+public:
+    virtual ~LinkWatch() = default;
+    virtual void InfoRead(const DeviceInfo& info) = 0;
+    // A page read: the selection command (settings 0x5F, sensor 0x50) and
+    // the page's wire bytes.
+    virtual void PageRead(std::uint8_t selectCommand, const WirePage& wire) = 0;
+    // Before a command that changes the detector is sent; a nonzero result
+    // is returned by that command instead, with nothing sent.
+    virtual LinkResult BeforeWrite(TComSGD& link) = 0;
+    // After a page write the detector acknowledged: the page, the n leading
+    // bytes written. A nonzero result becomes the write's result.
+    virtual LinkResult AfterPageWrite(TComSGD& link, std::uint8_t selectCommand, const WirePage& written,
+                                      std::uint8_t n) = 0;
+    // After the detector acknowledged storing the logo (16 bytes, zero-padded).
+    virtual LinkResult AfterLogoStored(TComSGD& link, const QByteArray& logo) = 0;
+};
+
 using TraceObserver = std::function<void(TComSGD* link, const QString& text, const QDateTime& when)>;
 
 // COM number of the port of the last successful wake-up; 0 for none. Written
@@ -49,6 +72,15 @@ public:
     void SetCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
     bool CancelRequested() const { return m_cancelled && m_cancelled(); }
 
+    // The watch of the running operation; null for none. Returns the one it
+    // replaces.
+    LinkWatch* SetWatch(LinkWatch* watch)
+    {
+        LinkWatch* old = m_watch;
+        m_watch = watch;
+        return old;
+    }
+
     // Frame transport.
     LinkResult SendCommand(std::uint8_t command, std::uint8_t parameter, std::int32_t replyLength, float timeout);
     LinkResult SendFrame(std::uint8_t command, std::uint8_t parameter, const std::uint8_t* payload,
@@ -64,8 +96,8 @@ public:
     // answered. A preferred port that cannot be opened throws at once.
     LinkResult Connect(std::uint8_t preferredPort, float wakeSeconds);
     // Signs off after the results of an answering detector, then closes the
-    // port. LR::Cancelled stands for the last exchange's result: a detector
-    // that answered before the cancel gets its sign-off.
+    // port. LR::Cancelled and LR::BackupFailed stand for the last exchange's
+    // result: a detector that answered before the cancel gets its sign-off.
     void Disconnect(LinkResult lastResult);
     LinkResult SignOff();
     LinkResult Ping();
@@ -127,7 +159,16 @@ private:
     // Selects a page and reads its one block into RxBuffer.
     LinkResult ReadPageBlock(std::uint8_t selectCommand);
 
+    // Tells the watch (if any) with the watch set aside meanwhile.
+    template <typename F>
+    auto Tell(F f);
+    LinkResult BeforeWrite();
+    // A page write between the watch's calls.
+    LinkResult WritePageWatched(std::uint8_t select, const WirePage& encoded, std::uint8_t n);
+
     std::unique_ptr<SerialPort> m_port;
+    LinkWatch* m_watch = nullptr;
+    QByteArray m_logo;  // the logo text last sent, padded to 16 bytes
     LinkResult m_lastExchange = LR::Success;
     std::function<bool()> m_cancelled;
     // The last exchange may have left bytes on their way: it timed out,

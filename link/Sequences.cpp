@@ -22,6 +22,21 @@ LinkResult TryThreeTimes(const std::function<LinkResult()>& step)
     return r;
 }
 
+namespace {
+
+// A page write tried again while the link failed it. A write the detector
+// took but does not hold, or one stopped for want of a backup, would only
+// fail the same way again.
+LinkResult TryPageWrite(const std::function<LinkResult()>& write)
+{
+    LinkResult r = write();
+    for (int tries = 1; r != LR::Success && r != LR::VerifyFailed && r != LR::BackupFailed && tries < 3; ++tries)
+        r = write();
+    return r;
+}
+
+}  // namespace
+
 LinkResult ReadPagesWithRetries(TComSGD& link, SettingsPage& settings, SensorPage& sensor)
 {
     SettingsPage s{};
@@ -50,8 +65,8 @@ LinkResult WritePagesWithRetries(TComSGD& link, const PageImage& image, int mode
     const WirePage settings = EncodeSettingsPage(image.Settings);
     const WirePage sensor = EncodeSensorPage(image.Sensor);
     const WriteExtent extent = WriteExtentForMode(mode);
-    LinkResult r = TryThreeTimes([&] { return link.WriteSettingsPage(settings, extent.settingsBytes); });
+    LinkResult r = TryPageWrite([&] { return link.WriteSettingsPage(settings, extent.settingsBytes); });
     if (r == LR::Success)
-        r = TryThreeTimes([&] { return link.WriteSensorPage(sensor, extent.sensorBytes); });
+        r = TryPageWrite([&] { return link.WriteSensorPage(sensor, extent.sensorBytes); });
     return r;
 }

@@ -36,5 +36,7 @@ struct WriteExtent {
 WriteExtent WriteExtentForMode(int mode);
 
 // Encodes both pages of the image and writes their leading extents, each page
-// up to three tries.
+// up to three tries while the link fails it; inside RunDeviceOperation a page
+// that does not read back as written (196) or a backup that could not be
+// read (197) ends it at once.
 LinkResult WritePagesWithRetries(TComSGD& link, const PageImage& image, int mode);

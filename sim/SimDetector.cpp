@@ -321,6 +321,14 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
         faults.silent = true;
         return intercept(SimReply::none());
     }
+    // A detector that acknowledges page data and the logo's store but keeps
+    // what it held. A write that breaks the protocol is refused as ever.
+    const bool pageArea = model.area == SimArea::SettingsPage || model.area == SimArea::SensorPage;
+    if (faults.ignoreWrites && cmd == Cmd::WriteData && pageArea && model.announced >= 0 &&
+        frame.payloadSize() == model.announced && frame.param() == 0)
+        return intercept(SimReply::status(kSimAck));
+    if (faults.ignoreWrites && cmd == Cmd::StoreLogo && model.state.logo.size() == 16)
+        return intercept(SimReply::status(kSimAck));
     if (cmd == Cmd::WriteData && model.area == SimArea::Firmware && faults.failNextFirmwareBlocks > 0) {
         --faults.failNextFirmwareBlocks;
         return intercept(SimReply::status(kSimNak));

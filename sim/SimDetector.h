@@ -50,6 +50,8 @@ struct SimFaults {
     std::set<std::uint8_t> zeroStatusCommands;  // answered with 00 07 ("no answer" status)
     std::map<std::uint8_t, int> commandDelayMs; // extra delay before the reply to these commands
     bool ackWithEc = false;           // acknowledgements sent as EA EC (a pair the link accepts)
+    bool ignoreWrites = false;        // page data (0x91) and the logo's store (0xA1) are acknowledged,
+                                      // but the detector keeps what it held
 };
 
 // The line the detector serves: a pseudo-terminal (the real serial code of

@@ -34,6 +34,7 @@ void Usage(FILE* to)
         "  --nak CMD            answer command CMD (hex, e.g. 0x80) with NAK; repeatable\n"
         "  --error CMD          answer command CMD with an error status; repeatable\n"
         "  --ignore CMD         never answer command CMD; repeatable\n"
+        "  --ignore-writes      acknowledge page writes and the logo's store, keep the old values\n"
         "  --silent             answer nothing, not even wake frames\n"
         "  --reply-delay MS     extra delay before every reply\n"
         "  --latency MS         round-trip latency: reply bytes reach the link this much later\n"
@@ -133,6 +134,8 @@ int main(int argc, char** argv)
             faults.silent = true;
         } else if (a == "--wrong-echo") {
             faults.wrongEcho = true;
+        } else if (a == "--ignore-writes") {
+            faults.ignoreWrites = true;
         } else if (a == "--model" || a == "--wake-frames" || a == "--wake-delay" || a == "--idle" ||
                    a == "--seed" || a == "--cal-seconds" || a == "--reply-delay" || a == "--latency" || a == "--nak" ||
                    a == "--error" || a == "--ignore") {

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "CliProcess.h"
+#include "FileTargets.h"
 #include "GoldenLogs.h"
 #include "LogCsv.h"
 #include "SimDetector.h"
@@ -34,7 +35,7 @@ struct Bench {
         args.prepend(QStringLiteral("--port"));
         return RunCliProcess(args, 30000, dir.path());
     }
-    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+    QStringList files() const { return EntriesBesideHistory(dir.path(), QDir::Files); }
 };
 
 TEST(CliLogs, EventLogWithoutOutputNameWritesTheProposedFileHere)

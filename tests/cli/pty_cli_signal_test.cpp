@@ -15,6 +15,8 @@
 
 #include "CliProcess.h"
 #include "CommandCodes.h"
+#include "FileTargets.h"
+#include "HistoryStore.h"
 #include "SimDetector.h"
 #include "SimOptions.h"
 
@@ -113,7 +115,10 @@ TEST(CliSignals, EndTheStepInFlightSignOffAndGiveTheSignalsStatus)
             EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
         EXPECT_EQ(sim.counters().signOffs, c.signOffs);
         // A cancelled download leaves no file, not even a partial one.
-        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(EntriesBesideHistory(dir.path(), QDir::Files | QDir::Hidden).isEmpty());
+        // The operation the signal ended is recorded all the same.
+        HistoryStore store(QDir(dir.path()).filePath(QStringLiteral("LUMARO.DB")));
+        EXPECT_FALSE(store.list({}, 0).empty());
     }
 }
 

@@ -79,7 +79,7 @@ struct RecordingObserver : OperationObserver {
     {
         heard.push_back(std::string("connected ") + op.name + (link.Port().isOpen() ? " open" : " closed"));
     }
-    void Closed(const DeviceOperation& op, LinkResult result) override
+    void Closed(const DeviceOperation& op, LinkResult result, OperationDraft&) override
     {
         heard.push_back(std::string("closed ") + op.name + " " + std::to_string(result));
     }

@@ -279,7 +279,9 @@ TEST(FirmwareUpgrade, GarbledRepliesEndInTheImageOrARetryableCode)
                 EXPECT_EQ(b.sim.state().firmware, img) << seed;
                 EXPECT_TRUE(b.sim.state().lastUpgradeOk) << seed;
             } else {
-                EXPECT_TRUE(r == 135 || r == 160 || r == 162 || r == 176 || r == 177 || r == 178) << int(r);
+                // 197: the backup before the first block could not be read.
+                EXPECT_TRUE(r == 135 || r == 160 || r == 162 || r == 176 || r == 177 || r == 178 || r == 197)
+                    << int(r);
             }
         }
         // Whatever the garbling did, a clean line finishes the job.

@@ -352,7 +352,8 @@ TEST_F(SensorCalLink, SpanGasChangeReadsBack)
     EXPECT_EQ(change.oldSpanGas, before.SpanGas);
     EXPECT_EQ(change.readBack.SpanGas, 1000);
     EXPECT_EQ(SpanGasChangeText(change), "[H2S] 25.0 => 100.0");
-    EXPECT_EQ(d.sim.counters().commands[0x50], 3);  // read, write, read-back
+    // read, write, the write's own read-back, the read-back after the pause
+    EXPECT_EQ(d.sim.counters().commands[0x50], 4);
 
     d.sim.withState([](SimState& s) {
         SensorPage p = SensorPageFromWire(s.sensorWire);

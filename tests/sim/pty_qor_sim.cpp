@@ -76,3 +76,24 @@ TEST(QorSim, ScriptedTestGas)
         ASSERT_TRUE(sim.waitForFinished(5000));
     }
 }
+
+TEST(QorSim, IgnoreWritesAcknowledgesPageDataButKeepsThePage)
+{
+    QProcess sim;
+    sim.start(QOR_SIM_PATH, {"--no-pacing", "--wake-frames", "1", "--ignore-writes"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    RawPtyClient port(QString::fromLocal8Bit(sim.readLine()).trimmed());
+    EXPECT_GT(port.wake(std::chrono::milliseconds(2000), true, std::chrono::milliseconds(20)), 0);
+    EXPECT_EQ(port.exchange(Frame(0x50, 0), 2), Hex("EAB5"));
+    const QByteArray before = port.exchange(Frame(0x80, 0), 131);
+    ASSERT_EQ(before.size(), 131);
+    EXPECT_EQ(port.exchange(Frame(0x50, 0), 2), Hex("EAB5"));
+    EXPECT_EQ(port.exchange(Frame(0x90, 2), 2), Hex("EAB5"));
+    const QByteArray changed = QByteArray(1, char(~before[2])) + before.mid(3, 1);
+    EXPECT_EQ(port.exchange(Frame(0x91, 0, changed), 2), Hex("EAB5"));
+    EXPECT_EQ(port.exchange(Frame(0x50, 0), 2), Hex("EAB5"));
+    EXPECT_EQ(port.exchange(Frame(0x80, 0), 131).mid(2, 128), before.mid(2, 128));
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(5000));
+}

@@ -28,12 +28,20 @@ inline constexpr int kSmallTmpfsKiB = 64;
 
 // Every name in the folder, hidden ones too, in order and joined by
 // blanks: a temporary file left behind shows here.
+// The names in folder, leaving out the history's database (LUMARO.DB and its
+// write-ahead files), which every run of the tools keeps in its working folder.
+inline QStringList EntriesBesideHistory(const QString& folder,
+                                        QDir::Filters filters = QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                                QDir::NoDotAndDotDot)
+{
+    QStringList names = QDir(folder).entryList(filters, QDir::Name);
+    names.removeIf([](const QString& n) { return n.startsWith(QLatin1String("LUMARO.DB")); });
+    return names;
+}
+
 inline std::string Listing(const QString& folder)
 {
-    return QDir(folder)
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
-        .join(QLatin1Char(' '))
-        .toStdString();
+    return EntriesBesideHistory(folder).join(QLatin1Char(' ')).toStdString();
 }
 
 inline void WriteWholeFile(const QString& path, const QByteArray& bytes)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,4 +168,25 @@ protected:
     }
 
     SimDetector sim{Unpaced()};
+};
+
+// The window opened with a simulated detector, unpaced, that a test may
+// replace by a fresh one (a detector turned off or hibernated answers no
+// more); buttons are clicked as a program would, also on hidden panels.
+class WindowWithFreshDetectors : public WindowFixture {
+protected:
+    std::unique_ptr<SimDetector> sim;
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        StartDetector(UnpacedSim());
+        OpenWindow();
+    }
+    void StartDetector(const SimDetector::Options& options)
+    {
+        sim = std::make_unique<SimDetector>(options);
+        UseOnlyPort(sim->slavePath());
+    }
+    void Click(const char* name) { find<QPushButton>(name)->click(); }
 };

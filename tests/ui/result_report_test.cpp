@@ -75,7 +75,7 @@ TEST_F(ResultReportTest, BridgeStatusCodesTwoToNineShareOneBoxButOneAndSevenDoNo
 TEST_F(ResultReportTest, EveryUnlistedValueFallsIntoTheLastRow)
 {
     const std::pair<int, int> buckets[] = {{7, 7},     {10, 127},  {136, 145}, {148, 159},
-                                           {163, 175}, {179, 192}, {196, 251}};
+                                           {163, 175}, {179, 192}, {198, 251}};
     for (auto [from, to] : buckets) {
         for (int code = from; code <= to; ++code) {
             SCOPED_TRACE(code);

@@ -177,7 +177,9 @@ TEST_F(WindowFirmwareTest, UpgradeMovesTheGaugeAndRefusesOtherWorkMeanwhile)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(statusDuring.startsWith(T(338)));
     EXPECT_TRUE(statusAfterRead.endsWith(QStringLiteral("[busy]"))) << statusAfterRead.toStdString();
-    EXPECT_EQ(sim.counters().commands[Cmd::SelectSettingsPage], 0);
+    // The backup before the first block read the page once; the refused
+    // Read Device sent nothing.
+    EXPECT_EQ(sim.counters().commands[Cmd::SelectSettingsPage], 1);
     EXPECT_FALSE(upgradeOnDuring);
     EXPECT_TRUE(cancelOnDuring);
     // Afterwards: the replacement is the loaded image, ready for the next run.

@@ -33,24 +33,10 @@ Cmds Concat(Cmds a, const Cmds& b)
     return a;
 }
 
-class WindowServiceTest : public WindowFixture {
+// The factory panel's buttons are clicked as a program would: the panel is
+// never shown.
+class WindowServiceTest : public WindowWithFreshDetectors {
 protected:
-    std::unique_ptr<SimDetector> sim;
-
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        StartDetector(UnpacedSim());
-        OpenWindow();
-    }
-    void StartDetector(const SimDetector::Options& options)
-    {
-        sim = std::make_unique<SimDetector>(options);
-        UseOnlyPort(sim->slavePath());
-    }
-    // The factory panel's buttons are clicked as a program would: the panel
-    // is never shown.
-    void Click(const char* name) { find<QPushButton>(name)->click(); }
     Cmds Commands() const { return ReceivedCommands(sim->counters()); }
     QByteArray Request(int index) const { return ReceivedFrames(sim->counters()).at(std::size_t(index)); }
     int SignOffs() const { return sim->counters().signOffs; }
@@ -90,14 +76,16 @@ struct ButtonCase {
 TEST_F(WindowServiceTest, EachButtonSendsItsCommandsAndReportsSuccess)
 {
     const ButtonCase cases[] = {
-        // Turned off: the port is closed without the sign-off. The firmware
-        // panel's Turn Off is factory mode's (switched on below).
-        {"FatoryOptTurnOffBtn", {0xA0, 0x1A}, 242, 0},
-        {"UserOptTurnOffBtn", {0xA0, 0x1A}, 242, 0},
-        {"FatoryOptCalBtn", {0xA0, 0x50, 0x42, 0xE3}, 24, 1},
-        {"FatoryOptLogResetBtn", {0xA0, 0x60, 0xE3}, 414, 1},
-        // The logo is not preceded by an identification.
-        {"FactoryOptUnitLogoBtn", {0x72, 0, 0xA1, 0xE3}, 426, 1},
+        // Every write is preceded by the backup of both pages (with the
+        // identity block). Turned off: the port is closed without the sign-off.
+        // The firmware panel's Turn Off is factory mode's (switched on below).
+        {"FatoryOptTurnOffBtn", {0xA0, 0x5F, 0x80, 0x50, 0x80, 0x1A}, 242, 0},
+        {"UserOptTurnOffBtn", {0xA0, 0x5F, 0x80, 0x50, 0x80, 0x1A}, 242, 0},
+        {"FatoryOptCalBtn", {0xA0, 0x5F, 0x80, 0x50, 0x80, 0x50, 0x42, 0xE3}, 24, 1},
+        {"FatoryOptLogResetBtn", {0xA0, 0x5F, 0x80, 0x50, 0x80, 0x60, 0xE3}, 414, 1},
+        // The logo is not preceded by an identification, only by the backup;
+        // the settings page is read back after it is stored.
+        {"FactoryOptUnitLogoBtn", {0xA0, 0x5F, 0x80, 0x50, 0x80, 0x72, 0, 0xA1, 0x5F, 0x80, 0xE3}, 426, 1},
     };
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.button);
@@ -129,7 +117,7 @@ TEST_F(WindowServiceTest, ButtonsChangeTheDetectorAsAsked)
 
     StartDetector(UnpacedSim());
     Click("FatoryOptLogResetBtn");
-    EXPECT_EQ(std::uint8_t(Request(1)[1]), 1);
+    EXPECT_EQ(std::uint8_t(Request(5)[1]), 1);
     EXPECT_EQ(sim->state().logResets, 1);
 
     // The edit's text padded with zero bytes, and an empty edit as 16 zeros.
@@ -141,7 +129,7 @@ TEST_F(WindowServiceTest, ButtonsChangeTheDetectorAsAsked)
         StartDetector(UnpacedSim());
         find<QLineEdit>("FactoryOptunitLogoEdit")->setText(edit);
         Click("FactoryOptUnitLogoBtn");
-        EXPECT_EQ(Request(1).left(16), sent);
+        EXPECT_EQ(Request(6).left(16), sent);
         EXPECT_EQ(QByteArray(DetectorPages().Settings.LogoText, 16), sent);
     }
 }
@@ -223,7 +211,8 @@ TEST_F(WindowServiceTest, OutputTestsSendTheirCodesAndHoldTheLink)
 
 TEST_F(WindowServiceTest, HibernateAsksOnceAndEndsWithoutSignOff)
 {
-    const Cmds hibernated = Concat(Concat(kReadPages, {0xE3}), {0x1D});
+    // The power mode's connection reads its backup first.
+    const Cmds hibernated = Concat(Concat(kReadPages, {0xE3}), Concat(kReadPages, {0x1D}));
     prompts.answers = {Prompts::Answer::Yes};
     Click("UserOptHibernateBtn");
     ASSERT_EQ(Asked("message").size(), 1u);
@@ -338,10 +327,12 @@ TEST_F(WindowServiceTest, ReadFileOfTheSameTypeWritesTheImageAndKeepsTheIdentity
     EXPECT_TRUE(Asked("message").empty());
     EXPECT_EQ(Status(), Done(427));
 
-    // Read, write both extents and the logo (not committed), then the re-read.
-    EXPECT_EQ(Commands(), Concat(Concat(kReadPages, {0xA0, 0x5F, 0x90, 0x91, 0x50, 0x90, 0x91, 0x72, 0, 0xE3}),
+    // Read, write both extents (each read back) and the logo (not
+    // committed), then the re-read.
+    EXPECT_EQ(Commands(), Concat(Concat(kReadPages, {0xA0, 0x5F, 0x90, 0x91, 0x5F, 0x80, 0x50, 0x90, 0x91, 0x50, 0x80,
+                                                     0x72, 0, 0xE3}),
                                  Concat(kReadPages, {0xE3})));
-    EXPECT_EQ(Request(13).left(16), QByteArray(before.Settings.LogoText, 16));
+    EXPECT_EQ(Request(17).left(16), QByteArray(before.Settings.LogoText, 16));
 
     // The written extents hold the composed image byte for byte, the rest
     // stays the detector's; its identity is its own.

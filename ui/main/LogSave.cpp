@@ -59,10 +59,11 @@ private:
 // Writes the file; a failure is reported under the operation's name with the
 // path and the system's reason. The folder is remembered either way.
 void WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& bytes, const QString& folderKey,
-                     const QString& operationName)
+                     const QString& operationName, OperationRecordHold& hold)
 {
     try {
         WriteFileAtomically(path, bytes);
+        hold.setFile(QFileInfo(path).absoluteFilePath());
     } catch (const FileError& e) {
         OperationOutcome outcome;
         outcome.result = LR::PortError;
@@ -79,11 +80,14 @@ void RunLogSave(PanelHost& host, LogKind kind)
     const LogTexts texts = TextsOf(kind);
     const QString name = host.Text(texts.operation);
     LogDownload d;
+    // The operation's record waits for the file saved from the log.
+    OperationRecordHold hold;
     std::optional<LinkResult> r;
     {
         const ProgressOnStatusLine progress(host, name);
         const DeviceOperation& op = kind == LogKind::Event ? Operations::EventLog : Operations::StatusLog;
-        r = host.RunConnected(texts.operation, op, [&host, kind, &d](TComSGD& l, OperationContext& ctx) {
+        r = host.RunConnected(texts.operation, op, [&host, kind, &d, &hold](TComSGD& l, OperationContext& ctx) {
+            hold.Attach();
             const LinkResult result = DownloadLog(l, ctx, kind, d, host.identityDisplay());
             if (result == LR::Success)
                 TakeAndShowPages(host, PageImage{d.settings, d.sensor});
@@ -115,7 +119,7 @@ void RunLogSave(PanelHost& host, LogKind kind)
                                                  kCsvSuffix);
     if (path.isEmpty())
         return;
-    WriteChosenFile(host, path, file, texts.folderKey, name);
+    WriteChosenFile(host, path, file, texts.folderKey, name, hold);
 }
 
 void RunEepromRead(PanelHost& host)
@@ -132,19 +136,24 @@ void RunEepromRead(PanelHost& host)
         return;
     const QString name = host.Text(257);
     EepromRead dump;
+    OperationRecordHold hold;
     std::optional<LinkResult> r;
     {
         const ProgressOnStatusLine progress(host, name);
         OperationStyle style;
         style.clearHibernate = false;
         r = host.RunConnected(
-            257, Operations::EepromRead, [&dump](TComSGD& l, OperationContext& ctx) { return ReadEeprom(l, ctx, dump); },
+            257, Operations::EepromRead,
+            [&dump, &hold](TComSGD& l, OperationContext& ctx) {
+                hold.Attach();
+                return ReadEeprom(l, ctx, dump);
+            },
             style);
     }
     if (!r)
         return;
     if (*r == LR::Success) {
-        WriteChosenFile(host, path, EepromDumpCsv(dump.image), key, name);
+        WriteChosenFile(host, path, EepromDumpCsv(dump.image), key, name, hold);
         return;
     }
     if (dump.failedBlock >= 0) {

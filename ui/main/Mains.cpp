@@ -31,6 +31,7 @@
 #include "EventLogPanel.h"
 #include "FactoryPanel.h"
 #include "FirmwarePanel.h"
+#include "HistoryWarningLine.h"
 #include "Languages.h"
 #include "MessageTable.h"
 #include "QtTranslations.h"
@@ -316,6 +317,9 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     m_timeTimer->setObjectName(QStringLiteral("TimeTimer"));
     m_timeTimer->setInterval(1000);
     connect(m_timeTimer, &QTimer::timeout, this, &TQORIRMainForm::ClockTick);
+
+    // Between the status line and the clock.
+    m_historyWarning = new HistoryWarningLine(ui->StatusLayout, 1, ui->StatusLabel->parentWidget());
 
     // The logo opens the maker's web site; from the keyboard too (Tab to it,
     // then Enter or Space), with a frame while it has the focus.
@@ -608,8 +612,7 @@ void TQORIRMainForm::FinishOperation(LinkResult result, const QString& operation
 
 void TQORIRMainForm::FinishOperation(const OperationOutcome& outcome, const QString& operationName)
 {
-    const ResultReport report =
-        ReportForOutcome(outcome.result, outcome.failure, operationName);
+    const ResultReport report = ReportForOutcome(outcome.result, outcome.failure, operationName, outcome.detail);
     ShowStatus(report.background, report.foreground, report.statusText);
     if (report.failure)
         m_prompts->message(operationName, report.boxText, Prompts::Icon::Error, Prompts::Buttons::Ok);
@@ -802,6 +805,9 @@ void TQORIRMainForm::FirstActivate()
 void TQORIRMainForm::ClockTick()
 {
     ui->StatusTimeLabel->setText(ClockText(QDateTime::currentDateTime()));
+    // The history writes off the window's thread; a failure is said on the
+    // tick after it happened.
+    m_historyWarning->Poll();
 }
 
 void TQORIRMainForm::closeEvent(QCloseEvent* e)

@@ -32,6 +32,7 @@ class DueDatesView;
 class EventLogPanel;
 class FactoryPanel;
 class FirmwarePanel;
+class HistoryWarningLine;
 class SensorToolsPanel;
 class SettingsPanel;
 class StatusLogPanel;
@@ -176,6 +177,7 @@ private:
     FactoryPanel* m_factoryPanel = nullptr;
     ConfigFilePanel* m_configFilePanel = nullptr;
     SensorToolsPanel* m_sensorToolsPanel = nullptr;
+    HistoryWarningLine* m_historyWarning = nullptr;
     // When calibration and bump test are due, after every read of the detector.
     std::unique_ptr<DueDatesView> m_dueDates;
 };

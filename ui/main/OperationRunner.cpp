@@ -210,6 +210,7 @@ std::optional<OperationOutcome> OperationRunner::run(const ContextSteps& steps)
             const ScopedMessageTexts texts(job->texts);
             OperationContext& ctx = *job->context;
             OperationOutcome out = RunCaught([&](TComSGD& l) { return steps(l, ctx); }, link);
+            out.detail = ctx.resultDetail();
             // Hand the outcome over on the window's thread, where the loop runs.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

@@ -29,6 +29,8 @@ struct OperationOutcome {
     LinkResult result = 0;
     // Set when an exception ended the steps; the result is then 161.
     std::optional<PlatformFailure> failure;
+    // What the operation adds to its result's text (OperationContext::resultDetail).
+    QString detail;
 };
 
 class OperationRunner : public QObject {

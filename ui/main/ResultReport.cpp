@@ -48,6 +48,8 @@ Row RowFor(LinkResult r)
     case LR::TurnOffFailed: return {36, T(471)};
     case LR::CalibrationFailed: return {36, T(472)};
     case LR::HibernateFailed: return {36, T(473)};
+    case LR::VerifyFailed: return {507, Lines({508, 510})};
+    case LR::BackupFailed: return {511, Lines({512, 513})};
     case 252: return {455, Lines({455, 454})};
     case LR::WindowsVersion: return {456, T(456)};
     case 254: return {451, Lines({451, 452})};
@@ -117,9 +119,16 @@ ResultReport ReportForPlatformError(const QString& operationName, const Platform
 }
 
 ResultReport ReportForOutcome(LinkResult result, const std::optional<PlatformFailure>& failure,
-                              const QString& operationName)
+                              const QString& operationName, const QString& detail)
 {
     if (failure)
         return ReportForPlatformError(operationName, *failure);
-    return ReportForResult(result, operationName);
+    ResultReport rep = ReportForResult(result, operationName);
+    // The fields a write did not store, after the first line of the box.
+    if (result == LR::VerifyFailed && !detail.isEmpty()) {
+        QStringList lines = rep.boxText.split(CR);
+        lines.insert(1, T(509) + QLatin1Char(' ') + detail);
+        rep.boxText = lines.join(CR);
+    }
+    return rep;
 }

@@ -45,6 +45,8 @@ PlatformFailure FailureOf(const PlatformError& error);
 ResultReport ReportForPlatformError(const QString& operationName, const PlatformFailure& failure);
 
 // The report for what OperationRunner::run returned: the platform-error box
-// when a platform error ended the steps, the result table otherwise.
+// when a platform error ended the steps, the result table otherwise. detail
+// names the fields that a write did not store (result 196): a line of the
+// box of its own.
 ResultReport ReportForOutcome(LinkResult result, const std::optional<PlatformFailure>& failure,
-                              const QString& operationName);
+                              const QString& operationName, const QString& detail = {});

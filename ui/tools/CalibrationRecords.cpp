@@ -4,6 +4,7 @@
 
 #include "CertificateRecord.h"
 #include "HistorySession.h"
+#include "OperationRecording.h"
 #include "PlatformError.h"
 #include "Prompts.h"
 #include "ResultReport.h"
@@ -23,13 +24,15 @@ constexpr int kTextCertificate = 569;
 HistoryRecord SubmitCalibrationRecord(CalibrationRun run)
 {
     run.technician = LoadCertificateSettings().technician;
+    run.simulated = OperationRecording::SessionSimulated();
     HistoryRecord record = MakeCalibrationRecord(run);
     HistorySession::Submit(record);
     return record;
 }
 
-HistoryRecord SubmitBumpTestRecord(const BumpTestRecordRun& run)
+HistoryRecord SubmitBumpTestRecord(BumpTestRecordRun run)
 {
+    run.simulated = OperationRecording::SessionSimulated();
     HistoryRecord record = MakeBumpTestRecord(run);
     HistorySession::Submit(record);
     return record;

@@ -7,10 +7,12 @@
 
 class Prompts;
 
-// Names the technician ([CERTIFICATE] Technician=, else the login), makes the
-// record and submits it to the history session; the record as submitted.
+// Names the technician ([CERTIFICATE] Technician=, else the login) and
+// whether the detector is the simulated one (as the session records it),
+// makes the record and submits it to the history session; the record as
+// submitted.
 HistoryRecord SubmitCalibrationRecord(CalibrationRun run);
-HistoryRecord SubmitBumpTestRecord(const BumpTestRecordRun& run);
+HistoryRecord SubmitBumpTestRecord(BumpTestRecordRun run);
 
 // The certificate of a calibration record: the save dialog in the folder
 // remembered for certificates, then the PDF in the window's language. A file
