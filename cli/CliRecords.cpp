@@ -16,6 +16,7 @@
 #include "FileWriter.h"
 #include "HistoryServer.h"
 #include "HistoryStore.h"
+#include "LogCsv.h"
 #include "MessageTable.h"
 #include "PlatformError.h"
 #include "Settings.h"
@@ -77,16 +78,9 @@ QJsonValue ResultJson(const std::optional<LastResult>& r)
                        {QStringLiteral("Time"), r->time.toUTC().toString(Qt::ISODate)}};
 }
 
-// A CSV field: quoted when it holds a comma, a quote or a line break.
-QString CsvField(const QString& value)
-{
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')) &&
-        !value.contains(QLatin1Char('\r')))
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
+// A CSV field from the history (outside input), quoted as the logs' CSV
+// files quote theirs.
+QString CsvText(const QString& value) { return QString::fromUtf8(CsvField(value.toUtf8())); }
 
 QString DueStatusWord(const DueDate& due)
 {
@@ -115,7 +109,7 @@ QString DueCsv(const std::vector<DueEntry>& list)
                  : QStringLiteral(",");
     };
     for (const DueEntry& e : list) {
-        csv += QStringList{CsvField(e.serialNumber), DueDay(e.due.calibration), DueStatusWord(e.due.calibration),
+        csv += QStringList{CsvText(e.serialNumber), DueDay(e.due.calibration), DueStatusWord(e.due.calibration),
                            DueDay(e.due.bump), DueStatusWord(e.due.bump), last(e.calibration), last(e.bumpTest)}
                    .join(QLatin1Char(',')) +
                crlf;
