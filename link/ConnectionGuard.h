@@ -61,6 +61,8 @@ inline constexpr DeviceOperation SensorCalPoll{"sensor-cal-poll", false, false, 
 inline constexpr DeviceOperation SensorCalReadBack{"sensor-cal-read-back", false, false, false};
 inline constexpr DeviceOperation SpanGasChange{"span-gas-change", true};
 inline constexpr DeviceOperation SpanGasReadBack{"span-gas-read-back"};
+// What the detector holds, shown beside the span gas entry as it opens.
+inline constexpr DeviceOperation SpanGasRead{"span-gas-read"};
 inline constexpr DeviceOperation GasLogStart{"gas-log-start"};
 // The guided bump test reads only: nothing is written to the detector.
 inline constexpr DeviceOperation BumpTest{"bump-test"};

@@ -219,6 +219,11 @@ SpanGasChange ChangeSpanGas(TComSGD& link, OperationContext& ctx, std::int16_t s
     return change;
 }
 
+LinkResult ReadHeldSensorPage(TComSGD& link, OperationContext& ctx, SensorPage& page)
+{
+    return InOwnConnection(link, Operations::SpanGasRead, ctx, [&](TComSGD& l) { return l.ReadSensorPage(page); });
+}
+
 QString SpanGasChangeText(const SpanGasChange& change)
 {
     const int type = FindSensorType(change.readBack.SensorCode);

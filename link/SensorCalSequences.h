@@ -75,6 +75,9 @@ struct SpanGasChange {
     QString platformError;
 };
 SpanGasChange ChangeSpanGas(TComSGD& link, OperationContext& ctx, std::int16_t spanGasTenths);
+// The sensor page the detector holds, over a connection of its own; a
+// platform error is the result 161.
+LinkResult ReadHeldSensorPage(TComSGD& link, OperationContext& ctx, SensorPage& page);
 // "[H2S] 25.0 => 50.0" from the old value and the read-back page ("???" for a
 // sensor code without a sensor type).
 QString SpanGasChangeText(const SpanGasChange& change);

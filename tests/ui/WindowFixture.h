@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "Mains.h"
+#include "OffscreenScreen.h"
 #include "MessageTable.h"
 #include "Prompts.h"
 #include "SGDComms.h"
@@ -46,7 +47,10 @@ protected:
         static int argc = 1;
         static char arg0[] = "window_test";
         static char* argv[] = {arg0, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
+        static QApplication* app = [] {
+            UseOffscreenScreen(1920, 1080);
+            return new QApplication(argc, argv);
+        }();
         (void)app;
     }
 

@@ -6,6 +6,8 @@ if(TARGET ui)
   target_link_libraries(sensor-cal-screenshot PRIVATE ui)
   add_executable(bump-test-screenshot ${CMAKE_CURRENT_SOURCE_DIR}/ui/tools/bump_test_screenshot.cpp)
   target_link_libraries(bump-test-screenshot PRIVATE ui)
+  add_executable(change-gas-screenshot ${CMAKE_CURRENT_SOURCE_DIR}/ui/tools/change_gas_screenshot.cpp)
+  target_link_libraries(change-gas-screenshot PRIVATE ui Qt6::Test)
 endif()
 
 # The screen-reader tests switch Qt's accessibility on under the offscreen

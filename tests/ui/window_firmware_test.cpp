@@ -334,7 +334,7 @@ TEST_F(WindowFirmwareTest, VersionsAreComparedBeforeAnythingIsSent)
     EXPECT_EQ(prompts.asked[0].caption, T(102));
     EXPECT_EQ(prompts.asked[0].text, question);
     EXPECT_EQ(prompts.asked[0].icon, Prompts::Icon::Question);
-    EXPECT_EQ(prompts.asked[0].buttons, Prompts::Buttons::YesNo);
+    EXPECT_EQ(prompts.asked[0].buttons, Prompts::Buttons::YesNoDefaultNo);
     EXPECT_EQ(prompts.asked[1].caption, T(423));
     EXPECT_EQ(prompts.asked[1].text, T(482) + CR + T(477));
     EXPECT_EQ(text("StatusLabel"), T(423) + QStringLiteral("... ") + T(36));

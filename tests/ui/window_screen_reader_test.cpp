@@ -79,16 +79,17 @@ protected:
     // Whether act opened a modal dialog; one that did is closed again.
     static bool OpensADialog(const std::function<void()>& act)
     {
+        // A dialog may first read the detector before it shows: the watch
+        // looks again until one is there (none opened when act returns first).
         bool opened = false;
         QTimer watch;
-        watch.setSingleShot(true);
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 opened = true;
                 modal->close();
             }
         });
-        watch.start(0);
+        watch.start(10);
         act();
         QCoreApplication::processEvents();
         return opened;

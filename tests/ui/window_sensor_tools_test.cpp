@@ -24,6 +24,7 @@
 #include "SensorCals.h"
 #include "SensorToolsPanel.h"
 #include "SimDetector.h"
+#include "ToolDialogs.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -84,27 +85,11 @@ protected:
         return f.contains(QStringLiteral("SENSORCAL"), name) ? f.value(QStringLiteral("SENSORCAL"), name) : QString();
     }
 
-    // Opens a sensor tool's dialog by open() and runs drive inside its modal
-    // loop; the dialog is then closed (by Close when it has one) and the
-    // call returns once it has gone.
     template <typename Dlg>
     void WithDialog(void (SensorToolsPanel::*opened)(Dlg*), const std::function<void()>& open,
                     const std::function<void(Dlg&)>& drive)
     {
-        bool shown = false;
-        const auto c = QObject::connect(&m_window->sensorToolsPanel(), opened, [&](Dlg* dlg) {
-            shown = true;
-            QTimer::singleShot(0, dlg, [&drive, dlg] {
-                drive(*dlg);
-                if (auto* close = dlg->template findChild<QPushButton*>(QStringLiteral("CloseBtn")))
-                    close->click();
-                else
-                    dlg->close();
-            });
-        });
-        open();
-        QObject::disconnect(c);
-        ASSERT_TRUE(shown);
+        WithToolDialog(m_window->sensorToolsPanel(), opened, open, drive);
     }
     void WithSensorCal(const std::function<void(TSensorCalDlg&)>& drive)
     {
@@ -554,6 +539,43 @@ TEST_F(WindowChangeGasTest, ShowsTheOldAndTheReadBackValue)
     });
     EXPECT_EQ(DetectorPage().SpanGas, 0);
     EXPECT_FALSE(m_window->hibernateConfirmed());
+}
+
+TEST_F(WindowChangeGasTest, ShowsTheSensorTypeTheUnitAndTheValueHeldBesideTheEntry)
+{
+    m_window->EnterFactoryMode();
+    const auto held = [](const Controls& f) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.label("HeldLabel")->text() != QStringLiteral("..."); }));
+        return f.label("SensorTypeLabel")->text() + QStringLiteral(" | ") + f.label("HeldLabel")->text() +
+               QStringLiteral(" | ") + f.label("SpanGasUnitLabel")->text();
+    };
+    WithChangeGas([&](TChangeGasDlg& dlg) {
+        const Controls f{dlg};
+        EXPECT_EQ(held(f), "H2S (ppm) | 25.0 ppm | ppm");
+        EXPECT_EQ(f.label("HeldCaption")->text(), T(272));
+        EXPECT_DOUBLE_EQ(f.spin()->value(), 18.0);  // the entry still starts at 18.0
+        // After a change: the value read back.
+        EditDetectorPage([](SensorPage& p) { p.SensorCode = 77; });
+        f.spin()->setValue(40.0);
+        f.button("ChangeBtn")->click();
+        EXPECT_EQ(held(f), "??? | 40.0 | ");
+    });
+
+    // The sensor page refused: "not read", and the failure's text whole on its lines.
+    SimFaults refused;
+    refused.nakCommands = {0x50};
+    sim.setFaults(refused);
+    WithChangeGas([&](TChangeGasDlg& dlg) {
+        const Controls f{dlg};
+        EXPECT_EQ(held(f), " | " + T(273) + " | ");
+        f.button("ChangeBtn")->click();
+        QLabel* res = f.label("ResLabel");
+        EXPECT_EQ(res->text(), T(486));
+        QApplication::processEvents();
+        EXPECT_TRUE(res->wordWrap());
+        EXPECT_GE(res->height(), res->heightForWidth(res->width()));
+        EXPECT_LE(res->geometry().right(), dlg.rect().right());
+    });
 }
 
 TEST_F(WindowChangeGasTest, AFailedStepShowsTheErrorText)

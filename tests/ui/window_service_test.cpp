@@ -220,7 +220,7 @@ TEST_F(WindowServiceTest, HibernateAsksOnceAndEndsWithoutSignOff)
     EXPECT_EQ(question.caption, T(33));
     EXPECT_EQ(question.text, T(494) + QStringLiteral("\r") + T(495));
     EXPECT_EQ(question.icon, Prompts::Icon::Question);
-    EXPECT_EQ(question.buttons, Prompts::Buttons::YesNo);
+    EXPECT_EQ(question.buttons, Prompts::Buttons::YesNoDefaultNo);
     // The reading phase signs off; the hibernation closes the port without.
     EXPECT_EQ(Commands(), hibernated);
     EXPECT_EQ(SignOffs(), 1);

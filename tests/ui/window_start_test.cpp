@@ -114,6 +114,29 @@ TEST(WindowPlacementTest, SavedPositionIsKeptOnAScreenAndBroughtBackFromAMissing
     }
 }
 
+TEST(WindowPlacementTest, APlacementIsCutToItsScreenAndMovedWhollyOntoIt)
+{
+    // Available areas: a 1280x720 screen (1920x1080 at 150 %) left of a
+    // 1920x1040 one with a task bar.
+    const QList<QRect> screens{QRect(0, 0, 1280, 720), QRect(1280, 0, 1920, 1040)};
+    struct Case {
+        WindowPlacement saved;
+        WindowPlacement expected;
+    };
+    for (const Case& c : {
+             Case{{520, 780, 0, 0}, {520, 720, 0, 0}},            // default, too high for the first
+             Case{{700, 1040, 900, 500}, {700, 720, 580, 0}},     // from a larger screen
+             Case{{600, 800, 1300, 600}, {600, 800, 1300, 240}},  // its bottom below the task bar
+             Case{{2500, 1200, 1400, 10}, {1920, 1040, 1280, 0}}, // larger than the second
+             Case{{520, 780, 5000, 200}, {520, 780, 2680, 200}},  // a screen gone: the nearest
+         }) {
+        SCOPED_TRACE(c.saved.left);
+        const WindowPlacement p = PlacementOnScreen(c.saved, screens);
+        EXPECT_EQ(QRect(p.left, p.top, p.width, p.height),
+                  QRect(c.expected.left, c.expected.top, c.expected.width, c.expected.height));
+    }
+}
+
 TEST(WindowPlacementTest, SavedSizesAreOuterSizesWithTheFrame)
 {
     // A frame of 4-pixel borders and a 26-pixel title bar, and none (no window manager).

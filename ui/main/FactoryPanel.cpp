@@ -72,7 +72,7 @@ void FactoryPanel::UserOptHibernateBtnClick()
     };
     flow.confirm = [&host] {
         return host.prompts().message(host.Text(33), host.Text(494) + kCR + host.Text(495), Prompts::Icon::Question,
-                                      Prompts::Buttons::YesNo)
+                                      Prompts::Buttons::YesNoDefaultNo)
                == Prompts::Answer::Yes;
     };
     bool confirmed = host.hibernateConfirmed();

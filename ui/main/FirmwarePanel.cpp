@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 
 #include "AccessibleLabels.h"
@@ -31,6 +32,13 @@ FirmwarePanel::FirmwarePanel(PanelHost& host, const FirmwareWidgets& widgets, QO
     m_ui.UserOptFMGuage->setRange(0, kFirmwareImageSize);
     m_ui.UserOptFMUpgradeBtn->setEnabled(false);
     m_ui.UserOptFMCancelBtn->setEnabled(false);
+    // Escape anywhere in the window cancels a running upgrade, as Cancel does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_ui.UserOptFMCancelBtn->window());
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_host.upgradeRunning() && m_ui.UserOptFMCancelBtn->isEnabled())
+            UserOptFMCancelBtnClick();
+    });
 }
 
 void FirmwarePanel::LoadLastImage(const QString& path)
@@ -88,7 +96,7 @@ LinkResult FirmwarePanel::CheckFirmwareCompatibility(const QByteArray& image)
         hooks.confirmDowngrade = [this](const FirmwareHeader&, const DeviceInfo&) {
             // ctx.Ask runs this on the window's thread.
             return m_host.prompts().message(m_host.Text(102), m_host.Text(482) + kCR + m_host.Text(101),
-                                            Prompts::Icon::Question, Prompts::Buttons::YesNo) == Prompts::Answer::Yes;
+                                            Prompts::Icon::Question, Prompts::Buttons::YesNoDefaultNo) == Prompts::Answer::Yes;
         };
         return ::CheckFirmwareCompatibility(link, ctx, image, hooks);
     });
@@ -122,8 +130,11 @@ void FirmwarePanel::UserOptFMUpgradeBtnClick()
     const QPointer<FirmwarePanel> self(this);
     m_host.setHibernateConfirmed(false);
     m_host.setUpgradeRunning(true);
-    m_ui.UserOptFMUpgradeBtn->setEnabled(false);
+    // The focus goes to Cancel, which stays usable while the transfer runs,
+    // and not on to the next control in the window.
     m_ui.UserOptFMCancelBtn->setEnabled(true);
+    m_ui.UserOptFMCancelBtn->setFocus(Qt::OtherFocusReason);
+    m_ui.UserOptFMUpgradeBtn->setEnabled(false);
 
     const LinkResult checked = CheckFirmwareCompatibility(image);
     if (!self)
@@ -145,6 +156,13 @@ void FirmwarePanel::UserOptFMUpgradeBtnClick()
 
     m_host.setUpgradeRunning(false);
     m_ui.UserOptFMUpgradeBtn->setEnabled(!m_host.firmwareImage().isEmpty());
+    // Cancel had the focus: it goes back to Upgrade, or to Open.
+    if (m_ui.UserOptFMCancelBtn->hasFocus()) {
+        if (m_ui.UserOptFMUpgradeBtn->isEnabled())
+            m_ui.UserOptFMUpgradeBtn->setFocus(Qt::OtherFocusReason);
+        else
+            m_ui.UserOptFMOpenBtn->setFocus(Qt::OtherFocusReason);
+    }
     m_ui.UserOptFMCancelBtn->setEnabled(false);
 }
 

@@ -6,32 +6,42 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "AccessibleLabels.h"
+#include "AppIcon.h"
 #include "Captions.h"
 #include "ConfigFilePanel.h"
 #include "EventLogPanel.h"
 #include "FactoryPanel.h"
 #include "FirmwarePanel.h"
 #include "HistoryWarningLine.h"
+#include "KeyboardSafety.h"
+#include "LanguageFont.h"
 #include "Languages.h"
 #include "MessageTable.h"
 #include "QtTranslations.h"
@@ -58,6 +68,10 @@ const QColor kBlack(0, 0, 0);
 constexpr int kMinWidth = 520;
 constexpr int kMinHeight = 680;
 constexpr int kFactoryMinHeight = 770;
+// The e-mail link's design size.
+constexpr int kUrlPixelSize = 13;
+// The least height of the scrolled panels on a screen too low for them.
+constexpr int kMinPanelHeight = 120;
 
 QString T(int n) { return MessageText(n); }
 
@@ -179,6 +193,16 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
 {
     InitFormResources();
     ui->setupUi(this);
+    // The panels scroll when the screen is lower than they need.
+    m_panelScroll = new QScrollArea(ui->centralwidget);
+    m_panelScroll->setObjectName(QStringLiteral("MainPanelScroll"));
+    m_panelScroll->setFrameShape(QFrame::NoFrame);
+    m_panelScroll->setWidgetResizable(true);
+    m_panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The controls inside take the focus; the area itself is no stop of Tab.
+    m_panelScroll->setFocusPolicy(Qt::NoFocus);
+    delete ui->MainLayout->replaceWidget(ui->MainPanelStack, m_panelScroll);
+    m_panelScroll->setWidget(ui->MainPanelStack);
     if (!prompts) {
         m_ownPrompts = std::make_unique<QtPrompts>(this);
         prompts = m_ownPrompts.get();
@@ -225,7 +249,7 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
     idFont.setBold(true);
     ui->UserOptIDLabel->setFont(idFont);
     QFont urlFont(QStringLiteral("Arial"));
-    urlFont.setPixelSize(13);
+    urlFont.setPixelSize(kUrlPixelSize);
     urlFont.setUnderline(true);
     ui->CustomerUrlLabel->setFont(urlFont);
 
@@ -245,6 +269,12 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
             [this](QAction* a) { ChooseLanguage(a->data().toInt()); });
     connect(ui->MainMenuLangFontMenu, &QAction::triggered, this, &TQORIRMainForm::ChooseFont);
     connect(ui->MainMenuExitMenu, &QAction::triggered, this, &QWidget::close);
+    // Exit by keyboard is Ctrl+Q; the menu bar's own keys (Alt, then Return)
+    // never reach the Exit item, so that a stray key does not quit.
+    ui->MainMenuExitMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    ui->MainMenuExitMenu->setShortcutContext(Qt::WindowShortcut);
+    ui->MainMenu->installEventFilter(this);
+    ReturnPressesFocusedButtons();
     connect(ui->MainMenuEtcPortResetMenu, &QAction::triggered, this, &TQORIRMainForm::PortResetClick);
 
     connect(ui->MainNextBtn, &QAbstractButton::clicked, this, &TQORIRMainForm::NextPanelClick);
@@ -312,6 +342,7 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
 
     ui->CustomerLabel->installEventFilter(this);
     ui->CustomerImage->installEventFilter(this);
+    ui->CustomerUrlLabel->installEventFilter(this);
 
     m_timeTimer = new QTimer(this);
     m_timeTimer->setObjectName(QStringLiteral("TimeTimer"));
@@ -434,15 +465,7 @@ void TQORIRMainForm::ApplyLanguage()
     for (int i = 0; i < int(LanguageList.size()); ++i)
         LanguageItem(i)->setText(i < captions.size() ? captions.at(i) : QString::number(i + 1));
 
-    if (LanguageIndex >= 0 && LanguageIndex < int(LanguageList.size())) {
-        const RLangList& entry = LanguageList[std::size_t(LanguageIndex)];
-        QFont f = font();
-        if (!entry.FontName.trimmed().isEmpty())
-            f.setFamily(entry.FontName.trimmed());
-        if (entry.FontSize > 0)
-            f.setPointSize(entry.FontSize);
-        setFont(f);
-    }
+    UseFont(LanguageFont(font()));
 
     ApplyCaptions(this, kCaptions, MessageText);
     m_dueDates->ApplyTexts(MessageText);
@@ -469,6 +492,23 @@ void TQORIRMainForm::ApplyLanguage()
         m_prompts->message(kCaption, LanguageFallbackNotice(loaded), Prompts::Icon::Warning);
 }
 
+void TQORIRMainForm::UseFont(const QFont& f)
+{
+    setFont(f);
+    // Windows do not take their parent's font: the application's font is the
+    // one of the dialogs and boxes, so that the chosen font reaches them all.
+    QApplication::setFont(f);
+    // A control with a style sheet does not take its parent's font either.
+    ui->UserOptFMGuage->setFont(f);
+    // The e-mail link keeps its own face and grows with a larger font.
+    QFont url = ui->CustomerUrlLabel->font();
+    if (QFontInfo(f).pixelSize() > kUrlPixelSize && f.pointSizeF() > 0)
+        url.setPointSizeF(f.pointSizeF());
+    else
+        url.setPixelSize(kUrlPixelSize);
+    ui->CustomerUrlLabel->setFont(url);
+}
+
 void TQORIRMainForm::FitMinimumSize()
 {
     // The design minimum, raised to what the layouts need with the current
@@ -483,12 +523,19 @@ void TQORIRMainForm::FitMinimumSize()
                 invalidateTree(nested);
         }
     };
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->layout()) {
-            invalidateTree(w->layout());
-            w->updateGeometry();
+    const auto dropHints = [&] {
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (w->layout()) {
+                invalidateTree(w->layout());
+                w->updateGeometry();
+            }
         }
-    }
+        if (layout()) {
+            layout()->invalidate();
+            layout()->activate();
+        }
+    };
+    dropHints();
     // Longer captions of a language, and a larger font, keep a margin inside
     // their buttons.
     for (QPushButton* b : findChildren<QPushButton*>())
@@ -500,21 +547,51 @@ void TQORIRMainForm::FitMinimumSize()
         panel->setMinimumHeight(0);
         panel->setMinimumHeight(std::max(designHeight, panel->sizeHint().height()));
     }
+    // The bordered value labels keep their design height, or their text's
+    // with a margin where a larger font needs more, so that it does not
+    // press the text to the border.
+    for (QLabel* l : findChildren<QLabel*>()) {
+        if (l->frameShape() != QFrame::Panel || l == ui->StatusLabel || l == ui->StatusTimeLabel)
+            continue;
+        QVariant design = l->property("designMinimumHeight");
+        if (!design.isValid()) {
+            design = l->minimumHeight();
+            l->setProperty("designMinimumHeight", design);
+        }
+        l->setMinimumHeight(std::max(design.toInt(), l->fontMetrics().height() + 2 * l->frameWidth() + 2));
+    }
     ui->CustomerLabel->setMinimumWidth(0);
     ui->CustomerLabel->setMinimumWidth(std::max(280, ui->CustomerLabel->sizeHint().width()));
     // The clock keeps its design width, or its widest text and a margin.
     ui->StatusTimeLabel->setMinimumWidth(std::max(
         140, ui->StatusTimeLabel->fontMetrics().horizontalAdvance(QStringLiteral("88-88-88 88:88:88")) + 16));
-    if (layout())
-        layout()->activate();
-    const QSize needed = minimumSizeHint();
+    // The panels' scroll area asks for the whole panel; on a screen too low
+    // for it (a large scale or font) it gives up what is missing and scrolls,
+    // so that the customer and status panels stay in view.
+    dropHints();
+    const QSize content = ui->MainPanelStack->minimumSizeHint();
+    m_panelScroll->setMinimumSize(content);
+    dropHints();
+    QSize needed = minimumSizeHint();
+    const QMargins frame = FrameMargins(frameGeometry(), geometry());
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int availableHeight =
+        shownOn ? shownOn->availableGeometry().height() - frame.top() - frame.bottom() : QWIDGETSIZE_MAX;
+    if (needed.height() > availableHeight) {
+        const int missing = needed.height() - availableHeight;
+        m_panelScroll->setMinimumSize(content.width() + m_panelScroll->verticalScrollBar()->sizeHint().width(),
+                                      std::max(kMinPanelHeight, content.height() - missing));
+        dropHints();
+        needed = minimumSizeHint();
+    }
     // The design minimum is an outer size; the frame, once the window has
-    // one, is taken off it.
+    // one, is taken off it. It gives way to the screen's height too.
     WindowPlacement design;
     design.width = kMinWidth;
     design.height = m_factoryMode ? kFactoryMinHeight : kMinHeight;
-    const QSize inner = InnerSize(design, FrameMargins(frameGeometry(), geometry()));
-    setMinimumSize(std::max(inner.width(), needed.width()), std::max(inner.height(), needed.height()));
+    const QSize inner = InnerSize(design, frame);
+    setMinimumSize(std::max(inner.width(), needed.width()),
+                   std::max(std::min(inner.height(), availableHeight), needed.height()));
 }
 
 void TQORIRMainForm::UpdateAccessibleNames()
@@ -581,8 +658,9 @@ void TQORIRMainForm::ChooseFont()
     f.setFamily(family);
     if (size > 0)
         f.setPointSize(size);
-    setFont(f);
+    UseFont(f);
     FitMinimumSize();
+    KeepOnScreen();
     if (!saved)
         m_prompts->message(kCaption,
                            QStringLiteral("The font could not be saved in %1.").arg(LanguageIndexFilePath()),
@@ -752,8 +830,23 @@ void TQORIRMainForm::EnterFactoryMode()
     ui->MainMenuFunctionMenu->menuAction()->setVisible(true);
     ui->UserOptTurnOffBtn->setVisible(true);
     ui->FactoryOptUnitPanel->setVisible(true);
-    setMinimumHeight(kFactoryMinHeight);
     FitMinimumSize();
+    KeepOnScreen();
+}
+
+void TQORIRMainForm::KeepOnScreen()
+{
+    // A window grown by a new minimum (factory mode, a larger font) stays
+    // whole on its screen.
+    if (!isVisible() || !screen())
+        return;
+    const QRect outer = frameGeometry();
+    WindowPlacement placement = PlacementOfFrame(outer);
+    placement = PlacementOnScreen(placement, {screen()->availableGeometry()});
+    if (placement.width != outer.width() || placement.height != outer.height())
+        resize(InnerSize(placement, FrameMargins(outer, geometry())));
+    if (QPoint(placement.left, placement.top) != outer.topLeft())
+        move(placement.left, placement.top);
 }
 
 // ---------------------------------------------------------------------------
@@ -784,22 +877,41 @@ void TQORIRMainForm::FirstActivate()
     m_firstActivation = false;
     // The saved sizes are outer sizes: the frame the window manager draws is
     // taken off before the inner size is set.
+    // The whole window lies on a screen: a placement saved on a larger
+    // screen, or at a smaller scale, is cut down and moved into it.
     const WindowPlacement placement = ReadWindowPlacement(SettingsFilePath());
-    FitMinimumSize();
-    resize(InnerSize(placement, FrameMargins(frameGeometry(), geometry())));
     QList<QRect> screens;
     for (QScreen* s : QGuiApplication::screens())
         screens << s->availableGeometry();
-    WindowPlacement sized = placement;
-    sized.width = frameGeometry().width();
-    sized.height = frameGeometry().height();
-    move(ReachablePosition(sized, screens));
+    const QMargins frame = FrameMargins(frameGeometry(), geometry());
+    WindowPlacement fitted = PlacementOnScreen(placement, screens);
+    FitMinimumSize();
+    resize(InnerSize(fitted, frame));
+    fitted.width = frameGeometry().width();
+    fitted.height = frameGeometry().height();
+    fitted = PlacementOnScreen(fitted, screens);
+    move(fitted.left, fitted.top);
     ShowDeviceSettings();
+    ShowSharpPictures();
+    if (QWindow* handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &TQORIRMainForm::ShowSharpPictures, Qt::UniqueConnection);
     // Reading the detector is the usual first step.
     ui->UserOptReadDeviceBtn->setFocus();
     m_timeTimer->start();
     ClockTick();
     emit firstActivationDone();
+}
+
+void TQORIRMainForm::ShowSharpPictures()
+{
+    // The logo and the Open button's picture from the files that suit the
+    // screen's pixel ratio, so that they are not blown up blurred.
+    const qreal ratio = devicePixelRatioF();
+    ui->CustomerImage->setPixmap(SharpPicture(QStringLiteral(":/lumaro/logo.png"), QSize(120, 88), ratio));
+    // The desktop's own icon, where it has one, is drawn sharp already.
+    if (!QIcon::hasThemeIcon(QStringLiteral("document-open")))
+        ui->UserOptFMOpenBtn->setIcon(
+            QIcon(SharpPicture(QStringLiteral(":/lumaro/open.png"), ui->UserOptFMOpenBtn->iconSize(), ratio)));
 }
 
 void TQORIRMainForm::ClockTick()
@@ -833,6 +945,17 @@ void TQORIRMainForm::closeEvent(QCloseEvent* e)
 
 bool TQORIRMainForm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == ui->MainMenu && e->type() == QEvent::KeyPress
+        && ui->MainMenu->activeAction() == ui->MainMenuExitMenu) {
+        switch (static_cast<QKeyEvent*>(e)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+        case Qt::Key_Up:
+        case Qt::Key_Down: return true;
+        default: return false;
+        }
+    }
     if (watched == ui->CustomerLabel && e->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(e);
         const Qt::KeyboardModifiers held = mouse->modifiers();
@@ -847,6 +970,17 @@ bool TQORIRMainForm::eventFilter(QObject* watched, QEvent* e)
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (held & Qt::ControlModifier)
             && (held & Qt::ShiftModifier)) {
             EnterFactoryMode();
+            return true;
+        }
+        return false;
+    }
+    if (watched == ui->CustomerUrlLabel && e->type() == QEvent::KeyPress) {
+        // The link label moves between its links itself and, with its one
+        // link, would keep the focus on Shift+Tab: both keys leave it.
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            const bool forward = key == Qt::Key_Tab && !(static_cast<QKeyEvent*>(e)->modifiers() & Qt::ShiftModifier);
+            focusNextPrevChild(forward);
             return true;
         }
         return false;

@@ -25,6 +25,7 @@ class TQORIRMainForm;
 }
 class QAction;
 class QActionGroup;
+class QScrollArea;
 class QDateTime;
 class QTimer;
 class ConfigFilePanel;
@@ -142,6 +143,9 @@ private:
     // while factory mode is on.
     void EnableFactoryItems(bool on);
     void FitMinimumSize();
+    void UseFont(const QFont& f);
+    void KeepOnScreen();
+    void ShowSharpPictures();
     QAction* LanguageItem(int position);
 
     std::unique_ptr<Ui::TQORIRMainForm> ui;
@@ -150,6 +154,7 @@ private:
     std::unique_ptr<OperationRunner> m_runner;
     QActionGroup* m_languageGroup = nullptr;
     QTimer* m_timeTimer = nullptr;
+    QScrollArea* m_panelScroll = nullptr;  // holds the panel stack
     QString m_captionNote;
     int m_captionNoteText = 0;    // text number of the note, 0 for a note given as it stands
     QString m_runningStatus;      // start text of the running operation

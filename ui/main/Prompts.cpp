@@ -4,6 +4,8 @@
 #include <QFontDialog>
 #include <QMessageBox>
 
+#include "KeyboardSafety.h"
+
 QString ConvertFileFilter(const QString& filter)
 {
     if (!filter.contains(QLatin1Char('|')))
@@ -67,6 +69,7 @@ QString RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
 
 Prompts::Answer QtPrompts::message(const QString& caption, const QString& text, Icon icon, Buttons buttons)
 {
+    const FocusReturn back(m_parent);
     QMessageBox box(ToQt(icon), caption, text, QMessageBox::NoButton, m_parent);
     switch (buttons) {
     case Buttons::Ok:
@@ -103,17 +106,20 @@ Prompts::Answer QtPrompts::message(const QString& caption, const QString& text, 
 QString QtPrompts::openFile(const QString& title, const QString& folder, const QString& filter,
                             const QString& defaultSuffix)
 {
+    const FocusReturn back(m_parent);
     return RunFileDialog(m_parent, QFileDialog::AcceptOpen, title, folder, {}, filter, defaultSuffix);
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& folder, const QString& proposedName,
                             const QString& filter, const QString& defaultSuffix)
 {
+    const FocusReturn back(m_parent);
     return RunFileDialog(m_parent, QFileDialog::AcceptSave, title, folder, proposedName, filter, defaultSuffix);
 }
 
 std::optional<QFont> QtPrompts::chooseFont(const QFont& initial)
 {
+    const FocusReturn back(m_parent);
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, initial, m_parent);
     if (!ok)

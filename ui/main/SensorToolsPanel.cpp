@@ -6,6 +6,7 @@
 #include "BumpTests.h"
 #include "ChangeGass.h"
 #include "GasLogs.h"
+#include "KeyboardSafety.h"
 #include "SensorCals.h"
 #include "Settings.h"
 
@@ -28,22 +29,17 @@ void SensorToolsPanel::MainMenuGasReadingMenuClick()
         FatoryOptLogSensorBtnClick();
 }
 
-void SensorToolsPanel::FatoryOptLogSensorBtnClick() { OpenGasLogger(m_host); }
+void SensorToolsPanel::FatoryOptLogSensorBtnClick()
+{
+    const FocusReturn back(m_host.windowWidget());
+    OpenGasLogger(m_host);
+}
 
 namespace {
 
-// The font of the chosen language for a sensor tool's dialog.
-void UseLanguageFont(QWidget* dialog)
-{
-    if (LanguageIndex < 0 || std::size_t(LanguageIndex) >= LanguageList.size())
-        return;
-    const QString name = LanguageList[std::size_t(LanguageIndex)].FontName.trimmed();
-    if (name.isEmpty())
-        return;
-    QFont f = dialog->font();
-    f.setFamily(name);
-    dialog->setFont(f);
-}
+// A sensor tool's dialog in the window's font: the chosen language's, or the
+// one picked with the Font menu.
+void UseWindowFont(QWidget* dialog, QWidget* window) { dialog->setFont(window->font()); }
 
 }  // namespace
 
@@ -72,8 +68,9 @@ void SensorToolsPanel::UserOptCalBtnClick()
     const std::optional<int> type = ReadSensorType(420);
     if (!type)
         return;
+    const FocusReturn back(m_host.windowWidget());
     TSensorCalDlg dialog(m_host.runner(), m_host.prompts(), m_host.windowWidget());
-    UseLanguageFont(&dialog);
+    UseWindowFont(&dialog, m_host.windowWidget());
     if (m_calibrationTimings)
         dialog.setTimings(*m_calibrationTimings);
     emit sensorCalOpened(&dialog);
@@ -85,8 +82,9 @@ void SensorToolsPanel::MainMenuEtcBumpTestMenuClick()
     const std::optional<int> type = ReadSensorType(545);
     if (!type)
         return;
+    const FocusReturn back(m_host.windowWidget());
     TBumpTestDlg dialog(m_host, m_host.windowWidget());
-    UseLanguageFont(&dialog);
+    UseWindowFont(&dialog, m_host.windowWidget());
     emit bumpTestOpened(&dialog);
     dialog.ShowBumpTest(m_host.pageImage(), *type);
 }
@@ -100,8 +98,9 @@ void SensorToolsPanel::MainMenuChangeSpangasMenuClick()
         return;
     }
     m_host.setHibernateConfirmed(false);
+    const FocusReturn back(m_host.windowWidget());
     TChangeGasDlg dialog(m_host.runner(), m_host.windowWidget());
-    UseLanguageFont(&dialog);
+    UseWindowFont(&dialog, m_host.windowWidget());
     emit changeGasOpened(&dialog);
     dialog.ShowChangeGas();
 }

@@ -49,19 +49,21 @@ QMargins FrameMargins(const QRect& frameGeometry, const QRect& innerGeometry)
             frameGeometry.right() - innerGeometry.right(), frameGeometry.bottom() - innerGeometry.bottom()};
 }
 
-QPoint ReachablePosition(const WindowPlacement& placement, const QList<QRect>& screens)
+namespace {
+
+// The screen that the strip along the top of the window (by which it is
+// dragged) lies on; else the one whose centre is nearest (onIt false).
+const QRect& ScreenOfPlacement(const WindowPlacement& placement, const QList<QRect>& screens, bool* onIt)
 {
-    const QPoint saved(placement.left, placement.top);
-    if (screens.isEmpty())
-        return saved;
-    // The strip along the top of the window by which it is dragged.
-    const QRect strip(saved, QSize(std::max(placement.width, 1), 24));
+    const QRect strip(QPoint(placement.left, placement.top), QSize(std::max(placement.width, 1), 24));
     for (const QRect& s : screens) {
         const QRect common = s.intersected(strip);
-        if (common.width() >= std::min(strip.width(), 60) && common.height() >= 8)
-            return saved;
+        if (common.width() >= std::min(strip.width(), 60) && common.height() >= 8) {
+            *onIt = true;
+            return s;
+        }
     }
-    // Move it into the screen whose centre is nearest.
+    *onIt = false;
     const QRect* best = &screens.front();
     qint64 bestDistance = std::numeric_limits<qint64>::max();
     for (const QRect& s : screens) {
@@ -72,7 +74,38 @@ QPoint ReachablePosition(const WindowPlacement& placement, const QList<QRect>& s
             best = &s;
         }
     }
-    const int x = std::clamp(saved.x(), best->left(), std::max(best->left(), best->right() - placement.width + 1));
-    const int y = std::clamp(saved.y(), best->top(), std::max(best->top(), best->bottom() - placement.height + 1));
-    return {x, y};
+    return *best;
+}
+
+QPoint ClampedInto(const QRect& screen, const QPoint& at, const QSize& size)
+{
+    return {std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - size.width() + 1)),
+            std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height() + 1))};
+}
+
+}  // namespace
+
+QPoint ReachablePosition(const WindowPlacement& placement, const QList<QRect>& screens)
+{
+    const QPoint saved(placement.left, placement.top);
+    if (screens.isEmpty())
+        return saved;
+    bool onIt = false;
+    const QRect& screen = ScreenOfPlacement(placement, screens, &onIt);
+    return onIt ? saved : ClampedInto(screen, saved, QSize(placement.width, placement.height));
+}
+
+WindowPlacement PlacementOnScreen(const WindowPlacement& placement, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return placement;
+    bool onIt = false;
+    const QRect& screen = ScreenOfPlacement(placement, screens, &onIt);
+    WindowPlacement fitted = placement;
+    fitted.width = std::min(placement.width, screen.width());
+    fitted.height = std::min(placement.height, screen.height());
+    const QPoint at = ClampedInto(screen, QPoint(placement.left, placement.top), QSize(fitted.width, fitted.height));
+    fitted.left = at.x();
+    fitted.top = at.y();
+    return fitted;
 }

@@ -35,3 +35,7 @@ QMargins FrameMargins(const QRect& frameGeometry, const QRect& innerGeometry);
 // otherwise moved into the nearest of them (a monitor that is no longer
 // attached must not leave the window out of sight).
 QPoint ReachablePosition(const WindowPlacement& placement, const QList<QRect>& screens);
+// The placement cut down to the size of the screen it belongs to (the one its
+// title strip lies on, else the nearest) and moved so that the whole window
+// lies on that screen; screens are their available areas.
+WindowPlacement PlacementOnScreen(const WindowPlacement& placement, const QList<QRect>& screens);

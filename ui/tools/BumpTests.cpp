@@ -9,6 +9,7 @@
 #include "AccessibleLabels.h"
 #include "ConnectionGuard.h"
 #include "GasLog.h"
+#include "KeyboardSafety.h"
 #include "LabelColors.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
@@ -48,6 +49,8 @@ TBumpTestDlg::TBumpTestDlg(PanelHost& host, QWidget* parent)
       m_text([&host](int n) { return host.Text(n); })
 {
     ui->setupUi(this);
+    // Return starts nothing the user did not choose: only a focused button takes it.
+    NoDefaultButtons(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_cylinderEntry.Bind(ui->CylinderLotLabel, ui->CylinderLotEdit, ui->CylinderExpiryLabel, ui->CylinderExpiryEdit);
     QFont big = ui->ReadingLabel->font();

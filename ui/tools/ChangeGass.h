@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "GlobalUtils.h"
+
 namespace Ui {
 class TChangeGasDlg;
 }
@@ -22,6 +24,9 @@ public:
     void PrepareTexts();
 
     void ChangeBtnClick();
+    // Reads the detector's sensor page and shows its sensor type, unit and
+    // span gas beside the entry ("not read" when that fails).
+    void ReadHeldValue();
 
     Ui::TChangeGasDlg* form() const { return ui.get(); }
 
@@ -30,6 +35,10 @@ protected:
     void reject() override;
 
 private:
+    void ShowHeld(const SensorPage& page);
+    void ShowOutcome(const QString& text);
+    void GrowToFit();
+
     std::unique_ptr<Ui::TChangeGasDlg> ui;
     OperationRunner& m_runner;
     bool m_changing = false;

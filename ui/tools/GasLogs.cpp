@@ -14,6 +14,8 @@
 #include <QtCharts/QValueAxis>
 
 #include "CalibrationRecords.h"
+#include "KeyboardSafety.h"
+#include "LanguageFont.h"
 #include "Languages.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
@@ -106,6 +108,9 @@ TGasLogDlg::TGasLogDlg(OperationRunner& runner, Prompts& prompts, TextLookup tex
       m_text(std::move(text))
 {
     ui->setupUi(this);
+    // Return starts nothing the user did not choose: only a focused button takes it.
+    NoDefaultButtons(this);
+    m_designMinimum = minimumSize();
     m_cylinderEntry.Bind(ui->CylinderLotLabel, ui->CylinderLotEdit, ui->CylinderExpiryLabel, ui->CylinderExpiryEdit);
     setWindowFlags((windowFlags() | Qt::WindowMinimizeButtonHint) & ~Qt::WindowContextHelpButtonHint);
     if (!m_text)
@@ -169,17 +174,7 @@ TGasLogDlg::~TGasLogDlg() = default;
 
 std::span<const CaptionRow> TGasLogDlg::Captions() { return kCaptions; }
 
-void TGasLogDlg::UseLanguageFont()
-{
-    if (LanguageIndex < 0 || std::size_t(LanguageIndex) >= LanguageList.size())
-        return;
-    const QString family = LanguageList.at(std::size_t(LanguageIndex)).FontName.trimmed();
-    if (family.isEmpty())
-        return;
-    QFont f = font();
-    f.setFamily(family);
-    setFont(f);
-}
+void TGasLogDlg::UseLanguageFont() { setFont(LanguageFont(font())); }
 
 int TGasLogDlg::ShowLogger()
 {
@@ -206,6 +201,21 @@ void TGasLogDlg::PrepareLogger()
     ExposeResultLabel(ui->NearMinimumLabel, QString());
     ExposeSensorUnit(QString());
     SetRunning(false);
+    FitToTexts();
+}
+
+void TGasLogDlg::FitToTexts()
+{
+    // The design size is a minimum: a larger font or longer captions get
+    // the room the layout needs, so that no check box is pressed together.
+    if (!layout())
+        return;
+    layout()->invalidate();
+    layout()->activate();
+    const QSize needed = m_designMinimum.expandedTo(layout()->minimumSize());
+    setMinimumSize(needed);
+    if (width() < needed.width() || height() < needed.height())
+        resize(size().expandedTo(needed));
 }
 
 void TGasLogDlg::ExposeSensorUnit(const QString& unit)

@@ -52,7 +52,7 @@ public:
     // The clock of the next runs (the system's clock when not set).
     void setClockFactory(ClockFactory factory) { m_clockFactory = std::move(factory); }
 
-    // The font family of the chosen language (LanguageList), when it names one.
+    // The font (family and size) of the chosen language (LanguageList), where it names one.
     void UseLanguageFont();
 
     // Idle, no run, no request, captions from the language; then modal.
@@ -101,6 +101,7 @@ private:
     // A calibration step of the run has ended: its record, and the note on
     // a sensor near the end of its life.
     void RecordCalibration(const LoggerCalibrationEnded& ended, const HistorySnapshot& before);
+    void FitToTexts();
     void RequestCalibration(std::uint8_t request);
     // Before a step that puts the test gas on the sensor: the cylinder as
     // entered is remembered, and one that is not usable is asked about.
@@ -149,6 +150,7 @@ private:
     // The CSV file of the run; none for a display-only run.
     std::optional<GasLogCsvFile> m_csv;
     bool m_csvErrorShown = false;
+    QSize m_designMinimum;
 };
 
 // What the main window's Gas Reading item and the factory panel's button do:

@@ -7,6 +7,7 @@
 
 #include "AccessibleLabels.h"
 #include "CalibrationRecords.h"
+#include "KeyboardSafety.h"
 #include "LabelColors.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
@@ -43,6 +44,8 @@ TSensorCalDlg::TSensorCalDlg(OperationRunner& runner, Prompts& prompts, QWidget*
     : QDialog(parent), ui(std::make_unique<Ui::TSensorCalDlg>()), m_runner(runner), m_prompts(prompts)
 {
     ui->setupUi(this);
+    // Return starts nothing the user did not choose: only a focused button takes it.
+    NoDefaultButtons(this);
     m_cylinderEntry.Bind(ui->CylinderLotLabel, ui->CylinderLotEdit, ui->CylinderExpiryLabel, ui->CylinderExpiryEdit);
     // The gauge is driven but not shown.
     ui->CalGuage->setVisible(false);

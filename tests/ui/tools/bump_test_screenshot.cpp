@@ -9,7 +9,6 @@
 // picture cannot be saved.
 #include <cstdio>
 
-#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include "Prompts.h"
 #include "SensorToolsPanel.h"
 #include "SimDetector.h"
+#include "ToolShot.h"
 #include "USBtoUART.h"
 
 int main(int argc, char** argv)
@@ -49,22 +49,13 @@ int main(int argc, char** argv)
                 ->setText(QDate::currentDate().addMonths(6).toString(QStringLiteral("yyyy-MM-dd")));
             dlg->findChild<QPushButton*>(QStringLiteral("StartBtn"))->click();  // returns when it has ended
             QTimer::singleShot(300, dlg, [&, dlg] {
-                if (!dlg->result().passed())
-                    std::fprintf(stderr, "bump-test-screenshot: the test did not pass\n");
-                else if (!dlg->grab().save(file))
-                    std::fprintf(stderr, "bump-test-screenshot: the picture could not be saved in %s\n",
-                                 qPrintable(file));
-                else
-                    status = 0;
+                status = SaveToolShot(*dlg, file, "bump-test-screenshot",
+                                      dlg->result().passed() ? nullptr : "the test did not pass");
                 dlg->close();
                 window.close();
             });
         });
     });
-    QObject::connect(&window, &TQORIRMainForm::firstActivationDone, &window, [&] {
-        QTimer::singleShot(0, &window, [&] { window.findChild<QAction*>(QStringLiteral("MainMenuEtcBumpTestMenu"))->trigger(); });
-    });
-    window.show();
-    app.exec();
+    RunFromMenu(app, window, "MainMenuEtcBumpTestMenu");
     return status;
 }

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "Languages.h"
+#include "LanguageFont.h"
 #include "MessageTable.h"
 #include "OperationRunner.h"
 #include "Prompts.h"
@@ -60,11 +61,7 @@ int main(int argc, char** argv)
     ScriptedPrompts prompts;
     OperationRunner runner;
     TSensorCalDlg dlg(runner, prompts);
-    if (LanguageIndex >= 0 && std::size_t(LanguageIndex) < LanguageList.size()) {
-        QFont f = dlg.font();
-        f.setFamily(LanguageList[std::size_t(LanguageIndex)].FontName);
-        dlg.setFont(f);
-    }
+    dlg.setFont(LanguageFont(dlg.font()));
     dlg.Prepare(pages, type);
     dlg.show();
 
