@@ -1,7 +1,8 @@
 // history-bench: the instrument history on the local disk. What recording a
 // Read Device (identity and both pages) costs, how much the file grows per
 // such record, and how fast the questions of the history window and of
-// `history --detector` are answered with 100,000 records of 5,000 detectors.
+// `history --detector` are answered with 100,000 records of 5,000 detectors,
+// and how long the command itself takes from its start to its last line.
 //
 //   history-bench [FOLDER]   (default: the system's temporary folder)
 #include <algorithm>
@@ -11,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -238,5 +241,35 @@ int main(int argc, char* argv[])
         std::printf("newest_per_detector_of_100000 ms=%.1f detectors=%zu\n", MsSince(t), newest.size());
         Print("record_read_100000_file", Summarise(TimeRecords(store, 300, 1'800'000'000'000)), "target_ms<=5");
     }
+#ifdef LUMARO_CLI_PATH
+    // `lumaro-cli history --detector SERIAL` as a user runs it: a working
+    // folder whose LUMARO.INI names the large file, the whole process timed.
+    {
+        const QString work = dir.filePath(QStringLiteral("cli"));
+        QDir().mkpath(work);
+        QFile ini(work + QStringLiteral("/LUMARO.INI"));
+        if (!ini.open(QIODevice::WriteOnly)) return 1;
+        ini.write("[HISTORY]\r\nDatabase=" + QFile::encodeName(large) + "\r\n");
+        ini.close();
+        QRandomGenerator random(16);
+        std::vector<double> ms;
+        int lines = 0;
+        for (int i = 0; i < 50; ++i) {
+            QProcess cli;
+            cli.setWorkingDirectory(work);
+            const auto t = Clock::now();
+            cli.start(QStringLiteral(LUMARO_CLI_PATH),
+                      {QStringLiteral("history"), QStringLiteral("--detector"), Serial(int(random.bounded(5000)))});
+            if (!cli.waitForFinished(30000) || cli.exitCode() != 0) {
+                std::fprintf(stderr, "lumaro-cli history failed: %s\n", cli.readAllStandardError().constData());
+                return 1;
+            }
+            ms.push_back(MsSince(t));
+            lines += int(cli.readAllStandardOutput().count('\n'));
+        }
+        Print("cli_history_detector_of_100000", Summarise(ms), "target_ms<=100");
+        std::printf("cli_history_detector_records_per_run mean=%.1f\n", double(lines) / 50.0);
+    }
+#endif
     return 0;
 }

@@ -147,6 +147,9 @@ void Parse::takeValues(CliArgs& args)
     args.noBattery = isSet(CliOption::NoBattery);
     args.noTemperature = isSet(CliOption::NoTemperature);
     args.expiredGasOk = isSet(CliOption::ExpiredGasOk);
+    args.detector = value(CliOption::Detector);
+    args.csv = isSet(CliOption::Csv);
+    args.toOtherDetector = isSet(CliOption::ToOtherDetector);
     args.calibration = isSet(CliOption::Zero)   ? CliCalibration::Zero
                        : isSet(CliOption::Span) ? CliCalibration::Span
                                                 : CliCalibration::Full;
@@ -230,10 +233,15 @@ CliArgs Parse::result()
         else
             args.withinDays = int(n);
     }
-    args.csv = isSet(CliOption::Csv);
     if (args.command == CliCommand::ChangeSpan && !ParseSpanGas(args.operand, &args.spanGas))
         args.error = QStringLiteral("change-span VALUE must be a number from 0 to 100 with at most one decimal, got: %1")
                          .arg(args.operand);
+    if (args.command == CliCommand::History) {
+        if (!args.operand.isEmpty() && args.operand != QLatin1String("sync"))
+            args.error = QStringLiteral("history takes sync or nothing, got: %1").arg(args.operand);
+        else if (!args.operand.isEmpty() && (args.csv || !args.detector.isEmpty()))
+            args.error = QStringLiteral("history sync takes neither --detector nor --csv");
+    }
     if (args.command == CliCommand::Upgrade || args.command == CliCommand::ImageInfo) {
         if (args.operand.isEmpty())
             args.error = QStringLiteral("%1 needs one image file").arg(args.commandWord);

@@ -26,6 +26,12 @@ enum class CliCommand {
     Calibrate,
     ChangeSpan,
     Bump,
+    History,
+    Show,
+    Diff,
+    Restore,
+    SaveConfig,
+    Set,
     Certificate,
     Due,
     Help,
@@ -57,8 +63,10 @@ struct CliArgs {
     QString lot;            // calibrate, bump --lot LOT: the test gas cylinder's lot number; empty when not given
     QDate expiry;           // calibrate, bump --expiry YYYY-MM-DD; invalid when not given
     bool expiredGasOk = false;  // calibrate, bump --expired-gas-ok: use a cylinder out of date or of unknown date
+    QString detector;       // history --detector SERIAL: the records of one detector; empty for all
+    bool csv = false;       // --csv: history, due as CSV
+    bool toOtherDetector = false;  // restore --to-other-detector: also onto a detector of another serial number
     int withinDays = 14;    // due --within DAYS: 0 to 3650
-    bool csv = false;       // --csv: the list as CSV
     QString error;          // non-empty when the command line is not usable
 };
 

@@ -40,23 +40,6 @@ QJsonObject Flag(const char* name)
     return QJsonObject{{QLatin1String(name), true}};
 }
 
-// Asks on the terminal; anything but an answer starting with y is a no, and
-// so is Ctrl-C during the wait.
-bool AskOnTerminal(QTextStream& err, const QString& question)
-{
-    err << question << " [y/N] ";
-    err.flush();
-    QString answer;
-    return CliPlatform::ReadInputLine(answer) && answer.trimmed().startsWith(QLatin1Char('y'), Qt::CaseInsensitive);
-}
-
-// The question of a command that asks, or nothing when it may go on: --yes,
-// or a terminal to ask on. Without either, nothing may be sent.
-bool MayAsk(const CliArgs& args)
-{
-    return args.yes || CliPlatform::StdinIsTerminal();
-}
-
 int TestOutputTag(const QString& word)
 {
     for (const OutputName& o : kOutputs)
@@ -128,6 +111,19 @@ int RunConfigure(const CliArgs& args, CliSession& session, QTextStream& out, QTe
 }
 
 }  // namespace
+
+bool AskOnTerminal(QTextStream& err, const QString& question)
+{
+    err << question << " [y/N] ";
+    err.flush();
+    QString answer;
+    return CliPlatform::ReadInputLine(answer) && answer.trimmed().startsWith(QLatin1Char('y'), Qt::CaseInsensitive);
+}
+
+bool MayAsk(const CliArgs& args)
+{
+    return args.yes || CliPlatform::StdinIsTerminal();
+}
 
 int RunServiceCommand(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err)
 {

@@ -4,6 +4,7 @@
 
 #include "CliFirmware.h"
 #include "CliGas.h"
+#include "CliHistory.h"
 #include "CliHelp.h"
 #include "CliLogs.h"
 #include "CliRecords.h"
@@ -46,9 +47,13 @@ const CliOptionSpec kOptions[] = {
      "The test gas cylinder's expiry date, remembered for the sensor type."},
     {O::ExpiredGasOk, 0, "expired-gas-ok", nullptr, nullptr, false, 0,
      "Use a test gas cylinder that has expired or whose expiry date is not known."},
+    {O::Detector, 0, "detector", "SERIAL", "a serial number", false, 0,
+     "Only the records of the detector with this serial number."},
+    {O::Csv, 0, "csv", nullptr, nullptr, false, kFormatGroup, "Print the list as CSV (commas, lines ended by CR LF)."},
+    {O::ToOtherDetector, 0, "to-other-detector", nullptr, nullptr, false, 0,
+     "Restore a snapshot of another detector (another serial number) onto this one."},
     {O::Within, 0, "within", "DAYS", "a number of days", false, 0,
      "List what falls due within DAYS days, 0 to 3650 (default 14)."},
-    {O::Csv, 0, "csv", nullptr, nullptr, false, kFormatGroup, "Print the list as CSV (commas, lines ended by CR LF)."},
 };
 
 int RunPortsCommand(const CliArgs& args, CliSession&, QTextStream& out, QTextStream& err)
@@ -199,8 +204,59 @@ const CliCommandSpec kCommands[] = {
      "back a second later: [H2S] 25.0 => 50.5.\n"
      "--json: {\"OldSpanGas\", \"SpanGas\", \"SensorCode\", \"SensorType\"}.",
      RunChangeSpan},
+    {"history", CliCommand::History, "[sync]", 0, 1, nullptr, OptionSet(O::Detector, O::Csv), true,
+     "List the history's records, or sync them to the server.",
+     "Lists the records of the bench's history ([HISTORY] Database= of LUMARO.INI, else LUMARO.DB in the working "
+     "folder), newest first, one line each: the local time, the record's id, the operation, its result and the "
+     "detector's serial number. --detector SERIAL lists one detector's records, --csv prints them as CSV. "
+     "\"history sync\" sends the records not yet on the fleet server ([HISTORY] Server=) and prints how many went.\n"
+     "--json: [{\"Id\", \"Time\", \"Operation\", \"Result\", \"ResultText\", \"SerialNumber\", ...}, ...], "
+     "the time local with its offset from UTC; history sync --json: {\"Sent\", \"Inserted\", \"Pending\"}.",
+     RunHistoryCommand},
+    {"show", CliCommand::Show, "ID", 1, 1, "a record's id", 0, true, "Show one record of the history with its snapshot.",
+     "Prints the record with the given id (as history lists it): what was done to which detector, by whom, with "
+     "what result, then what the detector held before the operation (for a read: what it read) and after it, "
+     "field by field as read shows them.\n"
+     "--json: {\"Record\": {...as history --json...}, \"Before\": {...as read --json...}, \"After\": {...}}.",
+     RunHistoryCommand},
+    {"diff", CliCommand::Diff, "ID [ID2]", 1, 2, "a record's id", 0, true,
+     "Compare a record's snapshot with another or the detector.",
+     "Compares what the detector held when record ID was made (before its operation; for a read: what it read) "
+     "with the snapshot of record ID2, or without ID2 with what the detector holds now (read over the link), "
+     "field by field with names, units and words as read shows them. Prints the fields that differ, or that "
+     "nothing does.\n"
+     "--json: {\"From\": {...}, \"To\": {...}, \"Differences\": [{\"Record\", \"Field\", \"Unit\", \"Before\", "
+     "\"After\"}, ...]}.",
+     RunHistoryCommand},
+    {"restore", CliCommand::Restore, "ID", 1, 1, "a record's id", OptionSet(O::Yes, O::ToOtherDetector), true,
+     "Write back the configuration a record's snapshot holds.",
+     "Reads the detector, shows what would change and asks on a terminal unless --yes is given (without a "
+     "terminal it needs --yes), then writes back the settings the tool's own writes change (alarm levels, "
+     "intervals, user ID, display options, span gas and sensor constants, model flags, logo) as they were before "
+     "the operation of record ID (for a read: as it found them); serial number, counters and stamps stay as they "
+     "are. The pages are read back and compared. A snapshot of another serial number is refused (exit status 2) "
+     "unless --to-other-detector is given, one of another sensor type always (LinkResult 147).\n"
+     "--json: {\"Record\": ID, \"Restored\": true, \"Changes\": [...as diff...]}.",
+     RunRestoreCommand},
+    {"save-config", CliCommand::SaveConfig, "FILE.bin", 1, 1, "a file name", 0, true,
+     "Save the detector's configuration as a .bin file.",
+     "Reads the detector and writes its pages as the configuration file that configure and the window's Read File "
+     "read (256 bytes), so that configure with it changes nothing on this detector and gives others its setup. "
+     "- writes the file to standard output.\n"
+     "--json: {\"File\": path, \"SerialNumber\": \"...\"}.",
+     RunRestoreCommand},
+    {"set", CliCommand::Set, "FIELD=VALUE...", 1, 16, "FIELD=VALUE", 0, true,
+     "Write settings by name, as Write Device does.",
+     "Reads the detector, sets the named fields, checks them as the window does and writes them. The fields and "
+     "their values are those read shows: HighAlarm and LowAlarm in the sensor's unit with at most one decimal, "
+     "within the sensor type's range; CalInterval and BumpInterval in days (0 to 365); SelfTestInterval in hours "
+     "(8 to 168); UserId, at most 6 letters, digits, blanks or -; Options as read shows them (the display item, "
+     "then \"; \" and the flags) or as a number. The high alarm must not be below the low alarm. The pages are read "
+     "back and compared; the fields that changed are printed.\n"
+     "--json: {\"Changes\": [...as diff...]}.",
+     RunRestoreCommand},
     {"certificate", CliCommand::Certificate, "ID", 1, 1, "the ID of a recorded calibration", OptionSet(O::Output),
-     true, "Make the certificate of a recorded calibration as a PDF file.",
+     true, "Write the PDF certificate of a recorded calibration.",
      "Takes the calibration with the record ID from the history ([HISTORY] of LUMARO.INI: the server when one is "
      "set, else the bench's LUMARO.DB; calibrate prints the ID) and writes its one-page certificate in the "
      "language of LUMARO.INI, with the service shop of [CERTIFICATE]: without -o under the proposed name "

@@ -35,8 +35,10 @@ enum class CliOption : std::uint8_t {
     Lot,
     Expiry,
     ExpiredGasOk,
-    Within,
+    Detector,
     Csv,
+    ToOtherDetector,
+    Within,
 };
 
 using CliOptionSet = std::uint32_t;

@@ -101,9 +101,7 @@ QString RecordTextBlock(const QString& recordName, const FieldTexts& fields)
     return out;
 }
 
-namespace {
-
-FieldTexts Shown(const RecordFieldTexts& fields)
+FieldTexts ShownFields(const RecordFieldTexts& fields)
 {
     FieldTexts out;
     out.reserve(fields.size());
@@ -112,19 +110,17 @@ FieldTexts Shown(const RecordFieldTexts& fields)
     return out;
 }
 
-} // namespace
-
 QString DeviceInfoText(const DeviceInfo& info)
 {
-    return RecordTextBlock(QStringLiteral("DeviceInfo"), Shown(DeviceInfoFieldTexts(info)));
+    return RecordTextBlock(QStringLiteral("DeviceInfo"), ShownFields(DeviceInfoFieldTexts(info)));
 }
 
 QString ReadResultText(const DeviceInfo& info, const SettingsPage& s, const SensorPage& p, const QDateTime& now)
 {
     const PageImage pages{s, p};
     return DeviceInfoText(info)
-           + RecordTextBlock(QStringLiteral("SettingsPage"), Shown(SettingsPageFieldTexts(pages, info.LifeCounter, now)))
-           + RecordTextBlock(QStringLiteral("SensorPage"), Shown(SensorPageFieldTexts(pages, info.LifeCounter, now)));
+           + RecordTextBlock(QStringLiteral("SettingsPage"), ShownFields(SettingsPageFieldTexts(pages, info.LifeCounter, now)))
+           + RecordTextBlock(QStringLiteral("SensorPage"), ShownFields(SensorPageFieldTexts(pages, info.LifeCounter, now)));
 }
 
 QString DueDatesText(const DueDates& dates)

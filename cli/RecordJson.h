@@ -13,6 +13,7 @@
 
 #include "DueDates.h"
 #include "GlobalUtils.h"
+#include "RecordFields.h"
 
 // A number of a record as JSON. JSON numbers are doubles, which hold every
 // 32-bit value exactly.
@@ -36,6 +37,8 @@ QJsonObject ReadResultJson(const DeviceInfo& info, const SettingsPage& settings,
 // per field, "  Name: value", in the given order, the values aligned.
 using FieldTexts = std::vector<std::pair<QString, QString>>;
 QString RecordTextBlock(const QString& recordName, const FieldTexts& fields);
+// The fields with their values and units as read prints them.
+FieldTexts ShownFields(const RecordFieldTexts& fields);
 
 // The records as a technician reads them, field names as in the JSON form:
 // versions as the window writes them, amounts in the sensor's unit, intervals

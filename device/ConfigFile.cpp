@@ -83,6 +83,9 @@ QByteArray ReadConfigFile(const QString& path)
     const QByteArray bytes = file.read(kConfigFileSize);
     if (file.error() != QFileDevice::NoError)
         throw FileError(ErrorKind::Unreadable, 0, file.errorString(), path);
+    // An empty file would configure the detector with the built-in defaults.
+    if (bytes.isEmpty())
+        throw FileError(ErrorKind::Empty, 0, QStringLiteral("the file is empty (0 bytes)"), path);
     return bytes;
 }
 
@@ -143,7 +146,7 @@ const std::array<bool, kConfigFileSize>& RestoredBytes()
     return mask;
 }
 
-PageImage ComposeRestoredImage(const PageImage& snapshot, const PageImage& detector)
+PageImage ComposeRestoredImage(const PageImage& snapshot, const PageImage& detector, RestoreTarget target)
 {
     PageImage out = detector;
     const auto* from = reinterpret_cast<const unsigned char*>(&snapshot);
@@ -152,5 +155,9 @@ PageImage ComposeRestoredImage(const PageImage& snapshot, const PageImage& detec
     for (std::size_t i = 0; i < mask.size(); ++i)
         if (mask[i])
             to[i] = from[i];
+    if (target == RestoreTarget::OtherDetector) {
+        std::memcpy(out.Settings.UserId, detector.Settings.UserId, sizeof out.Settings.UserId);
+        std::memcpy(out.Settings.LogoText, detector.Settings.LogoText, sizeof out.Settings.LogoText);
+    }
     return out;
 }

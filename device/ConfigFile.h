@@ -40,7 +40,8 @@ PageImage ConfigFileImage(const QByteArray& fileBytes);
 
 // Reads the first 256 bytes of the configuration file (fewer when it is
 // shorter). Throws FileError naming the path: Unreadable when the file cannot
-// be opened or read, NotRegular for a folder, pipe or device.
+// be opened or read, NotRegular for a folder, pipe or device, Empty for a
+// file of 0 bytes.
 QByteArray ReadConfigFile(const QString& path);
 
 // 0 when the file's sensor type code equals the detector's, 147 otherwise.
@@ -66,5 +67,9 @@ QByteArray ConfigFileFromPages(const PageImage& pages);
 const std::array<bool, kConfigFileSize>& RestoredBytes();
 
 // The image a restore writes: the restored bytes from the snapshot's pages,
-// every other byte as the detector holds it now.
-PageImage ComposeRestoredImage(const PageImage& snapshot, const PageImage& detector);
+// every other byte as the detector holds it now. A snapshot of another
+// detector leaves this one its user ID and logo text too, as a configuration
+// file does.
+enum class RestoreTarget { SameDetector, OtherDetector };
+PageImage ComposeRestoredImage(const PageImage& snapshot, const PageImage& detector,
+                               RestoreTarget target = RestoreTarget::SameDetector);

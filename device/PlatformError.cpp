@@ -85,6 +85,8 @@ QString PlatformErrorHint(ErrorDomain domain, ErrorKind kind, const QString& whe
     // A file that is read: the hints of a file written do not apply.
     case ErrorKind::Unreadable:
         return TextOr(565, "Check that the file is there and that you may read it.");
+    case ErrorKind::Empty:
+        return TextOr(525, "The file holds no settings. Choose a configuration file that a detector's settings were saved in.");
     case ErrorKind::NotRegular:
         return TextOr(566, "Choose a file, not a folder or a device.");
     case ErrorKind::Busy:

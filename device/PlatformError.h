@@ -22,6 +22,7 @@ enum class ErrorKind {
     TooLarge,          // the file is larger than the tool accepts
     NotRegular,        // not a regular file (a FIFO, a device)
     Unreadable,        // a file to read that cannot be opened or read
+    Empty,             // a file to read that holds nothing
 };
 
 class PlatformError : public std::runtime_error {

@@ -175,6 +175,28 @@ SettingsViewValues ComposeSettingsView(const PageImage& image, std::uint32_t dev
     return v;
 }
 
+EditLimits AmountLimits(int sensorTypeIndex)
+{
+    if (sensorTypeIndex < 0 || sensorTypeIndex >= static_cast<int>(SensorTypes.size()))
+        return kAmountLimits;
+    const RSensorType& type = SensorTypes[static_cast<std::size_t>(sensorTypeIndex)];
+    return {type.RangeLow, type.RangeHigh, kAmountLimits.decimals};
+}
+
+bool IsUserIdCharacter(QChar c)
+{
+    return c == QLatin1Char('-') || c == QLatin1Char(' ') || IsAsciiDigit(c) || IsAsciiUpper(c) || IsAsciiLower(c);
+}
+
+WriteRefusal CheckWriteDevice(const PageImage& image)
+{
+    if (image.Sensor.HighAlarm < image.Sensor.LowAlarm)
+        return WriteRefusal::AlarmOrder;
+    if (image.Sensor.SensorCode == 0)
+        return WriteRefusal::NoSensorType;
+    return WriteRefusal::None;
+}
+
 PageImage CollectSettings(const SettingsInput& input)
 {
     PageImage image = DefaultPageImage();

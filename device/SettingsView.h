@@ -56,6 +56,33 @@ QString CleanUserId(const char (&id)[6]);
 // Nearest integer, halves to even.
 std::int64_t RoundHalfEven(double v);
 
+// The limits of the settings view's edits: the window's spin edits take
+// them, and lumaro-cli set checks its values against them.
+struct EditLimits {
+    double low;
+    double high;
+    int decimals;
+};
+constexpr EditLimits kCalIntervalLimits{0, 365, 0};   // days
+constexpr EditLimits kBumpIntervalLimits{0, 365, 0};  // days
+constexpr EditLimits kSelfTestLimits{8, 168, 0};      // hours
+// The alarm levels and the span gas before a sensor type is known.
+constexpr EditLimits kAmountLimits{0, 100, 1};
+constexpr int kUserIdLength = 6;
+// The alarm levels' and the span gas's limits: the range of the sensor type
+// at sensorTypeIndex (in SensorTypes), kAmountLimits for -1.
+EditLimits AmountLimits(int sensorTypeIndex);
+// A character the user ID edit takes: "-", a digit, a letter or a blank.
+bool IsUserIdCharacter(QChar c);
+
+// Why Write Device refuses an image before it sends anything.
+enum class WriteRefusal {
+    None,
+    AlarmOrder,    // the high alarm is below the low alarm (texts 502 to 504)
+    NoSensorType,  // the sensor type code is 0 (texts 407 and 408)
+};
+WriteRefusal CheckWriteDevice(const PageImage& image);
+
 // The question Write Device asks before it writes values that no detector
 // gave: a line that says so, then each value the write would send (the
 // alarm levels, the intervals, the user ID and the display options) under

@@ -54,6 +54,8 @@ inline constexpr DeviceOperation CalibrationStart{"calibration-start", true};
 inline constexpr DeviceOperation LogReset{"log-reset", true};
 inline constexpr DeviceOperation ConfigureFromFile{"configure-from-file", true};
 inline constexpr DeviceOperation ConfigureReadBack{"configure-read-back"};
+// Writes back the configuration of a snapshot in the history.
+inline constexpr DeviceOperation Restore{"restore", true};
 inline constexpr DeviceOperation SensorCalCheck{"sensor-cal-check", true};
 inline constexpr DeviceOperation SensorCalStep{"sensor-cal-step", true};
 inline constexpr DeviceOperation SensorCalPoll{"sensor-cal-poll", false, false, false};

@@ -150,6 +150,7 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
         // (daylight saving, a time correction) cannot stretch or cut them.
         const auto sent = SteadyClock::now();
         const auto deadline = sent + Seconds(timeout);
+        m_framesOnTheLineUntil = sent + (TxLength + L) * kByteTime;
         LinkResult status = LR::NoResponse;
         m_port->write(TxBuffer, TxLength);  // the count is not examined: a short write ends as no response
         std::uint8_t scratch[256];
@@ -212,6 +213,11 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
                         status = LR::Error;
                         word = QStringLiteral("ERROR:");
                     }
+                    // Two bytes of noise pass the one-byte check one time in
+                    // 256, most often as a status other than ACK: the real
+                    // reply may be behind it, so the next request waits for a
+                    // quiet line.
+                    settled = status == LR::Success;
                 } else {
                     if (Cmd::EchoesItself(command) || command == Cmd::ReadBlock) {
                         const std::uint8_t echo = command == Cmd::ReadBlock ? std::uint8_t{Reply::BlockEcho} : command;
@@ -253,6 +259,9 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
         ReplyTime = QDateTime::currentDateTime();
         ReadTrace.clear();
         result = LR::PortError;
+        // The reply may still be on the line: a retry on this port waits for
+        // a quiet line before its request.
+        m_lineUnsettled = true;
     }
     ReadTrace = QStringLiteral("[READ] ") + ReadTrace;
     WaitMs(1);
@@ -281,10 +290,12 @@ void TComSGD::Drain(const std::function<SteadyClock::time_point(const std::uint8
 
 void TComSGD::SettleLine()
 {
-    // Bytes on their way arrive within the round trip; a USB bridge may hold
-    // them a little longer.
+    // Bytes on their way arrive within the round trip after the last
+    // exchange's frames have passed the line (an exchange cut short may end
+    // while its request is still being sent); a USB bridge may hold them a
+    // little longer.
     const auto quiet = kQuietLine + m_roundTrip;
-    const auto start = SteadyClock::now();
+    const auto start = std::max(SteadyClock::now(), m_framesOnTheLineUntil);
     const auto limit = start + quiet + kSettleLimit;
     auto last = start;
     Drain([&](const std::uint8_t*, int n) {

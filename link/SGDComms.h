@@ -173,8 +173,12 @@ private:
     std::function<bool()> m_cancelled;
     // The last exchange may have left bytes on their way: it timed out,
     // failed its check, got a reply for something else or more bytes than it
-    // expected. The next write waits for a quiet line first.
+    // expected, or a port error cut it short. The next write waits for a
+    // quiet line first.
     bool m_lineUnsettled = false;
+    // When the request of the last exchange and the reply it asked for have
+    // passed the line at its rate.
+    SteadyClock::time_point m_framesOnTheLineUntil{};
     // Round trip of the replies on this port beyond their line time, as the
     // last exchanges measured it (a peak that decays), at most 60 ms.
     SteadyClock::duration m_roundTrip{};

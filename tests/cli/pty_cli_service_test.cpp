@@ -193,4 +193,11 @@ TEST(CliService, ConfigureFromFile)
     EXPECT_EQ(unread.exitCode, 1);
     EXPECT_TRUE(unread.err.contains(missing.toUtf8())) << unread.err.constData();
     EXPECT_EQ(fresh.counters().wakeFrames, 0);
+
+    // An empty file would write the defaults: refused, before the detector is woken.
+    const QString empty = WriteFile(dir, "empty.bin", {});
+    const CliResult refused = RunAgainst(fresh, {"configure", empty});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains((empty + ": the file is empty (0 bytes)").toUtf8())) << refused.err.constData();
+    EXPECT_EQ(fresh.counters().wakeFrames, 0);
 }

@@ -31,3 +31,10 @@ foreach(src ${LUMARO_CLI_PROCESS_TESTS})
     endif()
   endif()
 endforeach()
+
+# The history's commands seed their history files with the history's samples
+# and sync to a PostgreSQL server of their own.
+if(TARGET test_cli_pty_cli_restore_test)
+  target_include_directories(test_cli_pty_cli_restore_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/history)
+  target_compile_definitions(test_cli_pty_cli_restore_test PRIVATE PG_BIN_DIR="${LUMARO_PG_BIN_DIR}")
+endif()

@@ -130,7 +130,9 @@ TEST(ConfigFile, ReadsAtMost256BytesAndNamesAFileItCannotRead)
     } failures[] = {
         {dir.filePath("missing.bin"), ErrorKind::Unreadable},
         {dir.path(), ErrorKind::NotRegular},
+        {dir.filePath("empty.bin"), ErrorKind::Empty},
     };
+    QFile(dir.filePath("empty.bin")).open(QIODevice::WriteOnly);
     for (const auto& c : failures) {
         try {
             ReadConfigFile(c.path);

@@ -55,6 +55,12 @@ QStringList Canonical(const CliArgs& a, const CliCommandSpec& command)
         option(CliOption::Expiry, a.expiry.toString(Qt::ISODate));
     if (a.expiredGasOk)
         option(CliOption::ExpiredGasOk);
+    if (!a.detector.isEmpty())
+        option(CliOption::Detector, a.detector);
+    if (a.csv)
+        option(CliOption::Csv);
+    if (a.toOtherDetector)
+        option(CliOption::ToOtherDetector);
     out << QStringLiteral("--") << QLatin1String(command.word) << a.operands;
     return out;
 }
@@ -87,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!a.noTemperature || Takes(*command, CliOption::NoTemperature), "--no-temperature only with gas-log");
     FUZZ_CHECK(a.calibration == CliCalibration::Full || Takes(*command, CliOption::Zero),
                "--zero and --span only with calibrate");
+    FUZZ_CHECK(!(a.csv && a.json), "--csv and --json exclude each other");
+    FUZZ_CHECK(a.detector.isEmpty() || Takes(*command, CliOption::Detector), "--detector only with history");
     FUZZ_CHECK(!a.json || command->hasResult, "--json only with a command that has a result");
     FUZZ_CHECK(a.limitSeconds >= 0 && a.limitSeconds <= 3600, "--limit is bounded");
     FUZZ_CHECK(a.limitSeconds == 0 || Takes(*command, CliOption::Limit), "--limit only with bump");
@@ -105,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    b.yes == a.yes && b.seconds == a.seconds && b.noBattery == a.noBattery &&
                    b.noTemperature == a.noTemperature && b.calibration == a.calibration && b.spanGas == a.spanGas &&
                    b.limitSeconds == a.limitSeconds && b.lot == a.lot && b.expiry == a.expiry &&
-                   b.expiredGasOk == a.expiredGasOk,
+                   b.expiredGasOk == a.expiredGasOk && b.detector == a.detector && b.csv == a.csv &&
+                   b.toOtherDetector == a.toOtherDetector,
                "the canonical form " + line + " parses to the same values");
     return 0;
 }

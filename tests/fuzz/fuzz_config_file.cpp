@@ -9,11 +9,12 @@
 // elsewhere (written down here from the composition table, not from the
 // code's own); the sensor type check passes exactly when the codes agree; the
 // logo text is the detector's up to its first zero byte; a real file reads
-// back its first 256 bytes.
+// back its first 256 bytes, and an empty one is refused.
 #include <cstring>
 
 #include "ConfigFile.h"
 #include "FuzzSupport.h"
+#include "PlatformError.h"
 
 namespace {
 
@@ -85,7 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && (data[0] & 7) == 0) {
         const QString path = ScratchFolder() + QStringLiteral("config.bin");
         WriteScratchFile(path, fileBytes);
-        FUZZ_CHECK(ReadConfigFile(path) == fileBytes.left(kConfigFileSize), "a file reads its first 256 bytes");
+        bool refused = false;
+        try {
+            FUZZ_CHECK(ReadConfigFile(path) == fileBytes.left(kConfigFileSize), "a file reads its first 256 bytes");
+        } catch (const FileError& e) {
+            refused = e.kind() == ErrorKind::Empty;
+        }
+        FUZZ_CHECK(refused == fileBytes.isEmpty(), "an empty file, and only that, is refused");
     }
     return 0;
 }

@@ -261,6 +261,68 @@ void CliArgs()
         Write("cli-args", name, arguments.join('\0'));
 }
 
+// Conversations of the exchange target: a header (round trip in ms, the
+// detector's wake delay in ms, the seed of its data), then operation bytes,
+// each followed by the answers (kind, parameter, timing) to its frames.
+struct Conversation {
+    QByteArray bytes;
+    Conversation(int roundTripMs, int wakeDelayMs) : bytes(QByteArray(1, char(roundTripMs)) + char(wakeDelayMs) + "QOR1") {}
+    Conversation& op(int code, int param = 0)
+    {
+        bytes += char(code | param << 4);
+        return *this;
+    }
+    Conversation& answer(int kind = 0, int param = 0, int chunk = 0, int holdMs = 0)
+    {
+        bytes += char(kind) + QByteArray(1, char(param)) + char(chunk | holdMs << 4);
+        return *this;
+    }
+    Conversation& good(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            answer();
+        return *this;
+    }
+};
+
+void Exchange()
+{
+    enum { Identity = 0, SettingsPage = 1, SensorPage = 2, WriteSettings = 3, WriteSensor = 4, BeginFirmware = 5,
+           FirmwareBlock = 6, EndFirmware = 7, SensorValue = 8, BothPages = 9, EventLog = 10 };
+    enum { Nak = 6, Silence = 7, Missing = 8, Garbled = 9, NoiseAfter = 10, NoiseBefore = 11, OtherStatus = 12,
+           WrongReply = 13, Late = 14 };
+    Write("exchange", "read_identity", Conversation(5, 0).op(Identity).good(1).bytes);
+    Write("exchange", "read_pages", Conversation(5, 0).op(BothPages).good(4).bytes);
+    Write("exchange", "write_pages", Conversation(5, 0).op(WriteSettings).good(3).op(WriteSensor, 5).good(3).bytes);
+    Write("exchange", "firmware_block",
+          Conversation(5, 0).op(BeginFirmware).good(1).op(FirmwareBlock, 3).good(2).op(EndFirmware).good(1).bytes);
+    Write("exchange", "event_log_and_reading", Conversation(5, 0).op(EventLog).good(4).op(SensorValue, 2).good(1).bytes);
+    // Latency, a sleeping detector and replies the bridge hands on in pieces.
+    Write("exchange", "slow_line_in_chunks",
+          Conversation(45, 200).op(SettingsPage).answer(0, 0, 1, 15).answer(0, 0, 4, 15).op(Identity).answer(0, 0, 3, 8).bytes);
+    // A garbled block and a refused selection, each tried again.
+    Write("exchange", "read_pages_retried",
+          Conversation(20, 10)
+              .op(BothPages)
+              .good(1).answer(Garbled, 40)
+              .good(2)
+              .answer(Nak).good(3)
+              .bytes);
+    // A late acknowledgement of a firmware block, then the block again.
+    Write("exchange", "late_ack_then_retry",
+          Conversation(10, 0).op(BeginFirmware).good(1).op(FirmwareBlock, 1).good(1).answer(Late, 10).good(2).bytes);
+    // Noise around replies, a missing byte, another status and a wrong reply.
+    Write("exchange", "noisy_line",
+          Conversation(30, 0)
+              .op(Identity).answer(NoiseAfter, 7, 2, 12)
+              .op(Identity).answer(NoiseBefore, 3)
+              .op(SettingsPage).good(1).answer(Missing, 100)
+              .op(Identity).answer(WrongReply, 0)
+              .op(SensorPage).answer(OtherStatus, 1)
+              .op(WriteSettings).good(1).answer(Silence).op(Identity).good(1)
+              .bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -276,6 +338,7 @@ int main(int argc, char** argv)
     LanguageFiles();
     CalibrationWatch();
     CliArgs();
+    Exchange();
     std::printf("seed corpora written to %s\n", qPrintable(g_root));
     return 0;
 }

@@ -142,6 +142,15 @@ TEST(RestoredImage, TakesTheRestoredBytesFromTheSnapshotAndTheRestFromTheDetecto
     const QString expected = QString(21, 'S') + QString(11, 'd') + QString(1, 'S') + QString(34, 'd') + QString(16, 'S')
                              + QString(45, 'd') + QString(53, 'S') + QString(75, 'd');
     EXPECT_EQ(fromSnapshot, expected);
+    // Onto another detector its user ID (1-6) and logo stay too.
+    const PageImage other = ComposeRestoredImage(snapshot, detector, RestoreTarget::OtherDetector);
+    const auto* t = reinterpret_cast<const unsigned char*>(&other);
+    QString kept;
+    for (int i = 0; i < kConfigFileSize; ++i)
+        kept += t[i] == 0xA5 ? QLatin1Char('S') : QLatin1Char('d');
+    QString expectedOther = expected;
+    expectedOther.replace(1, 6, QString(6, 'd')).replace(67, 16, QString(16, 'd'));
+    EXPECT_EQ(kept, expectedOther);
     EXPECT_EQ(ConfigFileFromPages(out), QByteArray(reinterpret_cast<const char*>(&out), kConfigFileSize));
 }
 

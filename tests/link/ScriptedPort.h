@@ -29,6 +29,10 @@ public:
     bool failWrites = false;
     bool failReads = false;
     bool failOpen = false;
+    // The chunks a write produces are on their way: each wait of the link for
+    // bytes brings the next one, and a purge does not reach those still on
+    // their way, as with a reply the line still carries.
+    bool repliesInFlight = false;
 
     void open(const QString& deviceName, const LineSettings&) override
     {
@@ -60,7 +64,7 @@ public:
         if (responder)
             for (const QByteArray& chunk : responder(bytes))
                 if (!chunk.isEmpty())
-                    m_pending.push_back(chunk);
+                    (repliesInFlight ? m_inFlight : m_pending).push_back(chunk);
         return count;
     }
     int read(std::uint8_t* buffer, int max) override
@@ -77,7 +81,14 @@ public:
             m_pending.pop_front();
         return n;
     }
-    bool waitReadable(SteadyClock::time_point) override { return !m_pending.empty(); }
+    bool waitReadable(SteadyClock::time_point) override
+    {
+        if (!m_inFlight.empty()) {
+            m_pending.push_back(m_inFlight.front());
+            m_inFlight.pop_front();
+        }
+        return !m_pending.empty();
+    }
     QString deviceName() const override { return m_name; }
 
     // The frames written, as hexadecimal text ("5F 00 2D").
@@ -93,6 +104,7 @@ private:
     bool m_open = false;
     QString m_name;
     std::deque<QByteArray> m_pending;
+    std::deque<QByteArray> m_inFlight;
 };
 
 inline QByteArray Hex(const char* text)

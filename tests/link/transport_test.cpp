@@ -2,8 +2,12 @@
 // port.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <deque>
 #include <random>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "CommandCodes.h"
 #include "SGDComms.h"
@@ -166,6 +170,115 @@ TEST(Exchange, PortErrorEndsWith161AndStillTraces)
         EXPECT_LT(elapsed, std::chrono::milliseconds(500));
         ASSERT_EQ(f.traces.size(), 2u);
         EXPECT_EQ(f.traces[1], QStringLiteral("[READ] "));
+    }
+}
+
+// A port error cuts an exchange short while its reply may still be on the
+// line: the next request (a caller's retry) waits for a quiet line first and
+// does not take that reply for its own.
+TEST(Exchange, ReplyOfAnExchangeCutShortByAPortErrorIsNotTakenNext)
+{
+    Fixture f;
+    f.port->repliesInFlight = true;
+    int frames = 0;
+    f.port->responder = [&](const QByteArray&) { return ++frames == 1 ? ScriptedPort::Chunks{Hex("EAB5")} : ScriptedPort::Chunks{}; };
+    f.port->failReads = true;
+    EXPECT_EQ(f.link.SendCommand(0x5F, 0, 2, 0.1f), 161);
+    f.port->failReads = false;
+    EXPECT_EQ(f.link.SendCommand(0x90, 8, 2, 0.1f), 162);
+    EXPECT_EQ(f.traces.back(), QStringLiteral("[READ] "));
+}
+
+// A port whose replies arrive at their time after the write, on the real
+// clock; a read can be made to fail once.
+class TimedPort final : public SerialPort {
+public:
+    // Delays and bytes of the reply to each write, in order; later writes get none.
+    std::vector<std::vector<std::pair<std::chrono::milliseconds, QByteArray>>> replies;
+    bool failNextRead = false;
+
+    void open(const QString&, const LineSettings&) override { m_open = true; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    void purgeInput() override
+    {
+        arrive();
+        m_arrived.clear();
+    }
+    int write(const std::uint8_t*, int count) override
+    {
+        if (m_writes < replies.size())
+            for (const auto& [delay, bytes] : replies[m_writes])
+                m_onTheLine.push_back({SteadyClock::now() + delay, bytes});
+        ++m_writes;
+        return count;
+    }
+    int read(std::uint8_t* buffer, int max) override
+    {
+        if (std::exchange(failNextRead, false))
+            throw PortError(ErrorKind::Other, 5, QStringLiteral("read failed"), QStringLiteral("timed"));
+        arrive();
+        const int n = std::min<int>(max, int(m_arrived.size()));
+        std::memcpy(buffer, m_arrived.constData(), std::size_t(n));
+        m_arrived.remove(0, n);
+        return n;
+    }
+    bool waitReadable(SteadyClock::time_point deadline) override
+    {
+        arrive();
+        if (m_arrived.isEmpty() && !m_onTheLine.empty())
+            std::this_thread::sleep_until(std::min(deadline, m_onTheLine.front().first));
+        arrive();
+        return !m_arrived.isEmpty();
+    }
+    QString deviceName() const override { return QStringLiteral("timed"); }
+
+private:
+    void arrive()
+    {
+        while (!m_onTheLine.empty() && m_onTheLine.front().first <= SteadyClock::now()) {
+            m_arrived += m_onTheLine.front().second;
+            m_onTheLine.pop_front();
+        }
+    }
+    bool m_open = false;
+    std::size_t m_writes = 0;
+    std::deque<std::pair<SteadyClock::time_point, QByteArray>> m_onTheLine;
+    QByteArray m_arrived;
+};
+
+// The settle after an exchange cut short covers the line time of its frames:
+// the acknowledgement of a 131-byte data frame, which a bridge held after it
+// was sent, is not taken for the next request.
+TEST(Exchange, SettleCoversTheLineTimeOfTheFramesCutShort)
+{
+    auto owned = std::make_unique<TimedPort>();
+    TimedPort& port = *owned;
+    TComSGD link(std::move(owned));
+    link.OpenPort(1);
+    // 133 bytes on the line (11.5 ms), then a bridge's hold of 15 ms.
+    port.replies = {{{std::chrono::milliseconds(27), Hex("EAB5")}}};
+    port.failNextRead = true;
+    const std::vector<std::uint8_t> block(128, 0x5A);
+    EXPECT_EQ(link.SendFrame(0x91, 3, block.data(), 128, 2, 0.1f), 161);
+    EXPECT_EQ(link.SendCommand(0x90, 128, 2, 0.1f), 162);
+}
+
+// Noise in front of a reply can pass the one-byte check as a status pair: a
+// refusal, an error or a no-answer status may have the real reply behind it,
+// which the next request does not take for its own.
+TEST(Exchange, ReplyBehindAStatusOtherThanAckIsNotTakenNext)
+{
+    for (const char* status : {"410C", "EBB6", "0007", "E295"}) {
+        SCOPED_TRACE(status);
+        Fixture f;
+        f.port->repliesInFlight = true;
+        int frames = 0;
+        f.port->responder = [&](const QByteArray&) {
+            return ++frames == 1 ? ScriptedPort::Chunks{Hex(status), Hex("EAB5")} : ScriptedPort::Chunks{};
+        };
+        EXPECT_NE(f.link.SendCommand(0x5F, 0, 2, 0.1f), 0);
+        EXPECT_EQ(f.link.SendCommand(0x90, 8, 2, 0.1f), 162);
     }
 }
 

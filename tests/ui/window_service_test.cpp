@@ -371,8 +371,10 @@ TEST_F(WindowServiceTest, ReadFileOfTheSameTypeWritesTheImageAndKeepsTheIdentity
 TEST_F(WindowServiceTest, AFileThatCannotBeReadIsReportedInTheFrame)
 {
     QDir().mkpath(path("folder.bin"));
+    QFile(path("empty.bin")).open(QIODevice::WriteOnly);
     const std::pair<QString, ErrorKind> files[] = {{path("missing.bin"), ErrorKind::Unreadable},
-                                                   {path("folder.bin"), ErrorKind::NotRegular}};
+                                                   {path("folder.bin"), ErrorKind::NotRegular},
+                                                   {path("empty.bin"), ErrorKind::Empty}};
     for (const auto& [file, kind] : files) {
         SCOPED_TRACE(file.toStdString());
         prompts.asked.clear();

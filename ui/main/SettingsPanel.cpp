@@ -20,14 +20,8 @@ namespace {
 const QColor kLime(0, 255, 0);
 const QString kCR = QStringLiteral("\r");
 
-// The keys the user ID edit takes: "-", digits, letters and a blank; the edit
-// shows letters in upper case. Pasted text is held to the same rule.
-bool IsUserIdChar(QChar c)
-{
-    return c == QLatin1Char('-') || c == QLatin1Char(' ') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
-}
-
+// The keys the user ID edit takes (IsUserIdCharacter); the edit shows
+// letters in upper case. Pasted text is held to the same rule.
 class UserIdValidator : public QValidator {
 public:
     using QValidator::QValidator;
@@ -40,7 +34,7 @@ public:
         int keptPos = 0;
         for (int i = 0; i < input.size(); ++i) {
             QChar c = input.at(i);
-            if (!IsUserIdChar(c))
+            if (!IsUserIdCharacter(c))
                 continue;
             if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
                 c = QChar(c.unicode() - 'a' + 'A');
@@ -72,6 +66,17 @@ SettingsPanel::SettingsPanel(PanelHost& host, const SettingsWidgets& widgets, QO
         s->installEventFilter(this);
     m_ui.UserOptIDEdit->installEventFilter(this);
     m_ui.UserOptIDEdit->setValidator(new UserIdValidator(m_ui.UserOptIDEdit));
+    m_ui.UserOptIDEdit->setMaxLength(kUserIdLength);
+
+    // The limits that lumaro-cli set checks against too.
+    for (QDoubleSpinBox* s : {m_ui.UserOptHighAlarmSpin, m_ui.UserOptLowAlarmSpin, m_ui.FatoryOptGasSpanGasSpin}) {
+        s->setDecimals(kAmountLimits.decimals);
+        s->setRange(kAmountLimits.low, kAmountLimits.high);
+    }
+    const auto limit = [](QSpinBox* s, const EditLimits& l) { s->setRange(int(l.low), int(l.high)); };
+    limit(m_ui.UserOptCalIntervalSpin, kCalIntervalLimits);
+    limit(m_ui.UserOptBumpIntervalSpin, kBumpIntervalLimits);
+    limit(m_ui.UserOptTestIntervalSpin, kSelfTestLimits);
 }
 
 LinkResult SettingsPanel::ReadDeviceSettings(TComSGD& link)
@@ -101,8 +106,9 @@ void SettingsPanel::ShowDeviceSettings()
         m_ui.UserOptGasTypeLabbel->clear();
     } else {
         m_ui.UserOptGasTypeLabbel->setText(v.gasType);
+        const EditLimits limits = AmountLimits(v.sensorTypeIndex);
         for (QDoubleSpinBox* s : {m_ui.UserOptHighAlarmSpin, m_ui.UserOptLowAlarmSpin, m_ui.FatoryOptGasSpanGasSpin})
-            s->setRange(v.rangeLow, v.rangeHigh);
+            s->setRange(limits.low, limits.high);
     }
     m_ui.UserOptVersionLabel->setText(v.version);
     m_ui.UserOptSerialLabel->setText(v.serial);
@@ -179,13 +185,15 @@ void SettingsPanel::UserWriteDeviceBtnClick()
     m_host.setHibernateConfirmed(false);
     const PageImage image = CollectSettings();
     m_host.setPageImage(image);
-    if (image.Sensor.HighAlarm < image.Sensor.LowAlarm) {
+    switch (CheckWriteDevice(image)) {
+    case WriteRefusal::AlarmOrder:
         m_host.prompts().message(m_host.Text(502), m_host.Text(503) + kCR + m_host.Text(504), Prompts::Icon::Error);
         return;
-    }
-    if (image.Sensor.SensorCode == 0) {
+    case WriteRefusal::NoSensorType:
         m_host.prompts().message(m_host.Text(407), m_host.Text(407) + kCR + m_host.Text(408), Prompts::Icon::Error);
         return;
+    case WriteRefusal::None:
+        break;
     }
     // After a start without a read the controls hold the default image's
     // placeholders (intervals 0, an empty user ID): nothing is written
@@ -252,7 +260,7 @@ bool SettingsPanel::eventFilter(QObject* watched, QEvent* e)
         // may hold; editing and moving keys carry no printable text.
         if (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             for (QChar c : text) {
-                if (!IsUserIdChar(c))
+                if (!IsUserIdCharacter(c))
                     return true;
             }
         }
