@@ -149,6 +149,7 @@ void Parse::takeValues(CliArgs& args)
     args.expiredGasOk = isSet(CliOption::ExpiredGasOk);
     args.detector = value(CliOption::Detector);
     args.csv = isSet(CliOption::Csv);
+    args.calibrations = isSet(CliOption::Calibrations);
     args.toOtherDetector = isSet(CliOption::ToOtherDetector);
     args.calibration = isSet(CliOption::Zero)   ? CliCalibration::Zero
                        : isSet(CliOption::Span) ? CliCalibration::Span
@@ -239,8 +240,10 @@ CliArgs Parse::result()
     if (args.command == CliCommand::History) {
         if (!args.operand.isEmpty() && args.operand != QLatin1String("sync"))
             args.error = QStringLiteral("history takes sync or nothing, got: %1").arg(args.operand);
-        else if (!args.operand.isEmpty() && (args.csv || !args.detector.isEmpty()))
-            args.error = QStringLiteral("history sync takes neither --detector nor --csv");
+        else if (!args.operand.isEmpty() && (args.csv || !args.detector.isEmpty() || args.calibrations))
+            args.error = QStringLiteral("history sync takes neither --detector, --csv nor --calibrations");
+        else if (args.calibrations && args.detector.isEmpty())
+            args.error = QStringLiteral("history --calibrations needs --detector SERIAL");
     }
     if (args.command == CliCommand::Upgrade || args.command == CliCommand::ImageInfo) {
         if (args.operand.isEmpty())

@@ -67,6 +67,7 @@ struct CliArgs {
     bool csv = false;       // --csv: history, due as CSV
     bool toOtherDetector = false;  // restore --to-other-detector: also onto a detector of another serial number
     int withinDays = 14;    // due --within DAYS: 0 to 3650
+    bool calibrations = false;  // history --calibrations: the detector's calibrations and the sensor's forecast
     QString error;          // non-empty when the command line is not usable
 };
 

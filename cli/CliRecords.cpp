@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "CalibrationRecord.h"
 #include "CertificateRecord.h"
 #include "CliOut.h"
 #include "CliTexts.h"
@@ -19,6 +20,7 @@
 #include "LogCsv.h"
 #include "MessageTable.h"
 #include "PlatformError.h"
+#include "SensorAgeing.h"
 #include "Settings.h"
 
 using CliOut::Failed;
@@ -223,5 +225,56 @@ int RunDue(const CliArgs& args, CliSession&, QTextStream& out, QTextStream& err)
         CliOut::Note(args, err, QStringLiteral("no detector in the history is due within %1 days").arg(args.withinDays));
     else
         CliOut::Write(out, DueText(list));
+    return kExitOk;
+}
+
+int PrintCalibrations(const CliArgs& args, const std::vector<HistoryRecord>& records, QTextStream& out,
+                      QTextStream& err)
+{
+    LoadCliTexts();
+    const CalibrationSeries series = CalibrationPointsOf(records);
+    const std::optional<QDate> endOfLife =
+        series.minSpanCount ? ForecastEndOfLife(series.points, *series.minSpanCount) : std::nullopt;
+    const auto localTime = [](const QDateTime& t) {
+        return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    const QString minSpan = series.minSpanCount ? QString::number(*series.minSpanCount) : QString();
+    if (args.json) {
+        QJsonArray points;
+        for (const CalibrationPoint& p : series.points)
+            points.append(QJsonObject{{QStringLiteral("Time"), p.time.toUTC().toString(Qt::ISODate)},
+                                      {QStringLiteral("ZeroCount"), p.zeroCount},
+                                      {QStringLiteral("SpanCount"), p.spanCount}});
+        CliOut::PrintJson(
+            out, QJsonDocument(QJsonObject{
+                     {QStringLiteral("SerialNumber"), args.detector},
+                     {QStringLiteral("MinSpanCount"),
+                      series.minSpanCount ? QJsonValue(*series.minSpanCount) : QJsonValue(QJsonValue::Null)},
+                     {QStringLiteral("Calibrations"), points},
+                     {QStringLiteral("EndOfLife"), endOfLife ? QJsonValue(endOfLife->toString(QStringLiteral("yyyy-MM")))
+                                                             : QJsonValue(QJsonValue::Null)}}));
+        return kExitOk;
+    }
+    if (args.csv) {
+        QString csv = QStringLiteral("Time,ZeroCount,SpanCount,MinSpanCount\r\n");
+        for (const CalibrationPoint& p : series.points)
+            csv += QStringLiteral("%1,%2,%3,%4\r\n").arg(localTime(p.time)).arg(p.zeroCount).arg(p.spanCount).arg(minSpan);
+        CliOut::Write(out, csv);
+    } else if (!series.points.empty()) {
+        QString text = QStringLiteral("%1  %2  %3  %4\n")
+                           .arg(QStringLiteral("Time").leftJustified(19), T(20).leftJustified(6), T(19).leftJustified(6), T(235));
+        for (const CalibrationPoint& p : series.points)
+            text += QStringLiteral("%1  %2  %3  %4\n")
+                        .arg(localTime(p.time), QString::number(p.zeroCount).leftJustified(std::max<qsizetype>(6, T(20).size())),
+                             QString::number(p.spanCount).leftJustified(std::max<qsizetype>(6, T(19).size())), minSpan);
+        if (endOfLife)
+            text += EndOfLifeText(*endOfLife, MessageText) + QLatin1Char('\n');
+        CliOut::Write(out, text);
+    }
+    if (series.points.empty())
+        CliOut::Note(args, err, QStringLiteral("no passed calibration of %1 in the history").arg(EscapeControlCharacters(args.detector)));
+    else if (!endOfLife && series.points.size() < std::size_t(kForecastMinCalibrations))
+        CliOut::Note(args, err, QStringLiteral("the forecast of the sensor's end of life needs %1 calibrations")
+                                    .arg(kForecastMinCalibrations));
     return kExitOk;
 }

@@ -54,6 +54,8 @@ const CliOptionSpec kOptions[] = {
      "Restore a snapshot of another detector (another serial number) onto this one."},
     {O::Within, 0, "within", "DAYS", "a number of days", false, 0,
      "List what falls due within DAYS days, 0 to 3650 (default 14)."},
+    {O::Calibrations, 0, "calibrations", nullptr, nullptr, false, 0,
+     "The detector's calibrations: its counts and the sensor's end of life."},
 };
 
 int RunPortsCommand(const CliArgs& args, CliSession&, QTextStream& out, QTextStream& err)
@@ -204,14 +206,20 @@ const CliCommandSpec kCommands[] = {
      "back a second later: [H2S] 25.0 => 50.5.\n"
      "--json: {\"OldSpanGas\", \"SpanGas\", \"SensorCode\", \"SensorType\"}.",
      RunChangeSpan},
-    {"history", CliCommand::History, "[sync]", 0, 1, nullptr, OptionSet(O::Detector, O::Csv), true,
+    {"history", CliCommand::History, "[sync]", 0, 1, nullptr, OptionSet(O::Detector, O::Csv, O::Calibrations), true,
      "List the history's records, or sync them to the server.",
      "Lists the records of the bench's history ([HISTORY] Database= of LUMARO.INI, else LUMARO.DB in the working "
      "folder), newest first, one line each: the local time, the record's id, the operation, its result and the "
      "detector's serial number. --detector SERIAL lists one detector's records, --csv prints them as CSV. "
      "\"history sync\" sends the records not yet on the fleet server ([HISTORY] Server=) and prints how many went.\n"
+     "--detector SERIAL --calibrations lists the detector's passed calibrations instead, oldest first, with the "
+     "zero and span counts read after each and the MinSpanCount of the newest (the History window's chart), and "
+     "from three calibrations on the forecast of the sensor's end of life; --csv: Time,ZeroCount,SpanCount,"
+     "MinSpanCount.\n"
      "--json: [{\"Id\", \"Time\", \"Operation\", \"Result\", \"ResultText\", \"SerialNumber\", ...}, ...], "
-     "the time local with its offset from UTC; history sync --json: {\"Sent\", \"Inserted\", \"Pending\"}.",
+     "the time local with its offset from UTC; history sync --json: {\"Sent\", \"Inserted\", \"Pending\"}; "
+     "--calibrations --json: {\"SerialNumber\", \"MinSpanCount\", \"Calibrations\": [{\"Time\", \"ZeroCount\", "
+     "\"SpanCount\"}, ...], \"EndOfLife\": \"2027-08\" or null}.",
      RunHistoryCommand},
     {"show", CliCommand::Show, "ID", 1, 1, "a record's id", 0, true, "Show one record of the history with its snapshot.",
      "Prints the record with the given id (as history lists it): what was done to which detector, by whom, with "

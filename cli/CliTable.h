@@ -39,6 +39,7 @@ enum class CliOption : std::uint8_t {
     Csv,
     ToOtherDetector,
     Within,
+    Calibrations,
 };
 
 using CliOptionSet = std::uint32_t;

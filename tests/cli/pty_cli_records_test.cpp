@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "PdfText.h"
 #include "ProfileFile.h"
 #include "SimDetector.h"
+#include "SensorAgeing.h"
 #include "SimOptions.h"
 
 namespace {
@@ -168,6 +170,69 @@ TEST_F(CliRecords, BumpTestsAreRecordedPassedOrFailed)
         EXPECT_EQ(d->cylinder.expiry, QDate(2099, 1, 31));
     }
     EXPECT_EQ(history.records(QStringLiteral("BumpTest")).size(), 2u);
+}
+
+// history --detector SERIAL --calibrations: the numbers of the History
+// window's chart (the passed calibrations, oldest first, with the counts
+// after each and the newest MinSpanCount) and the forecast from three on.
+TEST_F(CliRecords, HistoryCalibrationsGivesTheChartsNumbersAndTheForecast)
+{
+    constexpr qint64 kDay = 86'400'000;
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() - 400 * kDay;
+    const QString serial = QStringLiteral("QA7731K02");
+    std::vector<HistoryRecord> records{
+        history_samples::Calibration(serial, t0, 5476, 5400),
+        history_samples::Calibration(serial, t0 + 100 * kDay, 5400, 5000),
+        history_samples::Calibration(serial, t0 + 150 * kDay, 5000, 2000, false),  // failed: not a point
+        history_samples::Calibration(QStringLiteral("QB1"), t0 + 160 * kDay, 5400, 5300),
+    };
+    {
+        HistoryStore store(HistoryDatabasePath());
+        for (const HistoryRecord& r : records) {
+            ASSERT_TRUE(store.record(r).ok());
+        }
+    }
+    QString out, err;
+    // Two calibrations: the points, no forecast yet.
+    EXPECT_EQ(RunHere({"history", "--detector", serial, "--calibrations", "--csv"}, &out, &err), 0);
+    const QString firstTime = QDateTime::fromMSecsSinceEpoch(t0, Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(out.split("\r\n", Qt::SkipEmptyParts),
+              (QStringList{"Time,ZeroCount,SpanCount,MinSpanCount", firstTime + ",822,5400,1822",
+                           QDateTime::fromMSecsSinceEpoch(t0 + 100 * kDay, Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm:ss") +
+                               ",822,5000,1822"}));
+    EXPECT_TRUE(err.contains("needs 3 calibrations")) << err.toStdString();
+
+    records.push_back(history_samples::Calibration(serial, t0 + 200 * kDay, 5000, 4700));
+    {
+        HistoryStore store(HistoryDatabasePath());
+        ASSERT_TRUE(store.record(records.back()).ok());
+    }
+    std::vector<HistoryRecord> mine;
+    for (const HistoryRecord& r : records)
+        if (r.detector.serialNumber == serial)
+            mine.push_back(r);
+    const CalibrationSeries series = CalibrationPointsOf(mine);
+    const std::optional<QDate> end = ForecastEndOfLife(series.points, 1822);
+    ASSERT_TRUE(end);
+
+    EXPECT_EQ(RunHere({"history", "--detector", serial, "--calibrations"}, &out, &err), 0);
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Time")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(firstTime + "  822")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].contains("  4700  ")) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], "sensor end of life expected about " + end->toString("yyyy-MM"));
+
+    EXPECT_EQ(RunHere({"history", "--detector", serial, "--calibrations", "--json"}, &out, &err), 0);
+    const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
+    EXPECT_EQ(o["SerialNumber"], serial);
+    EXPECT_EQ(o["MinSpanCount"], 1822);
+    EXPECT_EQ(o["EndOfLife"], end->toString("yyyy-MM"));
+    ASSERT_EQ(o["Calibrations"].toArray().size(), 3);
+    EXPECT_EQ(o["Calibrations"].toArray()[2].toObject()["SpanCount"], 4700);
+
+    const CliArgs noSerial = ParseCliArgs({"history", "--calibrations"});
+    EXPECT_EQ(noSerial.error, "history --calibrations needs --detector SERIAL");
 }
 
 }  // namespace
