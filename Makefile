@@ -5,6 +5,7 @@
 #   make package         the Debian package (build/lumaro_<version>_amd64.deb)
 #   make check-windows   compile the sources without widgets for Windows
 #   make bench           the benchmarks
+#   make soak            the fault soak and the kills during writes (make soak-short: CI's form)
 BUILD_DIR ?= build
 RUN_DIR   ?= run
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
@@ -14,7 +15,7 @@ XVFB      ?=
 ARGS      ?=
 CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure configure-programs build test run bench package check-windows clean
+.PHONY: all deps configure configure-programs build test run bench soak soak-short package check-windows clean
 
 all: build
 
@@ -49,6 +50,19 @@ bench: build
 	@$(BUILD_DIR)/bench/gas-logger-bench
 	@$(BUILD_DIR)/bench/window-bench
 	@$(BUILD_DIR)/bench/history-bench
+	@$(BUILD_DIR)/bench/history-window-bench 2>/dev/null
+
+# The fault soak (bench/soak): the link against the simulated detector's
+# faults, both calibration flows against random detectors, and programs
+# killed while they write; one line per figure with its target, a nonzero
+# exit when one misses it. soak-short is the same at smaller counts (CI).
+SOAK_JOBS ?= 8
+
+soak: build
+	@bench/soak/run.sh $(BUILD_DIR) full $(SOAK_JOBS)
+
+soak-short: build
+	@bench/soak/run.sh $(BUILD_DIR) short $(SOAK_JOBS)
 
 package: deps configure-programs
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target programs

@@ -24,6 +24,12 @@ inline double Exchange(int sent, int received)
     return (sent + received) * kByteSeconds + kSettle;
 }
 
+// A block read: the request and its reply twice, the second one to compare.
+inline double BlockRead()
+{
+    return 2 * Exchange(3, 131);
+}
+
 // CPU seconds used so far by the calling thread.
 inline double ThreadCpuSeconds()
 {

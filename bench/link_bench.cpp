@@ -32,6 +32,7 @@
 
 namespace {
 
+using bench::BlockRead;
 using bench::Exchange;
 using bench::kSettle;
 using bench::ThreadCpuSeconds;
@@ -208,7 +209,7 @@ int MeasureOneConnection(TComSGD& link, int repetitions)
                 r = link.ReadSettingsPage(settings);
             if (r == 0)
                 r = link.ReadSensorPage(sensor);
-            return r == 0 ? Exchange(3, 20) + 2 * (Exchange(3, 2) + Exchange(3, 131)) : -1.0;
+            return r == 0 ? Exchange(3, 20) + 2 * (Exchange(3, 2) + BlockRead()) : -1.0;
         });
         if (!ok)
             return Fail("read device", r);
@@ -220,7 +221,7 @@ int MeasureOneConnection(TComSGD& link, int repetitions)
         const bool ok = Measure(statusLog, [&] {
             LogImage image;
             r = link.ReadLog(0x62, image, 896);
-            return r == 0 ? Exchange(3, 2) + 7 * Exchange(3, 131) : -1.0;
+            return r == 0 ? Exchange(3, 2) + 7 * BlockRead() : -1.0;
         });
         if (!ok)
             return Fail("status log", r);
@@ -232,7 +233,7 @@ int MeasureOneConnection(TComSGD& link, int repetitions)
     for (int i = 0; i < repetitions; ++i) {
         const bool ok = Measure(eeprom, [&] {
             r = link.DumpEeprom(dir.filePath(QStringLiteral("EEPROM.CSV")));
-            return r == 0 ? Exchange(3, 2) + 16 * Exchange(3, 131) : -1.0;
+            return r == 0 ? Exchange(3, 2) + 16 * BlockRead() : -1.0;
         });
         if (!ok)
             return Fail("EEPROM dump", r);

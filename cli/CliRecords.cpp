@@ -8,13 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "CalibrationRecord.h"
 #include "CertificateRecord.h"
 #include "CliOut.h"
 #include "CliTexts.h"
 #include "DeviceUtils.h"
 #include "DueList.h"
 #include "FileWriter.h"
+#include "HistoryBrowse.h"
 #include "HistoryServer.h"
 #include "HistoryStore.h"
 #include "LogCsv.h"
@@ -232,9 +232,9 @@ int PrintCalibrations(const CliArgs& args, const std::vector<HistoryRecord>& rec
                       QTextStream& err)
 {
     LoadCliTexts();
-    const CalibrationSeries series = CalibrationPointsOf(records);
-    const std::optional<QDate> endOfLife =
-        series.minSpanCount ? ForecastEndOfLife(series.points, *series.minSpanCount) : std::nullopt;
+    // The History window's own series.
+    const AgeingSeries series = AgeingOf(records);
+    const std::optional<QDate>& endOfLife = series.endOfLife;
     const auto localTime = [](const QDateTime& t) {
         return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     };

@@ -61,9 +61,7 @@ LinkResult ReadEeprom(TComSGD& link, OperationContext& ctx, EepromRead& out)
             r = LR::Cancelled;
             break;
         }
-        r = TryThreeTimes([&] {
-            return link.SendCommand(Cmd::ReadBlock, static_cast<std::uint8_t>(block), Reply::BlockLength, kCommandTimeout);
-        });
+        r = TryThreeTimes([&] { return link.ReadBlock(static_cast<std::uint8_t>(block)); });
         if (r != LR::Success) {
             out.failedBlock = block;
             break;

@@ -587,7 +587,26 @@ LinkResult TComSGD::ReadDeviceInfo(DeviceInfo& info)
 
 LinkResult TComSGD::ReadBlock(std::uint8_t block)
 {
-    return SendCommand(Cmd::ReadBlock, block, Reply::BlockLength, 0.1f);
+    auto read = [&] { return SendCommand(Cmd::ReadBlock, block, Reply::BlockLength, 0.1f); };
+    LinkResult r = read();
+    if (r != LR::Success)
+        return r;
+    const QByteArray first(reinterpret_cast<const char*>(RxBuffer), Reply::BlockLength);
+    auto same = [&](const QByteArray& reply) {
+        return std::memcmp(reply.constData(), RxBuffer, Reply::BlockLength) == 0;
+    };
+    r = read();
+    if (r == LR::Success && same(first))
+        return LR::Success;
+    std::optional<QByteArray> second;
+    if (r == LR::Success)
+        second.emplace(reinterpret_cast<const char*>(RxBuffer), Reply::BlockLength);
+    r = read();
+    if (r != LR::Success)
+        return r;
+    if (same(first) || (second && same(*second)))
+        return LR::Success;
+    return LR::CheckError;
 }
 
 LinkResult TComSGD::ReadPageBlock(std::uint8_t selectCommand)

@@ -112,6 +112,13 @@ public:
     LinkResult CommitLogo();
     LinkResult ResetLogs(std::uint8_t selector);
     LinkResult ReadLog(std::uint8_t kind, LogImage& image, std::int32_t size);
+    // Reads one block of the selected area (ReplyBytes), taken only when a
+    // second reply to the same request agrees with the first one (a third
+    // decides when the second fails or differs): the one-byte check byte
+    // cannot see two bytes damaged alike on a noisy line, and a page read is
+    // what a later write sends back to the detector. Two replies that do not
+    // agree are 178, as a failed check, for the callers' retries.
+    LinkResult ReadBlock(std::uint8_t block);
     LinkResult DumpEeprom(const QString& fileName);  // throws FileError when the file cannot be written
     LinkResult ReadSensorValue(SensorValue& value, std::uint8_t channel);
     LinkResult RunCalibrationStep(std::uint8_t step);
@@ -154,8 +161,6 @@ private:
     // on reading; returns once that time has passed without new bytes.
     void Drain(const std::function<SteadyClock::time_point(const std::uint8_t* bytes, int count)>& take);
     void NoteRoundTrip(SteadyClock::duration elapsed, int bytesOnTheLine);
-    // Reads one block of the selected area into RxBuffer.
-    LinkResult ReadBlock(std::uint8_t block);
     // Selects a page and reads its one block into RxBuffer.
     LinkResult ReadPageBlock(std::uint8_t selectCommand);
 

@@ -346,6 +346,14 @@ SimReply SimDetector::Impl::dispatch(const SimFrame& frame, SimClock::time_point
     }
     if (faults.wrongEcho && r.isData)
         r.setEcho(std::uint8_t(r.bytes[0] ^ 0x01));
+    if (r.isData && faults.hiddenDamageNextReplies > 0 && r.bytes.size() >= 4) {
+        // The check byte follows the XOR of the frame, which two bytes with
+        // the same bits flipped leave as it was.
+        --faults.hiddenDamageNextReplies;
+        const auto last = r.bytes.size() - 2;
+        r.bytes[last] = char(r.bytes[last] ^ 0x5A);
+        r.bytes[last - 1] = char(r.bytes[last - 1] ^ 0x5A);
+    }
     if (faults.ackWithEc && !r.isData && r.bytes == SimReply::status(kSimAck).bytes)
         r.bytes[1] = char(Reply::AckVariantCheck);
     if (auto it = faults.commandDelayMs.find(cmd); it != faults.commandDelayMs.end())

@@ -52,6 +52,8 @@ struct SimFaults {
     bool ackWithEc = false;           // acknowledgements sent as EA EC (a pair the link accepts)
     bool ignoreWrites = false;        // page data (0x91) and the logo's store (0xA1) are acknowledged,
                                       // but the detector keeps what it held
+    int hiddenDamageNextReplies = 0;  // the next N data replies get their last two data bytes damaged
+                                      // alike (the same bits flipped), which the check byte cannot see
 };
 
 // The line the detector serves: a pseudo-terminal (the real serial code of

@@ -112,7 +112,7 @@ TEST(CliProcess, PageReadsAreTriedThreeTimes)
         int signOffs;
     };
     const Case cases[] = {
-        {2, 0, 4, "", 1},  // two lost replies of the settings page, then both pages
+        {2, 0, 6, "", 1},  // two lost replies of the settings page, then both pages (each block twice)
         // The settings page fails three times; after no response the
         // detector is not known to be awake, so there is no sign-off.
         {3, 1, 3, "lumaro-cli: LinkResult 162: ", 0},

@@ -136,8 +136,9 @@ TEST(Commands, ReadLogBlocksAndLength)
     };
     const Case cases[] = {
         {0x61, 0, 0, {"61 00 23"}, -1},
-        {0x62, 200, 0, {"62 00 20", "80 00 82", "80 01 83"}, 256},
-        {0x61, 384, 0, {"61 00 23", "80 00 82", "80 01 83", "80 02 84"}, 384},
+        // Every block is read twice, the second reply compared with the first.
+        {0x62, 200, 0, {"62 00 20", "80 00 82", "80 00 82", "80 01 83", "80 01 83"}, 256},
+        {0x61, 384, 0, {"61 00 23", "80 00 82", "80 00 82", "80 01 83", "80 01 83", "80 02 84", "80 02 84"}, 384},
         {0x62, 1025, 177, {}, -1},
     };
     for (const Case& c : cases) {
@@ -165,7 +166,7 @@ TEST(Commands, ReadLogWrongEchoStopsWithBlocksSoFar)
     LogImage image;
     EXPECT_EQ(d.link.ReadLog(0x62, image, 896), 177);
     EXPECT_EQ(image.Length, 128);
-    EXPECT_EQ(d.port->writes.size(), 3u);
+    EXPECT_EQ(d.port->writes.size(), 4u);  // select, block 0 twice, block 1
 }
 
 TEST(Commands, ReadLogRefusalWaitsOneSecond)
@@ -249,7 +250,7 @@ TEST(Commands, DumpEepromWritesSixteenLines)
     EXPECT_EQ(content, expected);
     EXPECT_TRUE(content.startsWith("0,0,1,2,"));
     EXPECT_EQ(d.port->writes[0], Hex("B00052"));
-    EXPECT_EQ(d.port->writes.size(), 1u + 16u + 2u);
+    EXPECT_EQ(d.port->writes.size(), 1u + 2u * 16u + 2u);
 }
 
 TEST(Commands, FailedDumpKeepsTheEarlierFile)
@@ -271,7 +272,7 @@ TEST(Commands, FailedDumpKeepsTheEarlierFile)
     };
     EXPECT_EQ(d.link.DumpEeprom(name), 177);
     EXPECT_EQ(tries, 3);
-    EXPECT_EQ(d.port->writes.size(), 1u + 5u + 3u);
+    EXPECT_EQ(d.port->writes.size(), 1u + 2u * 5u + 3u);
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("earlier dump\r\n"));

@@ -14,6 +14,7 @@
 #include "FirmwareUpgrade.h"
 #include "GasLogger.h"
 #include "LogDownloads.h"
+#include "LoggerReadings.h"
 #include "Sequences.h"
 #include "SimOnBridge.h"
 
@@ -150,22 +151,10 @@ TEST_P(LatencyTable, OperationRunsAsWithoutLatency)
     case Operation::GasLogger: {
         LoggerStartData start;
         ASSERT_EQ(ReadLoggerStart(link, ctx, start), 0);
-        std::vector<GasReading> readings;
-        ctx.onSample = [&](const QVariant& v) {
-            if (!v.canConvert<GasReading>())
-                return;
-            readings.push_back(v.value<GasReading>());
-            if (readings.size() == 4)
-                ctx.RequestCancel();
-        };
-        LoggerControl control;
-        LoggerCalibration calibration{[](int n) { return QString::number(n); }};
-        calibration.Reset(start.sensor);
-        VirtualLoggerClock clock;
-        const LoggerRunEnd end = RunAcquisition(link, ctx, control, calibration, clock);
-        EXPECT_EQ(end.lastResult, 0);
-        ASSERT_EQ(readings.size(), 4u);
-        for (const GasReading& r : readings) {
+        const FirstReadings run = RunLoggerReadings(link, ctx, start, 4);
+        EXPECT_EQ(run.end.lastResult, 0);
+        ASSERT_EQ(run.readings.size(), 4u);
+        for (const GasReading& r : run.readings) {
             EXPECT_EQ(Bytes(&r.sensor, 6), Bytes(&before.channels[0], 6));
             EXPECT_EQ(Bytes(&r.battery, 6), Bytes(&before.channels[2], 6));
         }

@@ -8,6 +8,7 @@
 
 #include "BridgeFake.h"
 #include "CommandCodes.h"
+#include "LogCsv.h"
 #include "SGDComms.h"
 #include "SimOnBridge.h"
 #include "USBtoUART.h"
@@ -154,7 +155,7 @@ TEST(PtyLink, EepromDumpRetriesEachBlock)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), expected);
     file.close();
-    EXPECT_EQ(c.sim.counters().blockReads, 18);
+    EXPECT_EQ(c.sim.counters().blockReads, 2 + 2 * 16);  // two lost, then every block twice
 
     // Three failures of one block end the dump; the earlier file stays.
     c.faults([](SimFaults& f) { f.failNextBlockReads = 3; });
@@ -214,6 +215,42 @@ TEST(PtyLink, GarbledRepliesGiveTableCodesOnly)
         const LinkResult r = c.link.ReadSettingsPage(page);
         EXPECT_TRUE(r == 0 || r == 162 || r == 176 || r == 177 || r == 178) << int(r);
     }
+}
+
+// Two reply bytes damaged alike leave the frame's XOR, and so its check byte,
+// as it was: a single reply proves nothing. A block is taken only when two
+// replies agree, so the damaged one is outvoted, in a page, a log and the
+// EEPROM dump alike.
+TEST(PtyLink, BlockDamageTheCheckByteCannotSeeIsNeverTaken)
+{
+    Connected c;
+    const SimState truth = c.sim.state();
+    // The fixture's damage passes the check of a single exchange.
+    c.faults([](SimFaults& f) { f.hiddenDamageNextReplies = 1; });
+    ASSERT_EQ(c.link.SendCommand(Cmd::SelectSettingsPage, 0, 2, 0.1f), 0);
+    ASSERT_EQ(c.link.SendCommand(Cmd::ReadBlock, 0, Reply::BlockLength, 0.1f), 0);
+    ASSERT_NE(Bytes(c.link.ReplyBytes().data() + Reply::BlockDataOffset, Reply::BlockSize),
+              Bytes(truth.settingsWire.data(), Reply::BlockSize));
+
+    c.faults([](SimFaults& f) { f.hiddenDamageNextReplies = 1; });
+    const int before = c.sim.counters().blockReads;
+    SettingsPage page{};
+    ASSERT_EQ(c.link.ReadSettingsPage(page), 0);
+    EXPECT_EQ(EncodeSettingsPage(page), truth.settingsWire);
+    EXPECT_EQ(c.sim.counters().blockReads - before, 3) << "the damaged reply, the good one, the one that decides";
+
+    c.faults([](SimFaults& f) { f.hiddenDamageNextReplies = 1; });
+    LogImage log;
+    ASSERT_EQ(c.link.ReadLog(Cmd::SelectStatusLog, log, int(truth.statusLog.size())), 0);
+    EXPECT_EQ(Bytes(log.Data, int(truth.statusLog.size())), truth.statusLog);
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("EEPROM.CSV"));
+    c.faults([](SimFaults& f) { f.hiddenDamageNextReplies = 1; });
+    ASSERT_EQ(c.link.DumpEeprom(name), 0);
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), EepromDumpCsv(Bytes(truth.eeprom.data(), int(truth.eeprom.size()))));
 }
 
 // Two bridges, the first of them silent.

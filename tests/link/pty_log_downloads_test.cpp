@@ -83,7 +83,7 @@ TEST(LogDownloads, StatusLogFileOfTheSimulatedDetector)
     LogDownload d;
     ASSERT_EQ(DownloadLog(s.link, s.ctx, LogKind::Status, d), 0);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(d.image.Data), 896), s.sim.state().statusLog);
-    EXPECT_EQ(s.sim.counters().blockReads, 2 + 7);
+    EXPECT_EQ(s.sim.counters().blockReads, 2 * (2 + 7));  // every block read twice and compared
 
     const auto records = SelectStatusRecords(d.image, StampLimit(d.settings.ModelFlags));
     const QByteArray file = StatusLogCsv(records, d.info, d.settings, kNow, EncodeForFiles);
@@ -123,7 +123,7 @@ TEST(LogDownloads, EepromBlocksAreTriedThreeTimes)
     const SimState state = s.sim.state();
     EXPECT_EQ(e.image, QByteArray(reinterpret_cast<const char*>(state.eeprom.data()), 2048));
     EXPECT_EQ(e.failedBlock, -1);
-    EXPECT_EQ(s.sim.counters().blockReads, 18);
+    EXPECT_EQ(s.sim.counters().blockReads, 2 + 2 * 16);
     EXPECT_EQ(s.progress.back(), (std::pair<std::int64_t, std::int64_t>(16, 16)));
 
     // Block 5 fails three times: the read stops there and names it.

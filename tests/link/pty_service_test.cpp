@@ -59,7 +59,7 @@ TEST(ServiceFunctions, TurnOffEndsWithoutSignOffUnlessItFailed)
         Bench b;
         EXPECT_EQ(RunDeviceOperation(b.link, Operations::TurnOff, [](TComSGD& l) { return TurnOff(l, {}); }), 0);
         // The identity, the backup of both pages, then the power mode.
-        EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0x1A}));
+        EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x1A}));
         EXPECT_EQ(b.sim.state().lastPowerMode, 0x1A);
         EXPECT_EQ(b.signOffs(), 0);
         EXPECT_FALSE(b.link.Port().isOpen());
@@ -73,7 +73,7 @@ TEST(ServiceFunctions, TurnOffEndsWithoutSignOffUnlessItFailed)
         const LinkResult r = RunDeviceOperation(b.link, Operations::TurnOff, [](TComSGD& l) { return TurnOff(l, {}); });
         EXPECT_EQ(r, 177);
         EXPECT_EQ(TurnOffReportResult(r), 193);
-        EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0x1A, 0xE3}));
+        EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x1A, 0xE3}));
     }
     {
         // Another model is not turned off.
@@ -148,8 +148,8 @@ TEST(ServiceFunctions, LogoIsWrittenPaddedAndCommitted)
             RunDeviceOperation(b.link, Operations::Logo, [&](TComSGD& l) { return WriteAndCommitLogo(l, text); }), 0);
         // The backup (identity and both pages), the logo and its commit, the
         // settings page read back.
-        EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0x72, 0, 0xA1, 0x5F, 0x80, 0xE3}));
-        EXPECT_EQ(b.request(6).left(16), sent);
+        EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x72, 0, 0xA1, 0x5F, 0x80, 0x80, 0xE3}));
+        EXPECT_EQ(b.request(8).left(16), sent);
         const SettingsPage page = SettingsPageFromWire(b.sim.state().settingsWire);
         EXPECT_EQ(QByteArray(page.LogoText, 16), sent);
     }
@@ -162,7 +162,7 @@ TEST(ServiceFunctions, CalibrationStartAndLogResetIdentifyFirst)
         EXPECT_EQ(RunDeviceOperation(b.link, Operations::CalibrationStart,
                                      [](TComSGD& l) { return StartCalibration(l, {}); }),
                   0);
-        EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0x50, 0x42, 0xE3}));
+        EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x50, 0x42, 0xE3}));
         EXPECT_TRUE(b.sim.state().calibrationRunning);
     }
     {
@@ -178,8 +178,8 @@ TEST(ServiceFunctions, CalibrationStartAndLogResetIdentifyFirst)
     {
         Bench b;
         EXPECT_EQ(RunDeviceOperation(b.link, Operations::LogReset, [](TComSGD& l) { return ResetAllLogs(l, {}); }), 0);
-        EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0x60, 0xE3}));
-        EXPECT_EQ(std::uint8_t(b.request(5)[1]), 1);
+        EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x60, 0xE3}));
+        EXPECT_EQ(std::uint8_t(b.request(7)[1]), 1);
         const SimState s = b.sim.state();
         EXPECT_EQ(s.logResets, 1);
         EXPECT_EQ(s.eventLog, QByteArray(s.eventLog.size(), char(0xFF)));
@@ -227,7 +227,7 @@ TEST(Hibernate, AsksOnceThenHibernatesWithoutSignOff)
     EXPECT_EQ(run.questions, 1);
     // Reading phase: identity and both pages, signed off; then the backup
     // of the power mode's connection and the power mode.
-    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3, 0xA0, 0x5F, 0x80, 0x50, 0x80, 0x1D}));
+    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xE3, 0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x1D}));
     EXPECT_EQ(b.signOffs(), 1);
     EXPECT_EQ(b.sim.state().lastPowerMode, 0x1D);
 
@@ -243,7 +243,7 @@ TEST(Hibernate, AsksOnceThenHibernatesWithoutSignOff)
     EXPECT_FALSE(confirmed);
     const Cmds all = b.commands();
     const Cmds afterDecline(all.begin() + framesBefore, all.end());
-    EXPECT_EQ(afterDecline, (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3}));  // no 0x1D
+    EXPECT_EQ(afterDecline, (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xE3}));  // no 0x1D
 }
 
 TEST(Hibernate, RefusesADetectorThatCannotHibernate)
@@ -255,7 +255,7 @@ TEST(Hibernate, RefusesADetectorThatCannotHibernate)
     EXPECT_EQ(run.refusals, 1);
     EXPECT_EQ(run.questions, 0);
     EXPECT_FALSE(confirmed);
-    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3}));
+    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xE3}));
     ASSERT_EQ(run.reported.size(), 1u);
 }
 
@@ -311,7 +311,7 @@ TEST(ConfigureFromFile, AnotherSensorTypeWritesNothing)
     NoWaitContext ctx;
     const SimState before = b.sim.state();
     EXPECT_EQ(ConfigureFromFile(b.link, ctx, DistinctConfigImage(2), run.hooks()), 147);
-    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3}));
+    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xE3}));
     EXPECT_EQ(run.read.size(), 1u);
     EXPECT_TRUE(run.composed.empty());
     EXPECT_EQ(b.sim.state().settingsWire, before.settingsWire);
@@ -346,11 +346,11 @@ TEST(ConfigureFromFile, SameSensorTypeTakesTheFileAndKeepsTheIdentity)
     // Read (the backup too), identify again, write both extents, each read
     // back, the logo without its commit, sign off; then after the pause the
     // read-back.
-    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x50, 0x80, 0xA0, 0x5F, 0x90, 0x91, 0x5F, 0x80, 0x50, 0x90, 0x91,
-                                  0x50, 0x80, 0x72, 0, 0xE3, 0xA0, 0x5F, 0x80, 0x50, 0x80, 0xE3}));
-    EXPECT_EQ(std::uint8_t(b.request(7)[1]), 33);
-    EXPECT_EQ(std::uint8_t(b.request(12)[1]), 53);
-    EXPECT_EQ(b.request(17).left(16), QByteArray(detector.Settings.LogoText, 16));
+    EXPECT_EQ(b.commands(), (Cmds{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xA0, 0x5F, 0x90, 0x91, 0x5F, 0x80, 0x80, 0x50, 0x90, 0x91,
+                                  0x50, 0x80, 0x80, 0x72, 0, 0xE3, 0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0xE3}));
+    EXPECT_EQ(std::uint8_t(b.request(9)[1]), 33);
+    EXPECT_EQ(std::uint8_t(b.request(15)[1]), 53);
+    EXPECT_EQ(b.request(21).left(16), QByteArray(detector.Settings.LogoText, 16));
 
     // The detector now holds the composed image in the written extents and its
     // own bytes elsewhere, byte for byte.

@@ -8,6 +8,13 @@ if(TARGET ui)
   target_link_libraries(bump-test-screenshot PRIVATE ui)
   add_executable(change-gas-screenshot ${CMAKE_CURRENT_SOURCE_DIR}/ui/tools/change_gas_screenshot.cpp)
   target_link_libraries(change-gas-screenshot PRIVATE ui Qt6::Test)
+  add_executable(history-screenshot ${CMAKE_CURRENT_SOURCE_DIR}/ui/tools/history_screenshot.cpp)
+  target_include_directories(history-screenshot PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/history)
+  target_link_libraries(history-screenshot PRIVATE ui)
+endif()
+# The History window's tests seed a history file with the history's samples.
+if(TARGET test_ui_window_history_window_test)
+  target_include_directories(test_ui_window_history_window_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/history)
 endif()
 
 # The screen-reader tests switch Qt's accessibility on under the offscreen

@@ -184,7 +184,7 @@ TEST_F(WindowDeviceTest, WriteDeviceAsksBeforeWritingValuesNoDetectorGave)
         const auto& q = prompts.asked[0];
         EXPECT_EQ(q.caption, T(406));
         EXPECT_EQ(q.icon, Prompts::Icon::Question);
-        EXPECT_EQ(q.buttons, Prompts::Buttons::YesNo);
+        EXPECT_EQ(q.buttons, Prompts::Buttons::YesNoDefaultNo);  // a stray Return writes nothing
         for (const QString& line : {T(209) + QStringLiteral(": 0 ") + T(2), T(210) + QStringLiteral(": 0 ") + T(2),
                                     T(211) + QStringLiteral(": \"AB12\""), T(207) + QStringLiteral(": 15.0")})
             EXPECT_TRUE(q.text.split(CR).contains(line)) << line.toStdString() << "\n" << q.text.toStdString();

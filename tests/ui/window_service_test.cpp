@@ -21,7 +21,7 @@ const QColor kWhite(255, 255, 255);
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
 // Identity and both pages, each page announced and read.
-const Cmds kReadPages{0xA0, 0x5F, 0x80, 0x50, 0x80};
+const Cmds kReadPages{0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80};
 
 QString T(int n) { return MessageText(n); }
 QString Done(int op) { return T(op) + QStringLiteral("... ") + T(35); }
@@ -79,13 +79,13 @@ TEST_F(WindowServiceTest, EachButtonSendsItsCommandsAndReportsSuccess)
         // Every write is preceded by the backup of both pages (with the
         // identity block). Turned off: the port is closed without the sign-off.
         // The firmware panel's Turn Off is factory mode's (switched on below).
-        {"FatoryOptTurnOffBtn", {0xA0, 0x5F, 0x80, 0x50, 0x80, 0x1A}, 242, 0},
-        {"UserOptTurnOffBtn", {0xA0, 0x5F, 0x80, 0x50, 0x80, 0x1A}, 242, 0},
-        {"FatoryOptCalBtn", {0xA0, 0x5F, 0x80, 0x50, 0x80, 0x50, 0x42, 0xE3}, 24, 1},
-        {"FatoryOptLogResetBtn", {0xA0, 0x5F, 0x80, 0x50, 0x80, 0x60, 0xE3}, 414, 1},
+        {"FatoryOptTurnOffBtn", {0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x1A}, 242, 0},
+        {"UserOptTurnOffBtn", {0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x1A}, 242, 0},
+        {"FatoryOptCalBtn", {0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x50, 0x42, 0xE3}, 24, 1},
+        {"FatoryOptLogResetBtn", {0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x60, 0xE3}, 414, 1},
         // The logo is not preceded by an identification, only by the backup;
         // the settings page is read back after it is stored.
-        {"FactoryOptUnitLogoBtn", {0xA0, 0x5F, 0x80, 0x50, 0x80, 0x72, 0, 0xA1, 0x5F, 0x80, 0xE3}, 426, 1},
+        {"FactoryOptUnitLogoBtn", {0xA0, 0x5F, 0x80, 0x80, 0x50, 0x80, 0x80, 0x72, 0, 0xA1, 0x5F, 0x80, 0x80, 0xE3}, 426, 1},
     };
     for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.button);
@@ -117,7 +117,7 @@ TEST_F(WindowServiceTest, ButtonsChangeTheDetectorAsAsked)
 
     StartDetector(UnpacedSim());
     Click("FatoryOptLogResetBtn");
-    EXPECT_EQ(std::uint8_t(Request(5)[1]), 1);
+    EXPECT_EQ(std::uint8_t(Request(7)[1]), 1);
     EXPECT_EQ(sim->state().logResets, 1);
 
     // The edit's text padded with zero bytes, and an empty edit as 16 zeros.
@@ -129,7 +129,7 @@ TEST_F(WindowServiceTest, ButtonsChangeTheDetectorAsAsked)
         StartDetector(UnpacedSim());
         find<QLineEdit>("FactoryOptunitLogoEdit")->setText(edit);
         Click("FactoryOptUnitLogoBtn");
-        EXPECT_EQ(Request(6).left(16), sent);
+        EXPECT_EQ(Request(8).left(16), sent);
         EXPECT_EQ(QByteArray(DetectorPages().Settings.LogoText, 16), sent);
     }
 }
@@ -329,10 +329,10 @@ TEST_F(WindowServiceTest, ReadFileOfTheSameTypeWritesTheImageAndKeepsTheIdentity
 
     // Read, write both extents (each read back) and the logo (not
     // committed), then the re-read.
-    EXPECT_EQ(Commands(), Concat(Concat(kReadPages, {0xA0, 0x5F, 0x90, 0x91, 0x5F, 0x80, 0x50, 0x90, 0x91, 0x50, 0x80,
-                                                     0x72, 0, 0xE3}),
+    EXPECT_EQ(Commands(), Concat(Concat(kReadPages, {0xA0, 0x5F, 0x90, 0x91, 0x5F, 0x80, 0x80, 0x50, 0x90, 0x91, 0x50,
+                                                     0x80, 0x80, 0x72, 0, 0xE3}),
                                  Concat(kReadPages, {0xE3})));
-    EXPECT_EQ(Request(17).left(16), QByteArray(before.Settings.LogoText, 16));
+    EXPECT_EQ(Request(21).left(16), QByteArray(before.Settings.LogoText, 16));
 
     // The written extents hold the composed image byte for byte, the rest
     // stays the detector's; its identity is its own.

@@ -56,24 +56,25 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-// Writes the file; a failure is reported under the operation's name with the
-// path and the system's reason. The folder is remembered either way.
-void WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& bytes, const QString& folderKey,
-                     const QString& operationName, OperationRecordHold& hold)
+}  // namespace
+
+bool WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& bytes, const QString& folderKey,
+                     const QString& operationName, OperationRecordHold* hold)
 {
+    bool written = true;
     try {
         WriteFileAtomically(path, bytes);
-        hold.setFile(QFileInfo(path).absoluteFilePath());
+        if (hold) hold->setFile(QFileInfo(path).absoluteFilePath());
     } catch (const FileError& e) {
         OperationOutcome outcome;
         outcome.result = LR::PortError;
         outcome.failure = FailureOf(e);
         host.FinishOperation(outcome, operationName);
+        written = false;
     }
     SetFolder(folderKey, QFileInfo(path).absolutePath());
+    return written;
 }
-
-}  // namespace
 
 void RunLogSave(PanelHost& host, LogKind kind)
 {
@@ -119,7 +120,7 @@ void RunLogSave(PanelHost& host, LogKind kind)
                                                  kCsvSuffix);
     if (path.isEmpty())
         return;
-    WriteChosenFile(host, path, file, texts.folderKey, name, hold);
+    WriteChosenFile(host, path, file, texts.folderKey, name, &hold);
 }
 
 void RunEepromRead(PanelHost& host)
@@ -153,7 +154,7 @@ void RunEepromRead(PanelHost& host)
     if (!r)
         return;
     if (*r == LR::Success) {
-        WriteChosenFile(host, path, EepromDumpCsv(dump.image), key, name, hold);
+        WriteChosenFile(host, path, EepromDumpCsv(dump.image), key, name, &hold);
         return;
     }
     if (dump.failedBlock >= 0) {

@@ -6,6 +6,8 @@
 #include "LogDownloads.h"
 #include "PanelHost.h"
 
+class OperationRecordHold;
+
 // Downloads the log with the identity and both pages (the window's pages are
 // refreshed and shown), then asks for the file and writes it: the information
 // box for a log without records, the save dialog with the proposed name in
@@ -16,3 +18,11 @@ void RunLogSave(PanelHost& host, LogKind kind);
 // folder), reads the EEPROM and writes the dump; a block that fails three
 // times leaves no file and is named on the status line.
 void RunEepromRead(PanelHost& host);
+
+// Writes a file the user chose; a failure is reported under the operation's
+// name with the path and the system's reason. The folder is remembered
+// under folderKey either way. True when the file was written. hold, when
+// given, is the record of the operation that read what the file holds: it
+// names the file.
+bool WriteChosenFile(PanelHost& host, const QString& path, const QByteArray& bytes, const QString& folderKey,
+                     const QString& operationName, OperationRecordHold* hold = nullptr);

@@ -39,6 +39,7 @@
 #include "EventLogPanel.h"
 #include "FactoryPanel.h"
 #include "FirmwarePanel.h"
+#include "HistoryPanel.h"
 #include "HistoryWarningLine.h"
 #include "KeyboardSafety.h"
 #include "LanguageFont.h"
@@ -86,6 +87,7 @@ const CaptionRow kCaptions[] = {
     {"MainMenuEtcMenu", 65, "Etc"},
     {"MainMenuEtcPortResetMenu", 66, "Port Reset"},
     {"MainMenuEtcBumpTestMenu", 545, "Bump Test"},
+    {"MainMenuEtcHistoryMenu", 370, "History"},
     {"UserOptLabel2", 288, "Version", true},
     {"UserOptLabel3", 204, "Serial Number", true},
     {"UserOptLabel4", 205, "Life Remaining", true},
@@ -338,6 +340,7 @@ TQORIRMainForm::TQORIRMainForm(Prompts* prompts, LinkFactory linkFactory, QWidge
         SensorToolsWidgets{f.MainMenuGasReadingMenu, f.FatoryOptLogSensorBtn, f.UserOptCalBtn,
                            f.MainMenuChangeSpangasMenu, f.MainMenuEtcBumpTestMenu},
         [settings](TComSGD& link) { return settings->ReadDeviceSettings(link); }, this);
+    m_historyPanel = new HistoryPanel(*this, f.MainMenuEtcHistoryMenu, this);
     m_dueDates = std::make_unique<DueDatesView>(ui->UserOptInfoLayout, ui->UserOptInfoFrame);
 
     ui->CustomerLabel->installEventFilter(this);

@@ -33,6 +33,7 @@ class DueDatesView;
 class EventLogPanel;
 class FactoryPanel;
 class FirmwarePanel;
+class HistoryPanel;
 class HistoryWarningLine;
 class SensorToolsPanel;
 class SettingsPanel;
@@ -124,6 +125,7 @@ public:
     FactoryPanel& factoryPanel() const { return *m_factoryPanel; }
     ConfigFilePanel& configFilePanel() const { return *m_configFilePanel; }
     SensorToolsPanel& sensorToolsPanel() const { return *m_sensorToolsPanel; }
+    HistoryPanel& historyPanel() const { return *m_historyPanel; }
 
 signals:
     // The first activation has been handled (placement, pages, clock).
@@ -182,6 +184,7 @@ private:
     FactoryPanel* m_factoryPanel = nullptr;
     ConfigFilePanel* m_configFilePanel = nullptr;
     SensorToolsPanel* m_sensorToolsPanel = nullptr;
+    HistoryPanel* m_historyPanel = nullptr;
     HistoryWarningLine* m_historyWarning = nullptr;
     // When calibration and bump test are due, after every read of the detector.
     std::unique_ptr<DueDatesView> m_dueDates;

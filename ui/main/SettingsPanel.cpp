@@ -172,7 +172,7 @@ bool SettingsPanel::ConfirmUnreadValues(const PageImage& image)
     if (m_host.pagesFromDetector())
         return true;
     return m_host.prompts().message(m_host.Text(406), UnreadSettingsQuestion(image), Prompts::Icon::Question,
-                                    Prompts::Buttons::YesNo)
+                                    Prompts::Buttons::YesNoDefaultNo)
            == Prompts::Answer::Yes;
 }
 
