@@ -149,6 +149,7 @@ void Parse::takeValues(CliArgs& args)
     args.expiredGasOk = isSet(CliOption::ExpiredGasOk);
     args.detector = value(CliOption::Detector);
     args.csv = isSet(CliOption::Csv);
+    args.calibrations = isSet(CliOption::Calibrations);
     args.toOtherDetector = isSet(CliOption::ToOtherDetector);
     args.calibration = isSet(CliOption::Zero)   ? CliCalibration::Zero
                        : isSet(CliOption::Span) ? CliCalibration::Span
@@ -225,14 +226,24 @@ CliArgs Parse::result()
         if (!args.expiry.isValid())
             args.error = QStringLiteral("--expiry needs a date as YYYY-MM-DD, got: %1").arg(value(CliOption::Expiry));
     }
+    if (isSet(CliOption::Within)) {
+        bool ok = false;
+        const qlonglong n = value(CliOption::Within).toLongLong(&ok);
+        if (!ok || n < 0 || n > 3650)
+            args.error = QStringLiteral("--within needs a whole number of days from 0 to 3650");
+        else
+            args.withinDays = int(n);
+    }
     if (args.command == CliCommand::ChangeSpan && !ParseSpanGas(args.operand, &args.spanGas))
         args.error = QStringLiteral("change-span VALUE must be a number from 0 to 100 with at most one decimal, got: %1")
                          .arg(args.operand);
     if (args.command == CliCommand::History) {
         if (!args.operand.isEmpty() && args.operand != QLatin1String("sync"))
             args.error = QStringLiteral("history takes sync or nothing, got: %1").arg(args.operand);
-        else if (!args.operand.isEmpty() && (args.csv || !args.detector.isEmpty()))
-            args.error = QStringLiteral("history sync takes neither --detector nor --csv");
+        else if (!args.operand.isEmpty() && (args.csv || !args.detector.isEmpty() || args.calibrations))
+            args.error = QStringLiteral("history sync takes neither --detector, --csv nor --calibrations");
+        else if (args.calibrations && args.detector.isEmpty())
+            args.error = QStringLiteral("history --calibrations needs --detector SERIAL");
     }
     if (args.command == CliCommand::Upgrade || args.command == CliCommand::ImageInfo) {
         if (args.operand.isEmpty())

@@ -32,6 +32,8 @@ enum class CliCommand {
     Restore,
     SaveConfig,
     Set,
+    Certificate,
+    Due,
     Help,
     Version,
 };
@@ -62,8 +64,10 @@ struct CliArgs {
     QDate expiry;           // calibrate, bump --expiry YYYY-MM-DD; invalid when not given
     bool expiredGasOk = false;  // calibrate, bump --expired-gas-ok: use a cylinder out of date or of unknown date
     QString detector;       // history --detector SERIAL: the records of one detector; empty for all
-    bool csv = false;       // --csv: the list as CSV
+    bool csv = false;       // --csv: history, due as CSV
     bool toOtherDetector = false;  // restore --to-other-detector: also onto a detector of another serial number
+    int withinDays = 14;    // due --within DAYS: 0 to 3650
+    bool calibrations = false;  // history --calibrations: the detector's calibrations and the sensor's forecast
     QString error;          // non-empty when the command line is not usable
 };
 

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include "BumpTestRun.h"
+#include "CalibrationRecord.h"
 #include "CliOut.h"
 #include "ConnectionGuard.h"
 #include "DeviceUtils.h"
@@ -17,6 +18,7 @@
 #include "CliTexts.h"
 #include "RecordJson.h"
 #include "GasLogger.h"
+#include "HistorySession.h"
 #include "Languages.h"
 #include "MessageTable.h"
 #include "PlatformError.h"
@@ -155,20 +157,6 @@ int StartFailed(const CliSession& session)
     return session.interruptStatus() != 0 ? session.interruptStatus() : kExitFailed;
 }
 
-const char* OutcomeWord(CalOutcome outcome)
-{
-    switch (outcome) {
-    case CalOutcome::None: return "none";
-    case CalOutcome::Started: return "started";
-    case CalOutcome::Passed: return "passed";
-    case CalOutcome::Aborted: return "aborted";
-    case CalOutcome::Failed: return "failed";
-    case CalOutcome::TimedOut: return "timed-out";
-    case CalOutcome::NotDone: return "not-done";
-    }
-    return "none";
-}
-
 QJsonObject CalibrationValuesJson(const CalibrationView& v)
 {
     return {{QStringLiteral("SpanGas"), ShownNumber(v.spanGas)},
@@ -184,7 +172,7 @@ QJsonObject CalibrationJson(CliCalibration kind, const CalibrationView& before, 
     const char* step = kind == CliCalibration::Zero ? "zero" : kind == CliCalibration::Span ? "span" : "full";
     QJsonObject o{{QStringLiteral("Calibration"), QLatin1String(step)},
                   {QStringLiteral("Passed"), passed},
-                  {QStringLiteral("Outcome"), QLatin1String(OutcomeWord(last.outcome))},
+                  {QStringLiteral("Outcome"), CalOutcomeWord(last.outcome)},
                   {QStringLiteral("Interrupted"), interrupted},
                   {QStringLiteral("Reason"), last.reason},
                   {QStringLiteral("Before"), CalibrationValuesJson(before)}};
@@ -274,39 +262,57 @@ QJsonObject CylinderJson(const CliCylinder& c)
             {QStringLiteral("Usable"), CheckCylinder(c.cylinder, QDate::currentDate()) == CylinderState::Usable}};
 }
 
+// --- the records of calibrate and bump -------------------------------------------
+
+// A record submitted to the history of this run.
+struct CliCalibrationRecord {
+    HistoryRecord record;
+    bool recorded = false;     // a history session took it
+    bool nearMinimum = false;  // the sensor is within 10 % of its minimum
+};
+
+CliCalibrationRecord RecordCalibration(const CliArgs& args, const LoggerCalibrationEnded& ended,
+                                       const LoggerStartData& start, const std::optional<TestGasCylinder>& cylinder)
+{
+    CalibrationRun run = CalibrationRunOf(ended, HistorySnapshot::Of(&start.info, &start.settings, &start.sensor), cylinder);
+    run.simulated = args.simulate;
+    run.technician = LoadCertificateSettings().technician;
+    CliCalibrationRecord r{MakeCalibrationRecord(run), HistorySession::Recorder() != nullptr, SensorNearMinimum(run)};
+    HistorySession::Submit(r.record);
+    return r;
+}
+
+// The history's id of the record and the certificate number, when recorded,
+// and the note on a sensor near the end of its life.
+void PrintRecordLines(QTextStream& out, const CliCalibrationRecord& r)
+{
+    if (r.nearMinimum)
+        CliOut::PrintLine(out, NearMinimumText(MessageText));
+    if (!r.recorded)
+        return;
+    CliOut::PrintLine(out, QStringLiteral("Record: ") + r.record.id);
+    if (!r.record.certificate.isEmpty())
+        CliOut::PrintLine(out, MessageText(570) + QLatin1Char(' ') + r.record.certificate);
+}
+
+void AddRecordJson(QJsonObject& o, const CliCalibrationRecord& r)
+{
+    o.insert(QStringLiteral("NearMinimum"), r.nearMinimum);
+    o.insert(QStringLiteral("Record"), r.recorded ? QJsonValue(r.record.id) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("Certificate"),
+             r.recorded && !r.record.certificate.isEmpty() ? QJsonValue(r.record.certificate) : QJsonValue(QJsonValue::Null));
+}
+
 // --- bump ---------------------------------------------------------------------------
-
-const char* VerdictWord(BumpVerdict verdict)
-{
-    switch (verdict) {
-    case BumpVerdict::Passed: return "passed";
-    case BumpVerdict::Failed: return "failed";
-    case BumpVerdict::NotDone: return "not-done";
-    case BumpVerdict::None: break;
-    }
-    return "none";
-}
-
-QJsonValue FailureWord(BumpFailure failure)
-{
-    switch (failure) {
-    case BumpFailure::None: return QJsonValue(QJsonValue::Null);
-    case BumpFailure::NoResponse: return QStringLiteral("no-response");
-    case BumpFailure::NoAlarm: return QStringLiteral("no-alarm");
-    case BumpFailure::NotCleared: return QStringLiteral("not-cleared");
-    case BumpFailure::Cancelled: return QStringLiteral("cancelled");
-    case BumpFailure::LinkLost: return QStringLiteral("link-lost");
-    }
-    return QJsonValue(QJsonValue::Null);
-}
 
 QJsonObject BumpJson(const BumpTestRun& run, const BumpTestSettings& settings, const CliCylinder& cylinder)
 {
     const BumpTestResult& r = run.result;
     auto seconds = [](double s) { return std::round(s * 10.0) / 10.0; };
     return {{QStringLiteral("Passed"), r.passed()},
-            {QStringLiteral("Verdict"), QLatin1String(VerdictWord(r.verdict))},
-            {QStringLiteral("Failure"), FailureWord(r.failure)},
+            {QStringLiteral("Verdict"), BumpVerdictWord(r.verdict)},
+            {QStringLiteral("Failure"), r.failure == BumpFailure::None ? QJsonValue(QJsonValue::Null)
+                                                                       : QJsonValue(BumpFailureWord(r.failure))},
             {QStringLiteral("Reason"), BumpDetailText(r, MessageText)},
             {QStringLiteral("Peak"), r.peakValid && r.peakRaw != kSensorOverRange ? QJsonValue(r.peak())
                                                                                 : QJsonValue(QJsonValue::Null)},
@@ -488,8 +494,16 @@ int RunCalibrate(const CliArgs& args, CliSession& session, QTextStream& out, QTe
         CliOut::PrintLine(out, QStringLiteral("Before: ") + values(before));
 
     CalibrationView last = calibration.view();
+    std::optional<LoggerCalibrationEnded> ended;
     QString lastLine;
     ctx.onSample = [&](const QVariant& sample) {
+        // The step's end with the sensor page read after it: the run has
+        // done what it was for.
+        if (sample.canConvert<LoggerCalibrationEnded>()) {
+            ended = sample.value<LoggerCalibrationEnded>();
+            ctx.RequestCancel();
+            return;
+        }
         if (!sample.canConvert<CalibrationView>())
             return;
         last = sample.value<CalibrationView>();
@@ -502,28 +516,33 @@ int RunCalibrate(const CliArgs& args, CliSession& session, QTextStream& out, QTe
             CliOut::Note(args, err, line);
             lastLine = line;
         }
-        if (IsFinalOutcome(last.outcome))
-            ctx.RequestCancel();
     };
 
     SystemLoggerClock clock;
     const LoggerRunEnd end = RunAcquisition(link, ctx, control, calibration, clock);
     const bool interrupted = session.interruptStatus() != 0;
     const bool passed = !end.fatal && last.outcome == CalOutcome::Passed;
+    // Every calibration that came to an outcome is recorded, passed or not.
+    const std::optional<CliCalibrationRecord> record =
+        ended ? std::optional(RecordCalibration(args, *ended, start, cylinder ? std::optional(cylinder->cylinder) : std::nullopt))
+              : std::nullopt;
     if (args.json) {
         QJsonObject o = CalibrationJson(args.calibration, before, last, passed, interrupted);
         o.insert(QStringLiteral("Cylinder"), cylinder ? QJsonValue(CylinderJson(*cylinder)) : QJsonValue(QJsonValue::Null));
+        if (record)
+            AddRecordJson(o, *record);
         CliOut::PrintJson(out, QJsonDocument(o));
     }
     if (end.fatal)
         return Failed(out, err, FatalLine(end.lastResult));
-    if (passed) {
-        if (!args.json) {
-            CliOut::PrintLine(out, QStringLiteral("After: ") + values(last));
-            CliOut::PrintLine(out, QStringLiteral("Calibration passed: ") + last.reason);
-        }
-        return kExitOk;
+    if (passed && !args.json) {
+        CliOut::PrintLine(out, QStringLiteral("After: ") + values(last));
+        CliOut::PrintLine(out, QStringLiteral("Calibration passed: ") + last.reason);
     }
+    if (record && !args.json)
+        PrintRecordLines(out, *record);
+    if (passed)
+        return kExitOk;
     if (!IsFinalOutcome(last.outcome) || interrupted)
         return Failed(out, err, QStringLiteral("interrupted; the detector finishes a calibration in progress on its own"));
     return Failed(out, err, QStringLiteral("calibration not passed: %1").arg(last.reason));
@@ -553,6 +572,7 @@ int RunBump(const CliArgs& args, CliSession& session, QTextStream& out, QTextStr
     };
     SystemLoggerClock clock;
     BumpTestRun run;
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     const LinkResult r = RunDeviceOperation(session.link, Operations::BumpTest, [&](TComSGD& l) {
         run = RunBumpTest(l, ctx, settings, clock);
         return run.linkResult;
@@ -561,8 +581,25 @@ int RunBump(const CliArgs& args, CliSession& session, QTextStream& out, QTextStr
     const BumpTestResult& result = run.result;
     if (result.verdict == BumpVerdict::None)
         return Failed(out, err, LinkResultLine(r));
+    // Every bump test that came to a verdict is recorded, passed or not.
+    BumpTestRecordRun record;
+    record.started = started;
+    record.ended = QDateTime::currentDateTimeUtc();
+    record.before = HistorySnapshot::Of(&start.info, &start.settings, &run.page);
+    record.simulated = args.simulate;
+    record.cylinder = cylinder.cylinder;
+    record.unit = cylinder.unit;
+    record.limitSeconds = settings.limitSeconds;
+    record.result = result;
+    record.linkResult = r;
+    record.reason = BumpVerdictText(result, MessageText);
+    const HistoryRecord submitted = MakeBumpTestRecord(record);
+    const bool recorded = HistorySession::Recorder() != nullptr;
+    HistorySession::Submit(submitted);
     if (args.json) {
-        CliOut::PrintJson(out, QJsonDocument(BumpJson(run, settings, cylinder)));
+        QJsonObject o = BumpJson(run, settings, cylinder);
+        o.insert(QStringLiteral("Record"), recorded ? QJsonValue(submitted.id) : QJsonValue(QJsonValue::Null));
+        CliOut::PrintJson(out, QJsonDocument(o));
     } else {
         CliOut::PrintLine(out, BumpVerdictText(result, MessageText));
         const QString detail = BumpDetailText(result, MessageText);
@@ -575,6 +612,8 @@ int RunBump(const CliArgs& args, CliSession& session, QTextStream& out, QTextStr
             CliOut::PrintLine(out, MessageText(431) + QStringLiteral(": ") + peak);
         }
         CliOut::PrintLine(out, CylinderLine(cylinder));
+        if (recorded)
+            CliOut::PrintLine(out, QStringLiteral("Record: ") + submitted.id);
     }
     if (result.passed())
         return kExitOk;

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include "CliOut.h"
+#include "CliRecords.h"
 #include "CliRun.h"
 #include "CliService.h"
 #include "CliTexts.h"
@@ -397,6 +398,8 @@ int RunHistoryList(const CliArgs& args, QTextStream& out, QTextStream& err)
         if (!error.isEmpty())
             return Failed(out, err, error);
     }
+    if (args.calibrations)
+        return PrintCalibrations(args, records, out, err);
     if (args.json) {
         QJsonArray a;
         for (const HistoryRecord& r : records)

@@ -7,6 +7,7 @@
 #include "CliHistory.h"
 #include "CliHelp.h"
 #include "CliLogs.h"
+#include "CliRecords.h"
 #include "CliRun.h"
 #include "CliSensor.h"
 #include "CliService.h"
@@ -51,6 +52,10 @@ const CliOptionSpec kOptions[] = {
     {O::Csv, 0, "csv", nullptr, nullptr, false, kFormatGroup, "Print the list as CSV (commas, lines ended by CR LF)."},
     {O::ToOtherDetector, 0, "to-other-detector", nullptr, nullptr, false, 0,
      "Restore a snapshot of another detector (another serial number) onto this one."},
+    {O::Within, 0, "within", "DAYS", "a number of days", false, 0,
+     "List what falls due within DAYS days, 0 to 3650 (default 14)."},
+    {O::Calibrations, 0, "calibrations", nullptr, nullptr, false, 0,
+     "The detector's calibrations: its counts and the sensor's end of life."},
 };
 
 int RunPortsCommand(const CliArgs& args, CliSession&, QTextStream& out, QTextStream& err)
@@ -201,14 +206,20 @@ const CliCommandSpec kCommands[] = {
      "back a second later: [H2S] 25.0 => 50.5.\n"
      "--json: {\"OldSpanGas\", \"SpanGas\", \"SensorCode\", \"SensorType\"}.",
      RunChangeSpan},
-    {"history", CliCommand::History, "[sync]", 0, 1, nullptr, OptionSet(O::Detector, O::Csv), true,
+    {"history", CliCommand::History, "[sync]", 0, 1, nullptr, OptionSet(O::Detector, O::Csv, O::Calibrations), true,
      "List the history's records, or sync them to the server.",
      "Lists the records of the bench's history ([HISTORY] Database= of LUMARO.INI, else LUMARO.DB in the working "
      "folder), newest first, one line each: the local time, the record's id, the operation, its result and the "
      "detector's serial number. --detector SERIAL lists one detector's records, --csv prints them as CSV. "
      "\"history sync\" sends the records not yet on the fleet server ([HISTORY] Server=) and prints how many went.\n"
+     "--detector SERIAL --calibrations lists the detector's passed calibrations instead, oldest first, with the "
+     "zero and span counts read after each and the MinSpanCount of the newest (the History window's chart), and "
+     "from three calibrations on the forecast of the sensor's end of life; --csv: Time,ZeroCount,SpanCount,"
+     "MinSpanCount.\n"
      "--json: [{\"Id\", \"Time\", \"Operation\", \"Result\", \"ResultText\", \"SerialNumber\", ...}, ...], "
-     "the time local with its offset from UTC; history sync --json: {\"Sent\", \"Inserted\", \"Pending\"}.",
+     "the time local with its offset from UTC; history sync --json: {\"Sent\", \"Inserted\", \"Pending\"}; "
+     "--calibrations --json: {\"SerialNumber\", \"MinSpanCount\", \"Calibrations\": [{\"Time\", \"ZeroCount\", "
+     "\"SpanCount\"}, ...], \"EndOfLife\": \"2027-08\" or null}.",
      RunHistoryCommand},
     {"show", CliCommand::Show, "ID", 1, 1, "a record's id", 0, true, "Show one record of the history with its snapshot.",
      "Prints the record with the given id (as history lists it): what was done to which detector, by whom, with "
@@ -252,6 +263,27 @@ const CliCommandSpec kCommands[] = {
      "back and compared; the fields that changed are printed.\n"
      "--json: {\"Changes\": [...as diff...]}.",
      RunRestoreCommand},
+    {"certificate", CliCommand::Certificate, "ID", 1, 1, "the ID of a recorded calibration", OptionSet(O::Output),
+     true, "Write the PDF certificate of a recorded calibration.",
+     "Takes the calibration with the record ID from the history ([HISTORY] of LUMARO.INI: the server when one is "
+     "set, else the bench's LUMARO.DB; calibrate prints the ID) and writes its one-page certificate in the "
+     "language of LUMARO.INI, with the service shop of [CERTIFICATE]: without -o under the proposed name "
+     "<serial>_CERT_<number>.pdf in the current folder. Prints the path written; -o - writes the PDF to standard "
+     "output instead. A record that is not there or is not a calibration is exit status 1.\n"
+     "--json: {\"File\", \"Certificate\", \"Record\"}.",
+     RunCertificate},
+    {"due", CliCommand::Due, "", 0, 0, nullptr, OptionSet(O::Within, O::Csv), true,
+     "List the detectors whose calibration or bump test is due.",
+     "Reads the history ([HISTORY] of LUMARO.INI: the server when one is set, else the bench's LUMARO.DB) and lists "
+     "every detector whose calibration or bump test is overdue or due within DAYS days (--within, default 14), by "
+     "the stamps and intervals of its newest record, with the results of its last calibration and bump test; no "
+     "detector is needed. An empty list is exit status 0 with a note on standard error.\n"
+     "--csv: a header line, then a line a detector, with the columns SerialNumber, CalibrationDue, "
+     "CalibrationStatus, BumpTestDue, BumpTestStatus, LastCalibration, LastCalibrationPassed, LastBumpTest and "
+     "LastBumpTestPassed.\n"
+     "--json: [{\"SerialNumber\", \"Calibration\": {\"Status\", \"Due\", \"Never\"}, \"BumpTest\": {...}, "
+     "\"LastCalibration\": {\"Passed\", \"Time\"} or null, \"LastBumpTest\", \"RecordTime\"}, ...].",
+     RunDue},
     {"help", CliCommand::Help, "[COMMAND]", 0, 1, nullptr, 0, false,
      "Show the list of commands, or the help of one command.",
      "Without COMMAND the list of commands and the options of every command; with it the command's arguments, "

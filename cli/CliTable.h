@@ -38,6 +38,8 @@ enum class CliOption : std::uint8_t {
     Detector,
     Csv,
     ToOtherDetector,
+    Within,
+    Calibrations,
 };
 
 using CliOptionSet = std::uint32_t;

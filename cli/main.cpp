@@ -1,8 +1,11 @@
 // lumaro-cli: scripted service work on a QOR detector over the same link code
 // as the window.
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include "CliArgs.h"
@@ -49,12 +52,29 @@ int Run(QTextStream& out, QTextStream& err)
     return status;
 }
 
+// Whether the command draws (certificate: the PDF's fonts need a
+// QGuiApplication, on the offscreen platform unless the user named one).
+bool NeedsGui(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "certificate") == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     CliPlatform::IgnoreBrokenPipeSignal();
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (NeedsGui(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
 
     StandardOutputDevice stdoutDevice;
     QTextStream out(&stdoutDevice);

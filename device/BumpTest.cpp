@@ -236,3 +236,27 @@ QString BumpDetailText(const BumpTestResult& result, const std::function<QString
                QLatin1Char(' ') + text(kTextSeconds);
     return {};
 }
+
+QString BumpVerdictWord(BumpVerdict verdict)
+{
+    switch (verdict) {
+    case BumpVerdict::Passed: return QStringLiteral("passed");
+    case BumpVerdict::Failed: return QStringLiteral("failed");
+    case BumpVerdict::NotDone: return QStringLiteral("not-done");
+    case BumpVerdict::None: break;
+    }
+    return QStringLiteral("none");
+}
+
+QString BumpFailureWord(BumpFailure failure)
+{
+    switch (failure) {
+    case BumpFailure::None: break;
+    case BumpFailure::NoResponse: return QStringLiteral("no-response");
+    case BumpFailure::NoAlarm: return QStringLiteral("no-alarm");
+    case BumpFailure::NotCleared: return QStringLiteral("not-cleared");
+    case BumpFailure::Cancelled: return QStringLiteral("cancelled");
+    case BumpFailure::LinkLost: return QStringLiteral("link-lost");
+    }
+    return {};
+}

@@ -140,3 +140,9 @@ private:
 // The texts of a result: the verdict line and the reason or the time to alarm.
 QString BumpVerdictText(const BumpTestResult& result, const std::function<QString(int)>& text);
 QString BumpDetailText(const BumpTestResult& result, const std::function<QString(int)>& text);
+
+// Stable words of a verdict and a failure: "passed", "failed", "not-done";
+// "no-response", "no-alarm", "not-cleared", "cancelled", "link-lost" (empty
+// for none).
+QString BumpVerdictWord(BumpVerdict verdict);
+QString BumpFailureWord(BumpFailure failure);

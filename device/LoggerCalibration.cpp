@@ -31,6 +31,30 @@ bool IsFinalOutcome(CalOutcome outcome)
     return outcome != CalOutcome::None && outcome != CalOutcome::Started;
 }
 
+QString CalOutcomeWord(CalOutcome outcome)
+{
+    switch (outcome) {
+    case CalOutcome::None: break;
+    case CalOutcome::Started: return QStringLiteral("started");
+    case CalOutcome::Passed: return QStringLiteral("passed");
+    case CalOutcome::Aborted: return QStringLiteral("aborted");
+    case CalOutcome::Failed: return QStringLiteral("failed");
+    case CalOutcome::TimedOut: return QStringLiteral("timed-out");
+    case CalOutcome::NotDone: return QStringLiteral("not-done");
+    }
+    return QStringLiteral("none");
+}
+
+QString CalStepWord(std::uint8_t step)
+{
+    switch (step) {
+    case kCalStepZero: return QStringLiteral("zero");
+    case kCalStepSpan: return QStringLiteral("span");
+    case kCalStepCalibrate: return QStringLiteral("full");
+    default: return {};
+    }
+}
+
 LoggerCalibration::LoggerCalibration(std::function<QString(int)> text) : m_text(std::move(text))
 {
     if (!m_text)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include <QDateTime>
 #include <QMetaType>
 #include <QString>
 
@@ -34,6 +35,10 @@ enum class CalOutcome {
     NotDone,     // the step did not reach the detector or was refused
 };
 bool IsFinalOutcome(CalOutcome outcome);
+// "passed", "aborted", "failed", "timed-out", "not-done" ("none", "started").
+QString CalOutcomeWord(CalOutcome outcome);
+// "zero", "span" or "full" for a step code; empty for another.
+QString CalStepWord(std::uint8_t step);
 
 // The calibration area of the logger, as plain values.
 struct CalibrationView {
@@ -136,3 +141,17 @@ private:
 };
 
 Q_DECLARE_METATYPE(CalibrationView)
+
+// A calibration step of the run (zero, span or full) that came to its
+// outcome, with the sensor page read right after it: what its record needs.
+struct LoggerCalibrationEnded {
+    std::uint8_t step = 0;
+    QDateTime started;  // UTC, when the step went out
+    QDateTime ended;    // UTC
+    CalOutcome outcome = CalOutcome::None;
+    QString label;   // the calibration area's text of the outcome
+    QString reason;  // how it was reached
+    bool afterRead = false;
+    SensorPage after{};  // valid when afterRead
+};
+Q_DECLARE_METATYPE(LoggerCalibrationEnded)

@@ -5,6 +5,7 @@
 
 #include <QJsonValue>
 
+#include "DueList.h"
 #include "GasLog.h"
 #include "Settings.h"
 
@@ -106,6 +107,33 @@ CalibrationCounts CalibrationCounts::Of(const SensorPage& page)
     return {page.ZeroCount, page.SpanCount, page.MinSpanCount, page.SpanGas};
 }
 
+CalibrationRun CalibrationRunOf(const LoggerCalibrationEnded& ended, const HistorySnapshot& before,
+                                const std::optional<TestGasCylinder>& cylinder)
+{
+    CalibrationRun run;
+    run.kind = CalStepWord(ended.step);
+    run.started = ended.started;
+    run.ended = ended.ended;
+    run.before = before;
+    if (ended.afterRead)
+        run.after = HistorySnapshot::Of(nullptr, nullptr, &ended.after);
+    // A zero calibration takes no test gas.
+    if (ended.step != kCalStepZero)
+        run.cylinder = cylinder;
+    run.passed = ended.outcome == CalOutcome::Passed;
+    run.outcome = CalOutcomeWord(ended.outcome);
+    run.reason = ended.label;
+    return run;
+}
+
+bool SensorNearMinimum(const CalibrationRun& run)
+{
+    std::optional<SensorPage> page = run.after.sensorPage();
+    if (!page)
+        page = run.before.sensorPage();
+    return page && SpanCountNearMinimum(page->SpanCount, page->MinSpanCount);
+}
+
 QString TechnicianName(const QString& configured, const QString& login)
 {
     const QString name = configured.trimmed();
@@ -148,9 +176,19 @@ HistoryRecord MakeCalibrationRecord(const CalibrationRun& run)
         r.spanGasAfter = after->SpanGas;
     }
     v.insert(kCylinder, run.cylinder ? QJsonValue(CylinderJson(*run.cylinder)) : QJsonValue(QJsonValue::Null));
-    // The next calibration falls one interval the detector holds after this one.
-    if (before && before->CalInterval > 0)
-        v.insert(kNextDue, r.time.addSecs(before->CalInterval).toLocalTime().date().toString(Qt::ISODate));
+    // The next calibration as the detector holds it after this one: one
+    // interval after its last calibration stamp (this one when it passed, the
+    // one before when it did not). A passed calibration whose stamp cannot
+    // be placed in time counts from its end.
+    const DueDate due = DueDatesOfRecord(r, r.time, 0).calibration;
+    QDateTime next = due.due;
+    if (!next.isValid() && run.passed && due.status != DueStatus::NotSet && after && after->CalInterval > 0)
+        next = r.time.addSecs(after->CalInterval);
+    // Never calibrated and not passed now: due at once.
+    if (!next.isValid() && due.never && due.status != DueStatus::NotSet)
+        next = r.time;
+    if (next.isValid())
+        v.insert(kNextDue, next.toLocalTime().date().toString(Qt::ISODate));
     r.values = v;
     return r;
 }
@@ -196,30 +234,6 @@ CalibrationSeries CalibrationPointsOf(const std::vector<HistoryRecord>& records)
     if (!found.empty())
         series.minSpanCount = found.back().counts.minSpanCount;
     return series;
-}
-
-QString BumpVerdictWord(BumpVerdict verdict)
-{
-    switch (verdict) {
-    case BumpVerdict::Passed: return QStringLiteral("passed");
-    case BumpVerdict::Failed: return QStringLiteral("failed");
-    case BumpVerdict::NotDone: return QStringLiteral("not-done");
-    case BumpVerdict::None: break;
-    }
-    return QStringLiteral("none");
-}
-
-QString BumpFailureWord(BumpFailure failure)
-{
-    switch (failure) {
-    case BumpFailure::None: break;
-    case BumpFailure::NoResponse: return QStringLiteral("no-response");
-    case BumpFailure::NoAlarm: return QStringLiteral("no-alarm");
-    case BumpFailure::NotCleared: return QStringLiteral("not-cleared");
-    case BumpFailure::Cancelled: return QStringLiteral("cancelled");
-    case BumpFailure::LinkLost: return QStringLiteral("link-lost");
-    }
-    return {};
 }
 
 HistoryRecord MakeBumpTestRecord(const BumpTestRecordRun& run)

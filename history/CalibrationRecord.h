@@ -18,6 +18,7 @@
 
 #include "BumpTest.h"
 #include "HistoryRecord.h"
+#include "LoggerCalibration.h"
 #include "SensorAgeing.h"
 #include "TestGasCylinder.h"
 
@@ -53,6 +54,16 @@ struct CalibrationRun {
     int result = 0;   // LinkResult of the link's side
     QString technician;  // [CERTIFICATE] Technician=; empty: the login
 };
+
+// A calibration of the gas logger (the window's or the command line's) from
+// its end and the detector as the run found it; technician and simulated are
+// left to the caller.
+CalibrationRun CalibrationRunOf(const LoggerCalibrationEnded& ended, const HistorySnapshot& before,
+                                const std::optional<TestGasCylinder>& cylinder);
+
+// Whether the sensor is within 10 % of its MinSpanCount after the
+// calibration (by the page read after it, else the one read before).
+bool SensorNearMinimum(const CalibrationRun& run);
 
 // The technician named on a record: [CERTIFICATE] Technician= when set, else
 // the login.
@@ -117,7 +128,3 @@ struct BumpTestDetails {
     TestGasCylinder cylinder;
 };
 std::optional<BumpTestDetails> BumpTestOf(const HistoryRecord& record);
-
-// Stable words of a bump test's verdict and failure.
-QString BumpVerdictWord(BumpVerdict verdict);
-QString BumpFailureWord(BumpFailure failure);  // empty for none

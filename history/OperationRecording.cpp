@@ -143,4 +143,10 @@ QStringList Stop(std::chrono::milliseconds timeout)
     return warnings;
 }
 
+bool SessionSimulated()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_observer && g_observer->simulated();
+}
+
 }  // namespace OperationRecording

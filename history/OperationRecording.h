@@ -24,6 +24,7 @@ public:
     // (the session's recorder by default).
     explicit HistoryOperationObserver(bool simulated, Submit submit = {});
 
+    bool simulated() const { return m_simulated; }
     void Connected(const DeviceOperation&, TComSGD&) override {}
     void Closed(const DeviceOperation& op, LinkResult result, OperationDraft& draft) override;
 
@@ -41,5 +42,8 @@ void Start(HistoryRecorder::Options options, bool simulated);
 // Stops recording and writes what is queued, waiting at most timeout; the
 // warnings not told yet are returned (the lines to show once).
 QStringList Stop(std::chrono::milliseconds timeout = std::chrono::seconds(3));
+// Whether the session started records the simulated detector (false without
+// one): for the records made beside the operations' own.
+bool SessionSimulated();
 
 }  // namespace OperationRecording

@@ -59,6 +59,8 @@ inline constexpr DeviceOperation Restore{"restore", true};
 inline constexpr DeviceOperation SensorCalCheck{"sensor-cal-check", true};
 inline constexpr DeviceOperation SensorCalStep{"sensor-cal-step", true};
 inline constexpr DeviceOperation SensorCalPoll{"sensor-cal-poll", false, false, false};
+// The sensor page read after a calibration belongs to its record.
+inline constexpr DeviceOperation SensorCalReadBack{"sensor-cal-read-back", false, false, false};
 inline constexpr DeviceOperation SpanGasChange{"span-gas-change", true};
 inline constexpr DeviceOperation SpanGasReadBack{"span-gas-read-back"};
 // What the detector holds, shown beside the span gas entry as it opens.

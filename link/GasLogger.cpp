@@ -43,19 +43,48 @@ void ShowCalibrationValues(TComSGD& link, LoggerCalibration& calibration, bool r
     calibration.PageRead(r == LR::Success, page);
 }
 
+// The calibration step of the run that has not come to its outcome yet.
+struct CalibrationUnderWay {
+    std::uint8_t step = 0;  // zero, span or full; 0 for none
+    QDateTime started;      // UTC, when the step went out
+};
+
+// The sensor page once a calibration has ended, reached and read up to three
+// times.
+LoggerCalibrationEnded ReadAfterCalibration(TComSGD& link, const CalibrationUnderWay& underWay,
+                                           const CalibrationView& view)
+{
+    LoggerCalibrationEnded ended;
+    ended.step = underWay.step;
+    ended.started = underWay.started;
+    ended.ended = QDateTime::currentDateTimeUtc();
+    ended.outcome = view.outcome;
+    ended.label = view.label;
+    ended.reason = view.reason;
+    LinkResult r = Reach(link);
+    if (r == LR::Success)
+        r = TryThreeTimes([&] { return link.ReadSensorPage(ended.after); });
+    ended.afterRead = r == LR::Success;
+    return ended;
+}
+
 // The calibration's link work of one pass, as the watch asks for it; its
 // results never change the loop's last result or link state. Returns true
 // when a reading is to be taken in this very pass; `until` is when the watch
-// wants the next pass without a reading.
+// wants the next pass without a reading. Once a calibration step has come to
+// its outcome, the sensor page is read for its record and goes out as a
+// LoggerCalibrationEnded sample before the outcome is shown.
 template <typename Post>
-bool CalibrationWork(TComSGD& link, LoggerCalibration& calibration, LoggerClock& clock,
-                     LoggerClock::TimePoint& until, Post&& post)
+bool CalibrationWork(TComSGD& link, OperationContext& ctx, LoggerCalibration& calibration, LoggerClock& clock,
+                     LoggerClock::TimePoint& until, CalibrationUnderWay& underWay, Post&& post)
 {
     using Action = LoggerCalibration::Action;
     for (;;) {
         const LoggerCalibration::Next next = calibration.AdvanceCalibration(clock.Now());
         switch (next.action) {
         case Action::SendStep:
+            if (next.step != kCalStepAbort)
+                underWay = {next.step, QDateTime::currentDateTimeUtc()};
             SendCalibrationStep(link, calibration, next.step, clock);
             post();
             break;
@@ -63,6 +92,10 @@ bool CalibrationWork(TComSGD& link, LoggerCalibration& calibration, LoggerClock&
             ShowCalibrationValues(link, calibration, next.reach);
             break;
         case Action::Report:
+            if (underWay.step != 0 && IsFinalOutcome(next.outcome)) {
+                ctx.PostSample(QVariant::fromValue(ReadAfterCalibration(link, underWay, calibration.view())));
+                underWay = {};
+            }
             post();
             break;
         case Action::ReadNow:
@@ -245,6 +278,7 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
     const LinkResult connected = RunDeviceOperation(link, Operations::GasLogRun, [&](TComSGD&) {
         ran = true;
         TimePoint calibrationDue = TimePoint::max();  // a time limit of the calibration watch
+        CalibrationUnderWay underWay;
         LoggerReadings readings(start, link.LastExchange());  // the wake-up's result
 
         while (!ctx.Cancelled()) {
@@ -255,7 +289,7 @@ LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl&
             const std::uint8_t request = control.calRequest.exchange(CalRequestNone, std::memory_order_acq_rel);
             if (const std::uint8_t step = CalStepForRequest(request))
                 calibration.Request(step);
-            if (CalibrationWork(link, calibration, clock, calibrationDue, postCalibration))
+            if (CalibrationWork(link, ctx, calibration, clock, calibrationDue, underWay, postCalibration))
                 readings.ReadNow();
             postCalibration();
 

@@ -143,7 +143,8 @@ struct LoggerRunEnd {
 // The acquisition loop over its own connection, until the context is
 // cancelled or a fatal result comes. Each complete cycle goes out as a
 // GasReading sample, each change of the calibration area as a
-// CalibrationView sample. An error of the port passes through after the
+// CalibrationView sample, and each calibration step's end, with the sensor
+// page read after it, as a LoggerCalibrationEnded sample. An error of the port passes through after the
 // port was closed.
 LoggerRunEnd RunAcquisition(TComSGD& link, OperationContext& ctx, LoggerControl& control,
                             LoggerCalibration& calibration, LoggerClock& clock);

@@ -52,8 +52,7 @@ CalibrationCheck CheckDetectorForCalibration(TComSGD& link, OperationContext& ct
     check.result = InOwnConnection(
         link, Operations::SensorCalCheck, ctx,
         [&](TComSGD& l) {
-            DeviceInfo info{};
-            LinkResult r = IdentifyDevice(l, info);
+            LinkResult r = IdentifyDevice(l, check.info);
             if (r == LR::Success)
                 r = l.ReadSensorPage(check.page);
             if (r != LR::Success)
@@ -68,6 +67,15 @@ CalibrationCheck CheckDetectorForCalibration(TComSGD& link, OperationContext& ct
         },
         &check.platformError);
     return check;
+}
+
+SensorPageRead ReadSensorPageAfterCalibration(TComSGD& link, OperationContext& ctx)
+{
+    SensorPageRead read;
+    read.result = InOwnConnection(
+        link, Operations::SensorCalReadBack, ctx,
+        [&](TComSGD& l) { return TryThreeTimes([&] { return l.ReadSensorPage(read.page); }); }, &read.platformError);
+    return read;
 }
 
 std::optional<SensorToolMessage> CalibrationCheckMessage(const CalibrationCheck& check)

@@ -27,6 +27,7 @@ struct SensorToolMessage {
 struct CalibrationCheck {
     LinkResult result = LR::Success;
     bool sensorChanged = false;  // the detector's sensor is not the one of the dialog
+    DeviceInfo info{};           // the identity block as read
     SensorPage page{};           // as read (before the span gas was written)
     QString platformError;
 };
@@ -34,6 +35,15 @@ CalibrationCheck CheckDetectorForCalibration(TComSGD& link, OperationContext& ct
                                              std::int16_t spanGasSetting);
 // The message the check gives, none when the calibration may start.
 std::optional<SensorToolMessage> CalibrationCheckMessage(const CalibrationCheck& check);
+
+// The sensor page once a calibration has ended, for its record: over a
+// connection of its own, read up to three times.
+struct SensorPageRead {
+    LinkResult result = LR::Success;
+    SensorPage page{};  // valid when result is 0
+    QString platformError;
+};
+SensorPageRead ReadSensorPageAfterCalibration(TComSGD& link, OperationContext& ctx);
 
 // What the dialog asks of a running calibration: set from the window's thread.
 struct SensorCalRequests {

@@ -186,7 +186,7 @@ TEST(CliArgs, TheErrorNamesTheFault)
         {{"--port=", "info"}, "--port needs a device path"},
         {{"upgrade"}, "upgrade needs one image file"},
         {{"info", "read"}, "too many arguments for info: read"},
-        {{"read", "-o", "x.csv"}, "-o belongs to event-log, status-log, eeprom and gas-log"},
+        {{"read", "-o", "x.csv"}, "-o belongs to event-log, status-log, eeprom, gas-log and certificate"},
         {{"info", "--yes"}, "--yes belongs to hibernate, reset-logs, upgrade and restore"},
         {{"gas-log", "--seconds", "1", "--seconds=2"}, "--seconds may be given only once"},
         {{"--simulate", "--port", "x", "info"}, "--simulate and --port exclude each other"},

@@ -65,12 +65,13 @@ TEST_F(CliBumpTest, PassesWithTestGasAndFailsWithout)
     CliResult r = Run({"bump", "--lot", "L-2291", "--expiry", expiry});
     ASSERT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 4) << r.out.constData();
+    ASSERT_EQ(lines.size(), 5) << r.out.constData();
     EXPECT_EQ(lines[0], "Bump Test ... OK");
     // The second reading, a second after the first (more on a loaded machine).
     EXPECT_TRUE(lines[1].startsWith("Time to alarm: ") && lines[1].endsWith(" sec")) << lines[1].constData();
     EXPECT_EQ(lines[2], "Peak: 30.0 ppm");
     EXPECT_EQ(lines[3], "Test gas cylinder: 25.0 ppm, Lot number L-2291, Expiry date " + expiry.toLatin1());
+    EXPECT_TRUE(lines[4].startsWith("Record: ")) << lines[4].constData();  // the test's record in the history
     EXPECT_TRUE(r.err.startsWith("Apply the test gas\n")) << r.err.constData();
     EXPECT_TRUE(r.err.contains("\nRemove the gas\n")) << r.err.constData();
     EXPECT_TRUE(r.err.contains("30.0 ppm  Peak 30.0 ppm  LOW")) << r.err.constData();

@@ -164,7 +164,7 @@ TEST(CliHabits, EachCommandLineGivesItsStatusAndStreams)
         {"an unknown command", {"frobnicate"}, 2, Out::Empty, nullptr,
          "lumaro-cli: unknown command frobnicate; see lumaro-cli help\n"},
         {"an option of another command", {"calibrate", "-o", "x.csv"}, 2, Out::Empty, nullptr,
-         "lumaro-cli: -o belongs to event-log, status-log, eeprom and gas-log; see lumaro-cli help calibrate\n"},
+         "lumaro-cli: -o belongs to event-log, status-log, eeprom, gas-log and certificate; see lumaro-cli help calibrate\n"},
         {"a bad operand", {"test-output", "horn"}, 2, Out::Empty, nullptr,
          "lumaro-cli: unknown output horn (beep, rled, lled or vibrator); see lumaro-cli help test-output\n"},
         {"a question without a terminal", {"reset-logs"}, 2, Out::Empty, nullptr,

@@ -8,7 +8,10 @@ foreach(src ${LUMARO_CLI_TESTS})
   get_filename_component(name ${src} NAME_WE)
   if(TARGET test_cli_${name})
     target_sources(test_cli_${name} PRIVATE ${LUMARO_CLI_SOURCES})
-    target_include_directories(test_cli_${name} PRIVATE ${LUMARO_CLI_DIR})
+    # The history's samples and its PostgreSQL fixture, for the tests of
+    # the commands that read the history.
+    target_include_directories(test_cli_${name} PRIVATE ${LUMARO_CLI_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/history)
+    target_compile_definitions(test_cli_${name} PRIVATE PG_BIN_DIR="${LUMARO_PG_BIN_DIR}")
   endif()
 endforeach()
 

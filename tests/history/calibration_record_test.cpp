@@ -93,6 +93,38 @@ TEST(CalibrationRecord, TechnicianNumberAndInterval)
     EXPECT_FALSE(CalibrationOf(history_samples::Read(QStringLiteral("QA1"), kT0)));
 }
 
+// The next calibration is due one interval after the stamp the detector
+// holds once the calibration ended: this one's when it passed, the earlier
+// one's when it failed.
+TEST(CalibrationRecord, NextDueFollowsTheDetectorsStamp)
+{
+    struct Case {
+        bool passed;
+        qint64 stampSecondsBeforeEnd;  // of the last calibration, as the page after holds it
+        int dueDaysAfterEnd;
+    };
+    const Case cases[] = {{true, 0, 90}, {false, 10 * 86400, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.passed);
+        const DeviceInfo info = history_samples::Identity(QStringLiteral("QA1"));
+        PageImage pages = DefaultPageImage();
+        pages.Sensor.CalInterval = 90u * 86400u;
+        pages.Sensor.LastCalStamp = info.LifeCounter + 10u * 86400u;
+        CalibrationRun run;
+        run.started = QDateTime::fromMSecsSinceEpoch(kT0 - 185'000, Qt::UTC);
+        run.ended = QDateTime::fromMSecsSinceEpoch(kT0, Qt::UTC);
+        run.before = HistorySnapshot::Of(&info, &pages.Settings, &pages.Sensor);
+        // The life counter runs down during the calibration.
+        SensorPage after = pages.Sensor;
+        after.LastCalStamp = info.LifeCounter - 185u + std::uint32_t(c.stampSecondsBeforeEnd);
+        run.after = HistorySnapshot::Of(nullptr, nullptr, &after);
+        run.passed = c.passed;
+        const std::optional<CalibrationDetails> d = CalibrationOf(MakeCalibrationRecord(run));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->nextDue, QDateTime::fromMSecsSinceEpoch(kT0 + c.dueDaysAfterEnd * kDay, Qt::UTC).toLocalTime().date());
+    }
+}
+
 TEST(CalibrationRecord, AgeingSeriesFromPassedCalibrationsOldestFirst)
 {
     const QString serial = QStringLiteral("QA7731K02");

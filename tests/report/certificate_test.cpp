@@ -17,6 +17,7 @@
 #include "Certificate.h"
 #include "Languages.h"
 #include "MessageTable.h"
+#include "PdfText.h"
 #include "PlatformError.h"
 #include "ProfileFile.h"
 
@@ -79,13 +80,6 @@ QByteArray RunTool(const QString& tool, const QStringList& args)
     EXPECT_TRUE(p.waitForFinished(60000)) << tool.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
-}
-
-// The text of the PDF, its words separated by single blanks.
-QString PdfText(const QString& pdf)
-{
-    const QString text = QString::fromUtf8(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")}));
-    return text.simplified();
 }
 
 // The first page at a low resolution.

@@ -30,3 +30,13 @@ if(TARGET test_ui_window_screen_reader_test)
     target_compile_definitions(test_ui_window_screen_reader_test PRIVATE LUMARO_NO_QT_PRIVATE)
   endif()
 endif()
+
+# The sensor tools' tests compare the window's records with those of the
+# command line's calibrate, run in the same process: the command line's
+# sources but main().
+if(TARGET test_ui_window_sensor_tools_test)
+  file(GLOB LUMARO_UI_CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cli/*.cpp)
+  list(FILTER LUMARO_UI_CLI_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+  target_sources(test_ui_window_sensor_tools_test PRIVATE ${LUMARO_UI_CLI_SOURCES})
+  target_include_directories(test_ui_window_sensor_tools_test PRIVATE ${CMAKE_SOURCE_DIR}/cli)
+endif()

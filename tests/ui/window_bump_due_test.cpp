@@ -11,7 +11,9 @@
 #include <QTimer>
 
 #include "BumpTests.h"
+#include "CalibrationRecord.h"
 #include "DueDates.h"
+#include "HistoryCapture.h"
 #include "SensorToolsPanel.h"
 #include "WindowFixture.h"
 
@@ -102,6 +104,7 @@ TEST_F(WindowBumpTest, PassesWithTestGasAndFailsWithout)
         {"no gas", 0, true, BumpVerdict::Failed, 548, kRed, 36},
         {"the alarm does not trip", 300, false, BumpVerdict::Failed, 549, kRed, 36},
     };
+    HistoryCapture history;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.gas > 0)
@@ -138,7 +141,19 @@ TEST_F(WindowBumpTest, PassesWithTestGasAndFailsWithout)
         EXPECT_EQ(phases.value(0), T(546));
         EXPECT_EQ(phases.contains(T(547)), c.verdict == BumpVerdict::Passed || c.detailText == 550);
         EXPECT_TRUE(Asked("message").empty());
+        // Passed or failed, the test is recorded with its peak and cylinder.
+        const std::vector<HistoryRecord> records = history.records(QStringLiteral("BumpTest"));
+        ASSERT_FALSE(records.empty());
+        const std::optional<BumpTestDetails> d = BumpTestOf(records.front());
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->passed, c.verdict == BumpVerdict::Passed);
+        EXPECT_EQ(d->peak, c.gas / 10.0);
+        EXPECT_EQ(d->secondsToAlarm.has_value(), c.verdict == BumpVerdict::Passed);
+        EXPECT_EQ(d->cylinder.lot, "L-TEST");
+        EXPECT_EQ(d->unit, "ppm");
+        EXPECT_EQ(records.front().detector.serialNumber, DetectorFieldText(sim.state().info.SerialNumber, 10));
     }
+    EXPECT_EQ(history.records(QStringLiteral("BumpTest")).size(), std::size(cases));
 }
 
 // Cancel, Escape and the close box end a running test at once, with no box;

@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <QValueAxis>
 
+#include "CalibrationRecord.h"
 #include "GasLogs.h"
+#include "HistoryCapture.h"
 #include "SimDetector.h"
 #include "WindowFixture.h"
 
@@ -317,6 +319,8 @@ TEST_F(WindowGasLogTest, APassedFullCalibrationIsBlueWithTheNewValues)
     });
     dlg->setClockFactory([] { return std::make_unique<SystemLoggerClock>(4.0); });
     prompts.files.push_back(QString());
+    HistoryCapture history;
+    const SensorPage before = SensorPageFromWire(sim.state().sensorWire);
     const QString passed = T(24) + QStringLiteral(" ... ") + T(35);
     bool buttonsBack = false;
     QColor tone;
@@ -343,6 +347,19 @@ TEST_F(WindowGasLogTest, APassedFullCalibrationIsBlueWithTheNewValues)
     EXPECT_EQ(label("CalSpanLabel"), QString::number(page.SpanCount));
     EXPECT_EQ(label("CalGasLabel"), FormatScaled(page.SpanGas, 1));
     EXPECT_LT(readings.size(), 200u);
+    // The calibration is recorded with the counts before and after it.
+    const std::vector<HistoryRecord> records = history.records(QStringLiteral("Calibration"));
+    ASSERT_EQ(records.size(), 1u);
+    const std::optional<CalibrationDetails> d = CalibrationOf(records.front());
+    ASSERT_TRUE(d && d->before && d->after);
+    EXPECT_TRUE(d->passed);
+    EXPECT_EQ(d->kind, "full");
+    EXPECT_EQ(d->before->spanCount, before.SpanCount);
+    EXPECT_EQ(d->after->spanCount, page.SpanCount);
+    EXPECT_EQ(d->after->zeroCount, page.ZeroCount);
+    ASSERT_TRUE(d->cylinder);
+    EXPECT_EQ(d->cylinder->concentration, page.SpanGas);
+    EXPECT_FALSE(child<QLabel>("NearMinimumLabel")->isVisibleTo(dlg.get()));
 }
 
 TEST_F(WindowGasLogTest, ACsvFileThatCannotBeWrittenIsShownOnceAndTheRunGoesOn)

@@ -13,7 +13,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "CalibrationRecord.h"
 #include "ChangeGass.h"
+#include "DeviceUtils.h"
+#include "CliArgs.h"
+#include "CliRun.h"
+#include "HistoryCapture.h"
+#include "PdfText.h"
 #include "ProfileFile.h"
 #include "SensorCals.h"
 #include "SensorToolsPanel.h"
@@ -357,6 +363,151 @@ TEST_F(WindowSensorToolsTest, TheCylinderIsRememberedAndAnOutOfDateOneIsAskedAbo
         EXPECT_EQ(Controls{dlg}.get<QLineEdit>("CylinderExpiryEdit")->text(), today);
         EXPECT_EQ(dlg.cylinder(), (TestGasCylinder{250, QStringLiteral("LOT-7"), QDate::currentDate()}));
     });
+}
+
+// Every calibration of the dialog is recorded with the detector as found
+// and as read after it, the cylinder entered and the technician; its
+// certificate, saved through the dialog, holds every field. A sensor within
+// 10 % of its minimum is named after the calibration.
+TEST_F(WindowSensorToolsTest, ACalibrationIsRecordedAndItsCertificateSaved)
+{
+    if (!HavePdfTools())
+        GTEST_SKIP() << "poppler-utils is not installed (scripts/install-deps.sh installs it)";
+    {
+        ProfileFile ini(SettingsFilePath());
+        ini.load();
+        ini.setValue("CERTIFICATE", "Shop", "Nordgas Service GmbH");
+        ini.setValue("CERTIFICATE", "Address", "Hafenstrasse 12|20457 Hamburg");
+        ini.setValue("CERTIFICATE", "Technician", "J. Brandt");
+        ASSERT_TRUE(ini.save());
+    }
+    HistoryCapture history;
+    struct Case {
+        bool pass;
+        int minSpanCount;  // the detector's; the span count is about 5400
+        bool nearMinimum;
+    };
+    const Case cases[] = {{true, 5300, true}, {false, 1822, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pass);
+        sim.withState([&](SimState& s) {
+            s.calibrationSeconds = 1;
+            s.calibrationWillPass = c.pass;
+        });
+        EditDetectorPage([&](SensorPage& p) { p.MinSpanCount = std::uint16_t(c.minSpanCount); });
+        const SensorPage before = DetectorPage();
+        const QString pdf = path(c.pass ? "passed.pdf" : "failed.pdf");
+        prompts.files = {pdf};
+        WithSensorCal([&](TSensorCalDlg& dlg) {
+            const Controls f{dlg};
+            EXPECT_FALSE(f.button("CertificateBtn")->isEnabled());
+            f.get<QLineEdit>("CylinderLotEdit")->setText(QStringLiteral("LOT-88A17"));
+            f.get<QLineEdit>("CylinderExpiryEdit")->setText(QStringLiteral("2099-01-31"));
+            f.button("CalBtn")->click();
+            EXPECT_EQ(f.label("NearMinimumLabel")->isVisibleTo(&dlg), c.nearMinimum);
+            EXPECT_EQ(f.label("NearMinimumLabel")->text(), c.nearMinimum ? T(560) : QString());
+            ASSERT_TRUE(f.button("CertificateBtn")->isEnabled());
+            EXPECT_EQ(f.button("CertificateBtn")->text(), T(434));
+            EXPECT_EQ(dlg.CertificateBtnClick(), pdf);
+        });
+        const SensorPage after = DetectorPage();
+        const std::vector<HistoryRecord> records = history.records(QStringLiteral("Calibration"));
+        ASSERT_FALSE(records.empty());
+        const HistoryRecord& r = records.front();
+        EXPECT_EQ(r.detector.serialNumber, DetectorFieldText(sim.state().info.SerialNumber, 10));
+        const std::optional<CalibrationDetails> d = CalibrationOf(r);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->passed, c.pass);
+        EXPECT_EQ(d->outcome, c.pass ? "passed" : "failed");
+        EXPECT_EQ(d->kind, "full");
+        EXPECT_EQ(d->technician, "J. Brandt");
+        EXPECT_EQ(d->cylinder, (TestGasCylinder{250, QStringLiteral("LOT-88A17"), QDate(2099, 1, 31)}));
+        ASSERT_TRUE(d->before && d->after);
+        EXPECT_EQ(d->before->spanCount, before.SpanCount);
+        EXPECT_EQ(d->after->spanCount, after.SpanCount);
+        EXPECT_EQ(d->after->zeroCount, after.ZeroCount);
+        EXPECT_EQ(d->after->minSpanCount, c.minSpanCount);
+        EXPECT_LT(r.started, r.time);
+
+        // The certificate's number is the record's; every field is on the page.
+        const QString text = PdfText(pdf);
+        ExpectWords(text, {"Nordgas Service GmbH", "Hafenstrasse 12", "20457 Hamburg",
+                           T(570) + " " + r.certificate, "Serial Number " + r.detector.serialNumber,
+                           "Model QOR (1)", "Firmware Version " + FormatFirmwareVersion(sim.state().info.FirmwareVersion),
+                           "Sensor Type H2S", "User ID TECH01",
+                           "Date and time " + r.time.toLocalTime().toString("yyyy-MM-dd HH:mm"),
+                           "Concentration 25.0 ppm", "Lot number LOT-88A17", "Expiry date 2099-01-31",
+                           QStringLiteral("Span %1 %2").arg(before.SpanCount).arg(after.SpanCount),
+                           QStringLiteral("Zero %1 %2").arg(before.ZeroCount).arg(after.ZeroCount),
+                           QStringLiteral("Min. Span %1 %1").arg(c.minSpanCount),
+                           c.pass ? "Result Passed" : "Result Failed",
+                           "Next calibration due " + d->nextDue.toString(Qt::ISODate), "Technician J. Brandt",
+                           "Signature"});
+        EXPECT_TRUE(d->nextDue.isValid());
+    }
+    // The folder chosen is offered the next time.
+    const auto saves = Asked("save");
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(QDir(saves[1].folder).absolutePath(), QFileInfo(path("x")).absolutePath());
+    EXPECT_TRUE(saves[0].text.endsWith(".pdf"));
+    EXPECT_EQ(saves[0].caption, T(435));
+}
+
+// The keys of a record's values, those of nested objects as "Outer.Inner".
+QStringList ValueKeys(const QJsonObject& o, const QString& prefix = {})
+{
+    QStringList keys;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        keys << prefix + it.key();
+        if (it.value().isObject())
+            keys << ValueKeys(it.value().toObject(), prefix + it.key() + QLatin1Char('.'));
+    }
+    keys.sort();
+    return keys;
+}
+
+// The dialog and lumaro-cli calibrate make the same record of a calibration:
+// the same fields, and the command line's values before are the window's
+// after.
+TEST_F(WindowSensorToolsTest, TheWindowAndTheCommandLineRecordTheSameFields)
+{
+    sim.withState([](SimState& s) {
+        s.calibrationSeconds = 1;
+        s.calibrationWillPass = true;
+    });
+    HistoryCapture history;
+    WithSensorCal([&](TSensorCalDlg& dlg) {
+        Controls{dlg}.get<QLineEdit>("CylinderExpiryEdit")->setText(QStringLiteral("2099-01-31"));
+        Controls{dlg}.button("CalBtn")->click();
+    });
+    {
+        const CliArgs args = ParseCliArgs({"--port", sim.slavePath(), "calibrate", "--expiry", "2099-01-31"});
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        EXPECT_EQ(RunCli(args, os, es), 0) << err.toStdString();
+    }
+    const std::vector<HistoryRecord> records = history.records(QStringLiteral("Calibration"));
+    ASSERT_EQ(records.size(), 2u);
+    const HistoryRecord& cli = records[0];
+    const HistoryRecord& window = records[1];
+    EXPECT_EQ(ValueKeys(cli.values), ValueKeys(window.values));
+    EXPECT_EQ(cli.detector, window.detector);
+    EXPECT_EQ(cli.before.identity.isEmpty(), window.before.identity.isEmpty());
+    EXPECT_EQ(cli.before.settings, window.before.settings);
+    EXPECT_FALSE(cli.after.sensor.isEmpty());
+    EXPECT_FALSE(window.after.sensor.isEmpty());
+    EXPECT_EQ(cli.before.sensor.mid(60, 6), window.after.sensor.mid(60, 6));  // zero, span and minimum counts
+    const std::optional<CalibrationDetails> c = CalibrationOf(cli), w = CalibrationOf(window);
+    ASSERT_TRUE(c && w);
+    EXPECT_EQ(c->kind, w->kind);
+    EXPECT_EQ(c->passed, w->passed);
+    EXPECT_EQ(c->sensorType, w->sensorType);
+    EXPECT_EQ(c->unit, w->unit);
+    EXPECT_EQ(c->cylinder, w->cylinder);
+    EXPECT_EQ(c->technician, w->technician);
+    EXPECT_EQ(c->before, w->after);
+    EXPECT_FALSE(cli.certificate.isEmpty());
+    EXPECT_NE(cli.certificate, window.certificate);
 }
 
 using WindowChangeGasTest = WindowSensorToolsTest;

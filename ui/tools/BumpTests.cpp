@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QPointer>
 
+#include "CalibrationRecords.h"
 #include "AccessibleLabels.h"
 #include "ConnectionGuard.h"
 #include "GasLog.h"
@@ -78,6 +79,8 @@ void TBumpTestDlg::Prepare(const PageImage& pages, int typeIndex)
     m_sensorType = SensorTypes.at(std::size_t(typeIndex));
     m_cylinder = RememberedCylinder(m_sensorType.Name, pages.Sensor.SpanGas);
     m_result = BumpTestResult{};
+    m_settingsPage = pages.Settings;
+    m_record.reset();
 
     setWindowTitle(m_text(kTextBumpTest) + QStringLiteral(" (") + m_sensorType.Name + QLatin1Char(')'));
     ui->CylinderGB->setTitle(m_text(kTextCylinder));
@@ -193,10 +196,11 @@ void TBumpTestDlg::StartBtnClick()
     style.mapResult = [](LinkResult r) { return r == LR::Cancelled ? LinkResult(LR::Success) : r; };
     const IdentityDisplay display = m_host.identityDisplay();
     const TextLookup text = m_text;
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    DeviceInfo info{};
     const std::optional<LinkResult> r = m_host.RunConnected(
         kTextBumpTest, Operations::BumpTest,
         [&](TComSGD& link, OperationContext& ctx) {
-            DeviceInfo info{};
             const LinkResult identified = IdentifyDevice(link, info, display);
             if (identified != LR::Success)
                 return identified;
@@ -208,6 +212,20 @@ void TBumpTestDlg::StartBtnClick()
         return;
     disconnect(samples);
     m_result = run.result;
+    // Every test that came to a verdict is recorded, passed or not.
+    if (run.result.verdict != BumpVerdict::None) {
+        BumpTestRecordRun record;
+        record.started = started;
+        record.ended = QDateTime::currentDateTimeUtc();
+        record.before = HistorySnapshot::Of(&info, &m_settingsPage, &run.page);
+        record.cylinder = m_cylinder;
+        record.unit = m_sensorType.Units;
+        record.limitSeconds = settings.limitSeconds;
+        record.result = run.result;
+        record.linkResult = run.linkResult;
+        record.reason = BumpVerdictText(run.result, m_text);
+        m_record = SubmitBumpTestRecord(record);
+    }
     SetRunning(false);
     if (r && *r == LR::Success)
         ReportOnStatusLine(m_cancelRequested || run.result.failure == BumpFailure::Cancelled);

@@ -8,6 +8,7 @@
 // written to the detector.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QDialog>
 
@@ -15,6 +16,7 @@
 #include "Captions.h"
 #include "CylinderEntry.h"
 #include "GlobalUtils.h"
+#include "HistoryRecord.h"
 #include "TestGasCylinder.h"
 
 namespace Ui {
@@ -46,6 +48,8 @@ public:
     bool running() const { return m_running; }
     // The last test run in this dialog (verdict None before the first).
     const BumpTestResult& result() const { return m_result; }
+    // The record of the last test of this dialog; none before one.
+    const std::optional<HistoryRecord>& lastRecord() const { return m_record; }
     const TestGasCylinder& cylinder() const { return m_cylinder; }
 
     // What the dialog shows of a running test.
@@ -71,6 +75,8 @@ private:
     RSensorType m_sensorType;
     TestGasCylinder m_cylinder;
     BumpTestResult m_result;
+    SettingsPage m_settingsPage{};  // as the main window read it before the dialog opened
+    std::optional<HistoryRecord> m_record;
     bool m_running = false;
     bool m_cancelRequested = false;
 };

@@ -13,6 +13,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
+#include "CalibrationRecords.h"
 #include "KeyboardSafety.h"
 #include "LanguageFont.h"
 #include "Languages.h"
@@ -197,6 +198,7 @@ void TGasLogDlg::PrepareLogger()
     ApplyAccessibleNames(this, kAccessibleRows, m_text);
     ExposeResultLabel(ui->CalProgLabel, QString());
     ExposeResultLabel(ui->CsvErrorLabel, QString());
+    ExposeResultLabel(ui->NearMinimumLabel, QString());
     ExposeSensorUnit(QString());
     SetRunning(false);
     FitToTexts();
@@ -312,12 +314,16 @@ void TGasLogDlg::StartBtnClick()
         std::unique_ptr<LoggerClock> clock =
             m_clockFactory ? m_clockFactory() : std::make_unique<SystemLoggerClock>();
         LoggerRunEnd end;
+        const HistorySnapshot before = HistorySnapshot::Of(&start.info, &start.settings, &start.sensor);
+        ui->NearMinimumLabel->hide();
         const QMetaObject::Connection samples =
-            connect(&m_runner, &OperationRunner::sample, this, [this](const QVariant& v) {
+            connect(&m_runner, &OperationRunner::sample, this, [this, before](const QVariant& v) {
                 if (v.canConvert<GasReading>())
                     ShowReading(v.value<GasReading>());
                 else if (v.canConvert<CalibrationView>())
                     ShowCalibration(v.value<CalibrationView>());
+                else if (v.canConvert<LoggerCalibrationEnded>())
+                    RecordCalibration(v.value<LoggerCalibrationEnded>(), before);
             });
         emit runStarted();
         LoggerControl& control = m_control;
@@ -495,6 +501,16 @@ void TGasLogDlg::FitLeftAxis()
         lo = 0;
     m_axisY->setRange(lo, hi);
     m_axisY->applyNiceNumbers();
+}
+
+void TGasLogDlg::RecordCalibration(const LoggerCalibrationEnded& ended, const HistorySnapshot& before)
+{
+    CalibrationRun run = CalibrationRunOf(ended, before, m_cylinder);
+    m_record = SubmitCalibrationRecord(run);
+    const bool near = SensorNearMinimum(run);
+    ShowAnnounced(ui->NearMinimumLabel, near ? NearMinimumText(m_text) : QString());
+    SetTextColour(ui->NearMinimumLabel, kBad);
+    ui->NearMinimumLabel->setVisible(near);
 }
 
 void TGasLogDlg::ShowCalibration(const CalibrationView& view)

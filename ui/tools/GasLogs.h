@@ -23,6 +23,7 @@
 #include "CylinderEntry.h"
 #include "GasLog.h"
 #include "GasLogger.h"
+#include "HistoryRecord.h"
 #include "TestGasCylinder.h"
 
 namespace Ui {
@@ -78,6 +79,8 @@ public:
 
     // The test gas cylinder of the last span or full calibration asked for.
     const TestGasCylinder& cylinder() const { return m_cylinder; }
+    // The record of the last calibration of this window; none before one.
+    const std::optional<HistoryRecord>& lastRecord() const { return m_record; }
 
     // What the window shows of a read cycle and of the calibration area.
     void ShowReading(const GasReading& reading);
@@ -95,6 +98,9 @@ protected:
 
 private:
     void SetRunning(bool running);
+    // A calibration step of the run has ended: its record, and the note on
+    // a sensor near the end of its life.
+    void RecordCalibration(const LoggerCalibrationEnded& ended, const HistorySnapshot& before);
     void FitToTexts();
     void RequestCalibration(std::uint8_t request);
     // Before a step that puts the test gas on the sensor: the cylinder as
@@ -128,6 +134,7 @@ private:
     QString m_cylinderType;  // the sensor type's name; empty when the type is unknown
     std::int16_t m_runSpanGas = 0;
     TestGasCylinder m_cylinder;
+    std::optional<HistoryRecord> m_record;
 
     // The chart.
     QLineSeries* m_series = nullptr;

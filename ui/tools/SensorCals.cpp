@@ -1,9 +1,12 @@
 #include "SensorCals.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QLabel>
 
 #include "AccessibleLabels.h"
+#include "CalibrationRecords.h"
 #include "KeyboardSafety.h"
 #include "LabelColors.h"
 #include "MessageTable.h"
@@ -49,6 +52,7 @@ TSensorCalDlg::TSensorCalDlg(OperationRunner& runner, Prompts& prompts, QWidget*
     connect(ui->CalBtn, &QAbstractButton::clicked, this, &TSensorCalDlg::CalBtnClick);
     connect(ui->CalAbortBtn, &QAbstractButton::clicked, this, &TSensorCalDlg::CalAbortBtnClick);
     connect(ui->CloseBtn, &QAbstractButton::clicked, this, &TSensorCalDlg::CloseBtnClick);
+    connect(ui->CertificateBtn, &QAbstractButton::clicked, this, [this] { CertificateBtnClick(); });
 }
 
 TSensorCalDlg::~TSensorCalDlg() = default;
@@ -63,6 +67,8 @@ void TSensorCalDlg::Prepare(const PageImage& pages, int typeIndex)
 {
     m_calState = CalState::Idle;
     m_openedSensorCode = pages.Sensor.SensorCode;
+    m_settingsPage = pages.Settings;
+    m_record.reset();
     m_sensorType = SensorTypes.at(std::size_t(typeIndex));
     m_spanGasSetting = LoadSensorCalSpanGas(m_sensorType.Name, pages.Sensor.SpanGas);
     m_cylinder = RememberedCylinder(m_sensorType.Name, m_spanGasSetting);
@@ -93,15 +99,25 @@ void TSensorCalDlg::Prepare(const PageImage& pages, int typeIndex)
     ui->CalBtn->setText(T(24));
     ui->CalAbortBtn->setText(T(4));
     ui->CloseBtn->setText(T(54));
+    ui->CertificateBtn->setText(T(434));
+    ui->CertificateBtn->setEnabled(false);
+    SetLine(ui->NearMinimumLabel, QString(), CalTone::Red);
+    ui->NearMinimumLabel->hide();
     // The entry's caption is the sensor's name: it is read as what it sets.
     ui->SpanGasSpin->setAccessibleName(T(232) + QStringLiteral(" (") + m_sensorType.Name + QStringLiteral(", ")
                                        + m_sensorType.Units + QLatin1Char(')'));
     ExposeResultLabel(ui->CalResLabel, T(351));
     for (QLabel* l : {ui->CalLabel, ui->CalLabel1, ui->CalLabel2})
         ExposeResultLabel(l, QString());
+    ExposeResultLabel(ui->NearMinimumLabel, QString());
 }
 
 bool TSensorCalDlg::PrepareCalibration()
+{
+    return PrepareCalibration(nullptr);
+}
+
+bool TSensorCalDlg::PrepareCalibration(CalibrationCheck* checked)
 {
     // Text typed but not yet confirmed counts.
     ui->SpanGasSpin->interpretText();
@@ -138,6 +154,8 @@ bool TSensorCalDlg::PrepareCalibration()
         m_prompts.message(message->caption, message->text, Prompts::Icon::Error);
         return false;
     }
+    if (checked)
+        *checked = check;
     return true;
 }
 
@@ -145,14 +163,18 @@ void TSensorCalDlg::CalBtnClick()
 {
     if (m_calState != CalState::Idle || m_linkBusy)
         return;
-    if (!PrepareCalibration())
+    CalibrationCheck check;
+    if (!PrepareCalibration(&check))
         return;
+    const QDateTime started = QDateTime::currentDateTimeUtc();
 
     m_calState = CalState::Watching;
     m_cylinderEntry.setEnabled(false);
     ui->CalBtn->setEnabled(false);
     ui->CalAbortBtn->setEnabled(true);
     ui->CloseBtn->setEnabled(false);
+    ui->CertificateBtn->setEnabled(false);
+    ui->NearMinimumLabel->hide();
     ShowView(SensorCalView{});
     ui->CalGuage->setMaximum(m_sensorType.CalTime);
     ui->CalGuage->setValue(0);
@@ -178,8 +200,9 @@ void TSensorCalDlg::CalBtnClick()
         });
         return LR::Success;
     });
-    m_linkBusy = false;
     disconnect(samples);
+    RecordCalibration(check, started, out);
+    m_linkBusy = false;
 
     ui->CalBtn->setEnabled(true);
     ui->CalAbortBtn->setEnabled(false);
@@ -192,8 +215,51 @@ void TSensorCalDlg::CalBtnClick()
         close();
 }
 
+void TSensorCalDlg::RecordCalibration(const CalibrationCheck& check, const QDateTime& started,
+                                      const SensorCalOutcome& out)
+{
+    // A calibration that never reached the detector's start leaves no record.
+    if (out.verdict == CalVerdict::None && !out.closeRequested)
+        return;
+    CalibrationRun run;
+    run.started = started;
+    run.before = HistorySnapshot::Of(&check.info, &m_settingsPage, &check.page);
+    run.cylinder = m_cylinder;
+    SensorPageRead after;
+    m_runner.run([&after](TComSGD& link, OperationContext& ctx) {
+        after = ReadSensorPageAfterCalibration(link, ctx);
+        return after.result;
+    });
+    if (after.result == LR::Success)
+        run.after = HistorySnapshot::Of(nullptr, nullptr, &after.page);
+    run.ended = QDateTime::currentDateTimeUtc();
+    run.passed = out.verdict == CalVerdict::OK;
+    run.outcome = run.passed ? QStringLiteral("passed") : out.verdict == CalVerdict::NG ? QStringLiteral("failed")
+                                                                                        : QStringLiteral("aborted");
+    run.reason = !m_lastView.calLabel2.isEmpty() ? m_lastView.calLabel2 : m_lastView.calLabel;
+    m_record = SubmitCalibrationRecord(run);
+    const bool near = SensorNearMinimum(run);
+    ShowAnnounced(ui->NearMinimumLabel, near ? NearMinimumText(T) : QString());
+    ui->NearMinimumLabel->setVisible(near);
+    // The note takes its lines below the progress lines, which keep theirs.
+    if (near && layout()) {
+        layout()->activate();
+        resize(width(), std::max(height(), sizeHint().height()));
+    }
+    // A certificate for a calibration with a result, passed or failed.
+    ui->CertificateBtn->setEnabled(out.verdict != CalVerdict::None);
+}
+
+QString TSensorCalDlg::CertificateBtnClick()
+{
+    if (!m_record || m_calState != CalState::Idle || m_linkBusy)
+        return {};
+    return SaveCertificate(m_prompts, *m_record, T);
+}
+
 void TSensorCalDlg::ShowView(const SensorCalView& view)
 {
+    m_lastView = view;
     SetLine(ui->CalLabel, view.calLabel, view.calTone);
     SetLine(ui->CalLabel1, view.calLabel1, view.calTone1);
     SetLine(ui->CalLabel2, view.calLabel2, view.calTone2);

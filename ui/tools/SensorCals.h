@@ -6,11 +6,13 @@
 // it posts and passes Cancel and Close on.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QDialog>
 
 #include "CylinderEntry.h"
 #include "GlobalUtils.h"
+#include "HistoryRecord.h"
 #include "SensorCalSequences.h"
 #include "SensorCalibration.h"
 #include "TestGasCylinder.h"
@@ -38,6 +40,9 @@ public:
     void CalBtnClick();
     void CalAbortBtnClick();
     void CloseBtnClick();
+    // Saves the certificate of the last calibration; the path written, empty
+    // when cancelled or failed.
+    QString CertificateBtnClick();
     // Stores the span gas and the cylinder, asks before a cylinder that is
     // not usable, and checks the detector; true when the calibration may start.
     bool PrepareCalibration();
@@ -47,6 +52,8 @@ public:
     // The test gas cylinder of the last calibration started (or of the dialog
     // as it opened).
     const TestGasCylinder& cylinder() const { return m_cylinder; }
+    // The record of the last calibration of this dialog; none before one.
+    const std::optional<HistoryRecord>& lastRecord() const { return m_record; }
     // Poll spacing of the watch (tests shorten it).
     void setTimings(const SensorCalTimings& timings) { m_timings = timings; }
     Ui::TSensorCalDlg* form() const { return ui.get(); }
@@ -56,8 +63,13 @@ protected:
     void reject() override;
 
 private:
+    // PrepareCalibration, keeping what the check read of the detector.
+    bool PrepareCalibration(CalibrationCheck* checked);
     void ShowView(const SensorCalView& view);
     void ShowResult(CalVerdict verdict);
+    // The record of a calibration that has ended, with the sensor page read
+    // after it, and the note on a sensor near the end of its life.
+    void RecordCalibration(const CalibrationCheck& check, const QDateTime& started, const SensorCalOutcome& out);
 
     std::unique_ptr<Ui::TSensorCalDlg> ui;
     OperationRunner& m_runner;
@@ -70,5 +82,8 @@ private:
     std::int16_t m_spanGasSetting = 0;
     CylinderEntry m_cylinderEntry;
     TestGasCylinder m_cylinder;
+    SettingsPage m_settingsPage{};  // as the main window read it before the dialog opened
+    SensorCalView m_lastView;       // what the watch showed last
+    std::optional<HistoryRecord> m_record;
     bool m_linkBusy = false;  // a link step of this dialog runs
 };

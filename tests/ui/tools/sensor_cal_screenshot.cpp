@@ -1,7 +1,8 @@
 // Takes the picture of the sensor calibration dialog for the documentation:
 // a full calibration against the simulated detector, passed, with the gas
-// taken away, in the language chosen in the working folder's LUMARO.INI
-// ([SET] LANGUAGE, 0 English, 1 German).
+// taken away and the sensor named as near the end of its life, in the
+// language chosen in the working folder's LUMARO.INI ([SET] LANGUAGE, 0
+// English, 1 German).
 //
 // Usage: sensor-cal-screenshot FILE
 // Run it in a folder with Language/ (as `make run` prepares), under a window
@@ -40,7 +41,14 @@ int main(int argc, char** argv)
     LoadMessageTable(LanguageIndex);
 
     SimDetector sim;
-    sim.withState([](SimState& s) { s.calibrationSeconds = 4; });
+    // A sensor near the end of its life, so that the note after the
+    // calibration is in the picture.
+    sim.withState([](SimState& s) {
+        s.calibrationSeconds = 4;
+        SensorPage p = SensorPageFromWire(s.sensorWire);
+        p.MinSpanCount = 5300;
+        s.sensorWire = EncodeSensorPage(p);
+    });
     UseOnlyBridgePort(sim.slavePath());
     PageImage pages = DefaultPageImage();
     pages.Sensor = SensorPageFromWire(sim.state().sensorWire);
