@@ -287,7 +287,7 @@ TEST_F(WatchTest, CancelAndCloseRequests)
         CalVerdict verdict;
         QString label2;
     };
-    // Cancel while watching, cancel after the result (the Part's dialog turns
+    // Cancel while watching, cancel after the result (the dialog turns
     // it into NG), close while watching and during the gas wait.
     const Case cases[] = {
         {1, false, CalVerdict::NG, "t24 ... t483"},
