@@ -370,8 +370,10 @@ bool SimDetector::Impl::send(SimReply reply)
     {
         std::lock_guard lock(mutex);
         ++model.counters.repliesSent;
-        dropRate = faults.dropRate;
-        garbleRate = faults.garbleRate;
+        const bool lineFaultsOn =
+            !faults.lineFaultsFromCommand || model.counters.commands[*faults.lineFaultsFromCommand] > 0;
+        dropRate = lineFaultsOn ? faults.dropRate : 0.0;
+        garbleRate = lineFaultsOn ? faults.garbleRate : 0.0;
         delayMs = faults.replyDelayMs + reply.delayMs;
     }
     auto start = SimClock::now();

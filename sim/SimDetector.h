@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -32,6 +33,10 @@
 struct SimFaults {
     double dropRate = 0.0;            // chance that a reply byte is not sent
     double garbleRate = 0.0;          // chance that a reply byte is replaced by another
+    // When set, dropRate and garbleRate apply only once a frame of this
+    // command has been received (e.g. a firmware transfer's begin, so that
+    // what the link reads before it goes through a clean line).
+    std::optional<std::uint8_t> lineFaultsFromCommand;
     std::set<std::uint8_t> nakCommands;     // answered with EB B6
     std::set<std::uint8_t> errorCommands;   // answered with a valid pair of another code (41 0C)
     std::set<std::uint8_t> silentCommands;  // never answered

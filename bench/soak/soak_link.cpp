@@ -214,6 +214,11 @@ Tally GarbledFirmware(long long count, std::uint32_t seed)
         TComSGD link;
         SimFaults faults;
         faults.garbleRate = 0.02;
+        // The transfer is what is measured: the identity and the backup of
+        // the pages read before it go through a clean line (at 2 % a page
+        // is rarely read twice alike, and a backup that cannot be read stops
+        // the upgrade before anything is sent).
+        faults.lineFaultsFromCommand = Cmd::BeginFirmwareUpgrade;
         sim.setFaults(faults);
         TestImage spec;
         spec.seed = int(rng() % 100000);
@@ -456,6 +461,10 @@ int main(int argc, char** argv)
     const Tally f = shards(transfers, [](long long n, std::uint32_t s, int) { return GarbledFirmware(n, s); });
     ok &= soak::Figure("firmware_garbled_2pct_success_with_wrong_image", soak::Get(f, "success_with_wrong_image"), 0,
                        soak::Fields(f, {"transfers", "transfers_succeeded", "transfers_failed", "bytes_garbled", "shard_failures"}));
+    // The figure above says something only when transfers get through: fewer
+    // than half succeeding means the soak no longer measures the transfer.
+    ok &= soak::Figure("firmware_garbled_2pct_transfers_failed_over_half",
+                       soak::Get(f, "transfers_failed") * 2 > soak::Get(f, "transfers") ? 1 : 0, 0);
 
     const Tally l = shards(latencyOps, [](long long n, std::uint32_t s, int shard) { return Latency(n, s, shard); });
     ok &= soak::Figure("latency_0_to_50ms_failures", soak::Get(l, "failures"), 0,

@@ -532,6 +532,18 @@ TEST(SimFaults, RatesWrongEchoAndSilence)
         EXPECT_GT(c.bytesGarbled, 0);
     }
     {
+        // Rates that start with a chosen command leave the replies before it whole.
+        Session s;
+        SimFaults f;
+        f.garbleRate = 1.0;
+        f.lineFaultsFromCommand = std::uint8_t(0x50);
+        s.sim.setFaults(f);
+        EXPECT_EQ(s.port.exchange(Frame(0x5F, 0), 2), kAck);
+        EXPECT_EQ(s.sim.counters().bytesGarbled, 0);
+        EXPECT_NE(s.port.exchange(Frame(0x50, 0), 2, 40ms), kAck);
+        EXPECT_EQ(s.sim.counters().bytesGarbled, 2);
+    }
+    {
         Session s;
         SimFaults f;
         f.wrongEcho = true;
