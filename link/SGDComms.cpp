@@ -260,8 +260,10 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
         ReadTrace.clear();
         result = LR::PortError;
         // The reply may still be on the line: a retry on this port waits for
-        // a quiet line before its request.
+        // a quiet line before its request, for as long as the longest round
+        // trip the link allows (this exchange measured none).
         m_lineUnsettled = true;
+        m_settleForLongestRoundTrip = true;
     }
     ReadTrace = QStringLiteral("[READ] ") + ReadTrace;
     WaitMs(1);
@@ -294,7 +296,8 @@ void TComSGD::SettleLine()
     // exchange's frames have passed the line (an exchange cut short may end
     // while its request is still being sent); a USB bridge may hold them a
     // little longer.
-    const auto quiet = kQuietLine + m_roundTrip;
+    const auto quiet = kQuietLine + (m_settleForLongestRoundTrip ? std::max<SteadyClock::duration>(m_roundTrip, kMaxRoundTrip) : m_roundTrip);
+    m_settleForLongestRoundTrip = false;
     const auto start = std::max(SteadyClock::now(), m_framesOnTheLineUntil);
     const auto limit = start + quiet + kSettleLimit;
     auto last = start;

@@ -264,6 +264,25 @@ TEST(Exchange, SettleCoversTheLineTimeOfTheFramesCutShort)
     EXPECT_EQ(link.SendCommand(0x90, 128, 2, 0.1f), 162);
 }
 
+// After a port error nothing of the exchange was measured: its reply may come
+// as late as the longest round trip the link allows plus a bridge's hold,
+// even where the exchanges before answered at once, and is not taken next.
+TEST(Exchange, AfterAPortErrorTheSettleWaitsForTheLongestRoundTrip)
+{
+    auto owned = std::make_unique<TimedPort>();
+    TimedPort& port = *owned;
+    TComSGD link(std::move(owned));
+    link.OpenPort(1);
+    // A quick first answer; then a data frame (11.5 ms on the line) whose
+    // acknowledgement comes after a 50 ms round trip and a 15 ms hold.
+    port.replies = {{{std::chrono::milliseconds(1), Hex("EAB5")}}, {{std::chrono::milliseconds(77), Hex("EAB5")}}};
+    EXPECT_EQ(link.SendCommand(0x5F, 0, 2, 0.1f), 0);
+    port.failNextRead = true;
+    const std::vector<std::uint8_t> block(128, 0x5A);
+    EXPECT_EQ(link.SendFrame(0x91, 3, block.data(), 128, 2, 0.1f), 161);
+    EXPECT_EQ(link.SendCommand(0x90, 128, 2, 0.1f), 162);
+}
+
 // Noise in front of a reply can pass the one-byte check as a status pair: a
 // refusal, an error or a no-answer status may have the real reply behind it,
 // which the next request does not take for its own.
