@@ -260,10 +260,8 @@ LinkResult TComSGD::Exchange(std::int32_t replyLength, float timeout)
         ReadTrace.clear();
         result = LR::PortError;
         // The reply may still be on the line: a retry on this port waits for
-        // a quiet line before its request, for as long as the longest round
-        // trip the link allows (this exchange measured none).
+        // a quiet line before its request.
         m_lineUnsettled = true;
-        m_settleForLongestRoundTrip = true;
     }
     ReadTrace = QStringLiteral("[READ] ") + ReadTrace;
     WaitMs(1);
@@ -295,9 +293,10 @@ void TComSGD::SettleLine()
     // Bytes on their way arrive within the round trip after the last
     // exchange's frames have passed the line (an exchange cut short may end
     // while its request is still being sent); a USB bridge may hold them a
-    // little longer.
-    const auto quiet = kQuietLine + (m_settleForLongestRoundTrip ? std::max<SteadyClock::duration>(m_roundTrip, kMaxRoundTrip) : m_roundTrip);
-    m_settleForLongestRoundTrip = false;
+    // little longer. The round trip of the reply still out may be longer than
+    // the ones measured before it (or none was measured, after a port error):
+    // the line counts as quiet only after the longest the link allows.
+    const auto quiet = kQuietLine + kMaxRoundTrip;
     const auto start = std::max(SteadyClock::now(), m_framesOnTheLineUntil);
     const auto limit = start + quiet + kSettleLimit;
     auto last = start;

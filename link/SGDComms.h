@@ -181,8 +181,6 @@ private:
     // expected, or a port error cut it short. The next write waits for a
     // quiet line first.
     bool m_lineUnsettled = false;
-    // The next settle waits for the longest allowed round trip (after a port error).
-    bool m_settleForLongestRoundTrip = false;
     // When the request of the last exchange and the reply it asked for have
     // passed the line at its rate.
     SteadyClock::time_point m_framesOnTheLineUntil{};

@@ -264,23 +264,41 @@ TEST(Exchange, SettleCoversTheLineTimeOfTheFramesCutShort)
     EXPECT_EQ(link.SendCommand(0x90, 128, 2, 0.1f), 162);
 }
 
-// After a port error nothing of the exchange was measured: its reply may come
-// as late as the longest round trip the link allows plus a bridge's hold,
-// even where the exchanges before answered at once, and is not taken next.
-TEST(Exchange, AfterAPortErrorTheSettleWaitsForTheLongestRoundTrip)
+// A reply still out may come as late as the longest round trip the link
+// allows plus a bridge's hold, even where the exchanges before answered at
+// once: after a port error (nothing measured) or a damaged status in front of
+// it, it is not taken for the next request.
+TEST(Exchange, TheSettleWaitsForTheLongestRoundTripHoweverQuickTheOnesBefore)
 {
-    auto owned = std::make_unique<TimedPort>();
-    TimedPort& port = *owned;
-    TComSGD link(std::move(owned));
-    link.OpenPort(1);
-    // A quick first answer; then a data frame (11.5 ms on the line) whose
-    // acknowledgement comes after a 50 ms round trip and a 15 ms hold.
-    port.replies = {{{std::chrono::milliseconds(1), Hex("EAB5")}}, {{std::chrono::milliseconds(77), Hex("EAB5")}}};
-    EXPECT_EQ(link.SendCommand(0x5F, 0, 2, 0.1f), 0);
-    port.failNextRead = true;
-    const std::vector<std::uint8_t> block(128, 0x5A);
-    EXPECT_EQ(link.SendFrame(0x91, 3, block.data(), 128, 2, 0.1f), 161);
-    EXPECT_EQ(link.SendCommand(0x90, 128, 2, 0.1f), 162);
+    struct Case {
+        const char* what;
+        bool failRead;
+        QByteArray first;  // what arrives at once, before the late acknowledgement
+        LinkResult result;
+    };
+    const Case cases[] = {
+        {"a port error", true, {}, 161},
+        {"a damaged status first", false, Hex("3AE5"), 178},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owned = std::make_unique<TimedPort>();
+        TimedPort& port = *owned;
+        TComSGD link(std::move(owned));
+        link.OpenPort(1);
+        // A quick first answer; then a data frame (11.5 ms on the line) whose
+        // acknowledgement comes after a 50 ms round trip and a 15 ms hold.
+        std::vector<std::pair<std::chrono::milliseconds, QByteArray>> late;
+        if (!c.first.isEmpty())
+            late.push_back({std::chrono::milliseconds(13), c.first});
+        late.push_back({std::chrono::milliseconds(77), Hex("EAB5")});
+        port.replies = {{{std::chrono::milliseconds(1), Hex("EAB5")}}, late};
+        EXPECT_EQ(link.SendCommand(0x5F, 0, 2, 0.1f), 0);
+        port.failNextRead = c.failRead;
+        const std::vector<std::uint8_t> block(128, 0x5A);
+        EXPECT_EQ(link.SendFrame(0x91, 3, block.data(), 128, 2, 0.1f), c.result);
+        EXPECT_EQ(link.SendCommand(0x90, 128, 2, 0.1f), 162);
+    }
 }
 
 // Noise in front of a reply can pass the one-byte check as a status pair: a
