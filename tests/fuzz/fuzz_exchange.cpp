@@ -560,7 +560,10 @@ struct Judge {
         }
         bool fault = false;
         for (int i = 0; i < L; ++i) {
-            FUZZ_CHECK(tags[i].request == port.request && tags[i].pos != kOther,
+            // Noise is noise whichever reply it trailed: noise behind one reply
+            // that happens to form a valid status or reply for the next request
+            // is as invisible to the one-byte check as noise inside it.
+            FUZZ_CHECK(tags[i].pos == kFault || (tags[i].request == port.request && tags[i].pos != kOther),
                        "a reply accepted for request " + std::to_string(port.request) + " holds no byte of request " +
                            std::to_string(tags[i].request) + "'s reply (pos " + std::to_string(tags[i].pos) +
                            "): " + Show(reply));
