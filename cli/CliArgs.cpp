@@ -48,13 +48,13 @@ public:
         m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
         m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
         m_options.reserve(CliOptionTable().size());
-        for (const CliOptionSpec& spec : CliOptionTable()) {
+        for (const CliOptionEntry& entry : CliOptionTable()) {
             QStringList names;
-            if (spec.shortName)
-                names << QString(QLatin1Char(spec.shortName));
-            names << QLatin1String(spec.longName);
-            m_options.emplace_back(names, QLatin1String(spec.summary),
-                                   spec.valueName ? QLatin1String(spec.valueName) : QString());
+            if (entry.shortName)
+                names << QString(QLatin1Char(entry.shortName));
+            names << QLatin1String(entry.longName);
+            m_options.emplace_back(names, QLatin1String(entry.summary),
+                                   entry.valueName ? QLatin1String(entry.valueName) : QString());
             m_parser.addOption(m_options.back());
         }
         // The parser takes the program's name first.
@@ -71,16 +71,16 @@ private:
     bool isSet(CliOption id) const { return m_parser.isSet(option(id)); }
     QString value(CliOption id) const { return m_parser.value(option(id)); }
 
-    // The spec of an option name as the parser reports it ("o", "output").
-    static const CliOptionSpec* SpecOf(const QString& name)
+    // The table entry of an option name as the parser reports it ("o", "output").
+    static const CliOptionEntry* EntryOf(const QString& name)
     {
-        for (const CliOptionSpec& spec : CliOptionTable())
-            if ((name.size() == 1 && name.at(0) == QLatin1Char(spec.shortName)) || name == QLatin1String(spec.longName))
-                return &spec;
+        for (const CliOptionEntry& entry : CliOptionTable())
+            if ((name.size() == 1 && name.at(0) == QLatin1Char(entry.shortName)) || name == QLatin1String(entry.longName))
+                return &entry;
         return nullptr;
     }
 
-    QString firstError(const CliCommandSpec* command);
+    QString firstError(const CliCommandEntry* command);
     void takeValues(CliArgs& args);
 
     QCommandLineParser m_parser;
@@ -88,7 +88,7 @@ private:
     bool m_parsed = false;
 };
 
-QString Parse::firstError(const CliCommandSpec* command)
+QString Parse::firstError(const CliCommandEntry* command)
 {
     if (!m_parsed) {
         const QStringList unknown = m_parser.unknownOptionNames();
@@ -109,27 +109,27 @@ QString Parse::firstError(const CliCommandSpec* command)
 
     // Each option that was given, in the order typed: its command, its value,
     // and the options it excludes.
-    QList<const CliOptionSpec*> given;
+    QList<const CliOptionEntry*> given;
     for (const QString& name : m_parser.optionNames()) {
-        const CliOptionSpec* spec = SpecOf(name);
-        if (!spec)
+        const CliOptionEntry* entry = EntryOf(name);
+        if (!entry)
             continue;
         const QString typed = Dashed(name);
-        if (spec->id == CliOption::Json && !command->hasResult)
+        if (entry->id == CliOption::Json && !command->hasResult)
             return QStringLiteral("%1 has no result to print as JSON").arg(QLatin1String(command->word));
-        if (!spec->global && !(command->options & OptionBit(spec->id))) {
-            const QString takers = CliCommandsTaking(spec->id);
+        if (!entry->global && !(command->options & OptionBit(entry->id))) {
+            const QString takers = CliCommandsTaking(entry->id);
             return QStringLiteral("%1 belongs to %2").arg(typed, takers);
         }
-        if (spec->valueName && given.contains(spec))
+        if (entry->valueName && given.contains(entry))
             return QStringLiteral("%1 may be given only once").arg(typed);
-        if (spec->valueName && value(spec->id).isEmpty())
-            return QStringLiteral("%1 needs %2").arg(typed, QLatin1String(spec->valueWhat));
-        for (const CliOptionSpec* earlier : given)
-            if (spec->group != 0 && earlier->group == spec->group && earlier != spec)
+        if (entry->valueName && value(entry->id).isEmpty())
+            return QStringLiteral("%1 needs %2").arg(typed, QLatin1String(entry->valueWhat));
+        for (const CliOptionEntry* earlier : given)
+            if (entry->group != 0 && earlier->group == entry->group && earlier != entry)
                 return QStringLiteral("%1 and %2 exclude each other").arg(CliOptionShortestName(*earlier),
-                                                                          CliOptionShortestName(*spec));
-        given << spec;
+                                                                          CliOptionShortestName(*entry));
+        given << entry;
     }
     if (isSet(CliOption::Json) && value(CliOption::Output) == QLatin1String("-"))
         return QStringLiteral("--json and -o - would both write to standard output");
@@ -160,7 +160,7 @@ CliArgs Parse::result()
 {
     CliArgs args;
     const QStringList words = m_parser.positionalArguments();
-    const CliCommandSpec* command = words.isEmpty() ? nullptr : FindCliCommand(words.first());
+    const CliCommandEntry* command = words.isEmpty() ? nullptr : FindCliCommand(words.first());
     if (command) {
         args.command = command->command;
         args.commandWord = QLatin1String(command->word);

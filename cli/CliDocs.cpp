@@ -34,7 +34,7 @@ QString RoffParagraphs(const QString& text)
     return Roff(text).replace(QLatin1Char('\n'), QStringLiteral("\n.IP\n")) + QLatin1Char('\n');
 }
 
-QString OptionTag(const CliOptionSpec& o)
+QString OptionTag(const CliOptionEntry& o)
 {
     QStringList names;
     if (o.shortName)
@@ -66,13 +66,13 @@ QString ManPage()
         "\\(lqlumaro\\-cli: \\(rq. Every option with a value is taken as \\fB\\-\\-option\\fR \\fIVALUE\\fR and as "
         "\\fB\\-\\-option\\fR=\\fIVALUE\\fR; a word after \\fB\\-\\-\\fR is never an option.\n");
     m += QStringLiteral(".SH COMMANDS\n");
-    for (const CliCommandSpec& c : CliCommandTable()) {
+    for (const CliCommandEntry& c : CliCommandTable()) {
         const QString tail = CliCommandSynopsis(c).mid(int(qstrlen(c.word)));
         m += QStringLiteral(".TP\n\\fB%1\\fR%2\n").arg(Roff(QLatin1String(c.word)), Roff(tail));
         m += Roff(QLatin1String(c.summary)) + QStringLiteral("\n.IP\n") + RoffParagraphs(QLatin1String(c.help));
     }
     m += QStringLiteral(".SH OPTIONS\n");
-    for (const CliOptionSpec& o : CliOptionTable()) {
+    for (const CliOptionEntry& o : CliOptionTable()) {
         m += QStringLiteral(".TP\n") + OptionTag(o) + QLatin1Char('\n') + Roff(QLatin1String(o.summary));
         if (!o.global)
             m += QStringLiteral(" Taken by %1.").arg(Roff(CliCommandsTaking(o.id)));
@@ -101,12 +101,12 @@ QString ManPage()
 QStringList CommandWords()
 {
     QStringList words;
-    for (const CliCommandSpec& c : CliCommandTable())
+    for (const CliCommandEntry& c : CliCommandTable())
         words << QLatin1String(c.word);
     return words;
 }
 
-QStringList OptionWords(const CliOptionSpec& o)
+QStringList OptionWords(const CliOptionEntry& o)
 {
     QStringList words;
     if (o.shortName)
@@ -119,7 +119,7 @@ QStringList OptionWords(const CliOptionSpec& o)
 QStringList OptionWords(CliOptionSet options, bool withGlobal)
 {
     QStringList words;
-    for (const CliOptionSpec& o : CliOptionTable())
+    for (const CliOptionEntry& o : CliOptionTable())
         if ((options & OptionBit(o.id)) || (withGlobal && o.global))
             words << OptionWords(o);
     return words;
@@ -129,7 +129,7 @@ QStringList OptionWords(CliOptionSet options, bool withGlobal)
 QStringList OptionsWithValue(const char* valueName)
 {
     QStringList words;
-    for (const CliOptionSpec& o : CliOptionTable())
+    for (const CliOptionEntry& o : CliOptionTable())
         if (o.valueName && qstrcmp(o.valueName, valueName) == 0)
             words << OptionWords(o);
     return words;
@@ -138,7 +138,7 @@ QStringList OptionsWithValue(const char* valueName)
 QStringList OptionsWithAnyValue()
 {
     QStringList words;
-    for (const CliOptionSpec& o : CliOptionTable())
+    for (const CliOptionEntry& o : CliOptionTable())
         if (o.valueName)
             words << OptionWords(o);
     return words;
@@ -147,7 +147,7 @@ QStringList OptionsWithAnyValue()
 // What a command's operand is completed with.
 enum class OperandKind { None, Choices, Commands, Files };
 
-OperandKind KindOf(const CliCommandSpec& c, QStringList* choices)
+OperandKind KindOf(const CliCommandEntry& c, QStringList* choices)
 {
     const QString operands = QLatin1String(c.operands);
     if (operands.contains(QLatin1Char('|'))) {
@@ -164,7 +164,7 @@ OperandKind KindOf(const CliCommandSpec& c, QStringList* choices)
 QString BashCompletion()
 {
     QString cases;
-    for (const CliCommandSpec& c : CliCommandTable()) {
+    for (const CliCommandEntry& c : CliCommandTable()) {
         const CliOptionSet own = c.options | (c.hasResult ? OptionBit(CliOption::Json) : 0);
         QStringList choices;
         QString operands;
@@ -179,7 +179,7 @@ QString BashCompletion()
                           operands.isEmpty() ? QString() : QStringLiteral("; ") + operands);
     }
     QStringList globals;
-    for (const CliOptionSpec& o : CliOptionTable())
+    for (const CliOptionEntry& o : CliOptionTable())
         if (o.global)
             globals << OptionWords(o);
     return QStringLiteral(
@@ -231,16 +231,16 @@ QString ZshText(QString text)
     return text;
 }
 
-// The _arguments specs of the options in the set, one a word.
-QStringList ZshOptionSpecs(CliOptionSet options)
+// The _arguments words of the options in the set, one each.
+QStringList ZshOptionWords(CliOptionSet options)
 {
-    QStringList specs;
-    for (const CliOptionSpec& o : CliOptionTable()) {
+    QStringList words;
+    for (const CliOptionEntry& o : CliOptionTable()) {
         if (!(options & OptionBit(o.id)))
             continue;
         // The options it excludes: its other name and the rest of its group.
         QStringList excluded = OptionWords(o);
-        for (const CliOptionSpec& other : CliOptionTable())
+        for (const CliOptionEntry& other : CliOptionTable())
             if (o.group != 0 && other.group == o.group && other.id != o.id)
                 excluded << OptionWords(other);
         QString action;
@@ -250,44 +250,44 @@ QStringList ZshOptionSpecs(CliOptionSet options)
         for (const QString& name : OptionWords(o)) {
             // "-o+" and "--output=": the value in the same word or the next.
             const QString spelled = !o.valueName ? name : name.size() == 2 ? name + QLatin1Char('+') : name + QLatin1Char('=');
-            specs << QStringLiteral("'(%1)%2[%3]%4'")
+            words << QStringLiteral("'(%1)%2[%3]%4'")
                          .arg(excluded.join(QLatin1Char(' ')), spelled, ZshText(QLatin1String(o.summary)), action);
         }
     }
-    return specs;
+    return words;
 }
 
 // The words of one _arguments call, each on its own line.
-QString ZshArguments(const QString& flags, const QStringList& specs, const QString& indent)
+QString ZshArguments(const QString& flags, const QStringList& words, const QString& indent)
 {
-    return QStringLiteral("_arguments %1 \\\n%2%3").arg(flags, indent, specs.join(QStringLiteral(" \\\n") + indent));
+    return QStringLiteral("_arguments %1 \\\n%2%3").arg(flags, indent, words.join(QStringLiteral(" \\\n") + indent));
 }
 
 QString ZshCompletion()
 {
     QString commands;
-    for (const CliCommandSpec& c : CliCommandTable())
+    for (const CliCommandEntry& c : CliCommandTable())
         commands += QStringLiteral("        '%1:%2'\n").arg(QLatin1String(c.word), ZshText(QLatin1String(c.summary)));
     CliOptionSet globals = 0;
-    for (const CliOptionSpec& o : CliOptionTable())
+    for (const CliOptionEntry& o : CliOptionTable())
         if (o.global && o.id != CliOption::Json)
             globals |= OptionBit(o.id);
     QString cases;
-    for (const CliCommandSpec& c : CliCommandTable()) {
-        QStringList specs = ZshOptionSpecs(c.options | (c.hasResult ? OptionBit(CliOption::Json) : 0));
+    for (const CliCommandEntry& c : CliCommandTable()) {
+        QStringList words = ZshOptionWords(c.options | (c.hasResult ? OptionBit(CliOption::Json) : 0));
         QStringList choices;
         switch (KindOf(c, &choices)) {
-        case OperandKind::Choices: specs << QStringLiteral("'1:operand:(%1)'").arg(choices.join(QLatin1Char(' '))); break;
-        case OperandKind::Commands: specs << QStringLiteral("'1:command:(%1)'").arg(CommandWords().join(QLatin1Char(' '))); break;
-        case OperandKind::Files: specs << QStringLiteral("'1:file:_files'"); break;
+        case OperandKind::Choices: words << QStringLiteral("'1:operand:(%1)'").arg(choices.join(QLatin1Char(' '))); break;
+        case OperandKind::Commands: words << QStringLiteral("'1:command:(%1)'").arg(CommandWords().join(QLatin1Char(' '))); break;
+        case OperandKind::Files: words << QStringLiteral("'1:file:_files'"); break;
         case OperandKind::None: break;
         }
-        if (specs.isEmpty())
+        if (words.isEmpty())
             continue;
         cases += QStringLiteral("        %1)\n            %2 ;;\n")
-                     .arg(QLatin1String(c.word), ZshArguments(QStringLiteral("-s"), specs, QStringLiteral("                ")));
+                     .arg(QLatin1String(c.word), ZshArguments(QStringLiteral("-s"), words, QStringLiteral("                ")));
     }
-    QStringList top = ZshOptionSpecs(globals);
+    QStringList top = ZshOptionWords(globals);
     top << QStringLiteral("'1:command:->command'") << QStringLiteral("'*::argument:->argument'");
     return QStringLiteral(
                "#compdef lumaro-cli\n"

@@ -24,7 +24,7 @@ QString ListEntry(const QString& name, const QString& summary)
     return line + WrapText(summary, kWidth - kNameColumn, kNameColumn) + QLatin1Char('\n');
 }
 
-QString OptionEntry(const CliOptionSpec& o)
+QString OptionEntry(const CliOptionEntry& o)
 {
     QString name = CliOptionNames(o);
     if (o.valueName)
@@ -86,10 +86,10 @@ QString CliUsage()
                                  "the attached CP210x bridges are searched."),
                   kWidth, 0) +
          QStringLiteral("\n\nCommands:\n");
-    for (const CliCommandSpec& c : CliCommandTable())
+    for (const CliCommandEntry& c : CliCommandTable())
         t += ListEntry(QLatin1String(c.word), QLatin1String(c.summary));
     t += QStringLiteral("\nOptions of every command:\n");
-    for (const CliOptionSpec& o : CliOptionTable())
+    for (const CliOptionEntry& o : CliOptionTable())
         if (o.global)
             t += OptionEntry(o);
     QStringList statuses;
@@ -102,7 +102,7 @@ QString CliUsage()
     return t;
 }
 
-QString CliCommandHelp(const CliCommandSpec& command)
+QString CliCommandHelp(const CliCommandEntry& command)
 {
     QString t = UsageLine(CliCommandSynopsis(command));
     t += QLatin1Char('\n') + WrapText(QLatin1String(command.summary), kWidth, 0) + QStringLiteral("\n\n");
@@ -112,7 +112,7 @@ QString CliCommandHelp(const CliCommandSpec& command)
     t += paragraphs.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
     if (command.options || command.hasResult) {
         t += QStringLiteral("\nOptions:\n");
-        for (const CliOptionSpec& o : CliOptionTable())
+        for (const CliOptionEntry& o : CliOptionTable())
             if (command.options & OptionBit(o.id))
                 t += OptionEntry(o);
         if (command.hasResult)
@@ -131,7 +131,7 @@ QString CliUsageErrorLine(const QString& error, const QString& commandWord)
 
 int RunHelp(const CliArgs& args, CliSession&, QTextStream& out, QTextStream&)
 {
-    const CliCommandSpec* topic = args.helpTopic.isEmpty() ? nullptr : FindCliCommand(args.helpTopic);
+    const CliCommandEntry* topic = args.helpTopic.isEmpty() ? nullptr : FindCliCommand(args.helpTopic);
     CliOut::Write(out, topic ? CliCommandHelp(*topic) : CliUsage());
     return kExitOk;
 }

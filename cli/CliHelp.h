@@ -6,7 +6,7 @@
 #include "CliArgs.h"
 
 class CliSession;
-struct CliCommandSpec;
+struct CliCommandEntry;
 
 // The version of the build, "2.0.1.2".
 QString CliVersion();
@@ -15,7 +15,7 @@ QString CliVersion();
 // the options of every command and the exit statuses.
 QString CliUsage();
 // "lumaro-cli help COMMAND": the command's usage, its longer text and its options.
-QString CliCommandHelp(const CliCommandSpec& command);
+QString CliCommandHelp(const CliCommandEntry& command);
 
 // "[--port PATH | --simulate] [-q]": what the usage puts before the command.
 QString CliGlobalSynopsis();

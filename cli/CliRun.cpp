@@ -125,7 +125,7 @@ int RunCli(const CliArgs& args, QTextStream& out, QTextStream& err)
         } else if (!args.portPath.isEmpty()) {
             UseOnlyBridgePort(args.portPath);
         }
-        const CliCommandSpec* command = FindCliCommand(args.command);
+        const CliCommandEntry* command = FindCliCommand(args.command);
         status = command ? command->run(args, session, out, err) : Failed(out, err, QStringLiteral("no command given"));
     } catch (const PlatformError& e) {
         const QString hint = PlatformErrorHint(e);

@@ -22,7 +22,7 @@ constexpr int kCalibrationGroup = 2;
 // --json and --csv.
 constexpr int kFormatGroup = 3;
 
-const CliOptionSpec kOptions[] = {
+const CliOptionEntry kOptions[] = {
     {O::Port, 0, "port", "PATH", "a device path", true, kPortGroup, "Use the serial device PATH as the one bridge port."},
     {O::Simulate, 0, "simulate", nullptr, nullptr, true, kPortGroup, "Use the built-in simulated detector."},
     {O::Json, 0, "json", nullptr, nullptr, true, kFormatGroup, "Print the result as JSON (every command with a result)."},
@@ -71,7 +71,7 @@ int RunImageInfoCommand(const CliArgs& args, CliSession&, QTextStream& out, QTex
 constexpr CliOptionSet kLogOptions = OptionSet(O::Output);
 constexpr CliOptionSet kCylinderOptions = OptionSet(O::Lot, O::Expiry, O::ExpiredGasOk);
 
-const CliCommandSpec kCommands[] = {
+const CliCommandEntry kCommands[] = {
     {"ports", CliCommand::Ports, "", 0, 0, nullptr, 0, true,
      "List the bridge ports found: port number and device name.",
      "Searches the attached CP210x bridges (with --port: takes that device alone) and prints one line per port: "
@@ -308,41 +308,41 @@ const CliExitStatus kExitStatuses[] = {
 
 }  // namespace
 
-std::span<const CliCommandSpec> CliCommandTable() { return kCommands; }
-std::span<const CliOptionSpec> CliOptionTable() { return kOptions; }
+std::span<const CliCommandEntry> CliCommandTable() { return kCommands; }
+std::span<const CliOptionEntry> CliOptionTable() { return kOptions; }
 std::span<const CliExitStatus> CliExitStatusTable() { return kExitStatuses; }
 
-const CliCommandSpec* FindCliCommand(QStringView word)
+const CliCommandEntry* FindCliCommand(QStringView word)
 {
-    for (const CliCommandSpec& c : kCommands)
+    for (const CliCommandEntry& c : kCommands)
         if (word == QLatin1String(c.word))
             return &c;
     return nullptr;
 }
 
-const CliCommandSpec* FindCliCommand(CliCommand command)
+const CliCommandEntry* FindCliCommand(CliCommand command)
 {
-    for (const CliCommandSpec& c : kCommands)
+    for (const CliCommandEntry& c : kCommands)
         if (c.command == command)
             return &c;
     return nullptr;
 }
 
-const CliOptionSpec& CliOptionOf(CliOption option)
+const CliOptionEntry& CliOptionOf(CliOption option)
 {
-    for (const CliOptionSpec& o : kOptions)
+    for (const CliOptionEntry& o : kOptions)
         if (o.id == option)
             return o;
     return kOptions[0];  // every option has its row
 }
 
-QString CliOptionNames(const CliOptionSpec& option)
+QString CliOptionNames(const CliOptionEntry& option)
 {
     const QString longName = QStringLiteral("--") + QLatin1String(option.longName);
     return option.shortName ? QStringLiteral("-%1, %2").arg(QLatin1Char(option.shortName)).arg(longName) : longName;
 }
 
-QString CliOptionShortestName(const CliOptionSpec& option)
+QString CliOptionShortestName(const CliOptionEntry& option)
 {
     return option.shortName ? QStringLiteral("-%1").arg(QLatin1Char(option.shortName))
                             : QStringLiteral("--") + QLatin1String(option.longName);
@@ -352,13 +352,13 @@ QString CliOptionsSynopsis(CliOptionSet options)
 {
     QStringList parts;
     QList<int> groupsDone;
-    for (const CliOptionSpec& o : kOptions) {
+    for (const CliOptionEntry& o : kOptions) {
         if (!(options & OptionBit(o.id)))
             continue;
-        auto named = [](const CliOptionSpec& spec) {
-            QString n = CliOptionShortestName(spec);
-            if (spec.valueName)
-                n += QLatin1Char(' ') + QLatin1String(spec.valueName);
+        auto named = [](const CliOptionEntry& entry) {
+            QString n = CliOptionShortestName(entry);
+            if (entry.valueName)
+                n += QLatin1Char(' ') + QLatin1String(entry.valueName);
             return n;
         };
         if (o.group == 0) {
@@ -369,7 +369,7 @@ QString CliOptionsSynopsis(CliOptionSet options)
             continue;
         groupsDone << o.group;
         QStringList alternatives;
-        for (const CliOptionSpec& other : kOptions)
+        for (const CliOptionEntry& other : kOptions)
             if (other.group == o.group && (options & OptionBit(other.id)))
                 alternatives << named(other);
         parts << QStringLiteral("[%1]").arg(alternatives.join(QStringLiteral(" | ")));
@@ -377,7 +377,7 @@ QString CliOptionsSynopsis(CliOptionSet options)
     return parts.join(QLatin1Char(' '));
 }
 
-QString CliCommandSynopsis(const CliCommandSpec& command)
+QString CliCommandSynopsis(const CliCommandEntry& command)
 {
     QString s = QLatin1String(command.word);
     if (*command.operands)
@@ -393,7 +393,7 @@ QString CliCommandSynopsis(const CliCommandSpec& command)
 QString CliCommandsTaking(CliOption option)
 {
     QStringList words;
-    for (const CliCommandSpec& c : kCommands)
+    for (const CliCommandEntry& c : kCommands)
         if (c.options & OptionBit(option))
             words << QLatin1String(c.word);
     if (words.size() < 2)

@@ -50,7 +50,7 @@ constexpr CliOptionSet OptionSet(O... options)
     return (CliOptionSet(0) | ... | OptionBit(options));
 }
 
-struct CliOptionSpec {
+struct CliOptionEntry {
     CliOption id;
     char shortName;         // 'o', or 0 for none
     const char* longName;   // "output"
@@ -65,7 +65,7 @@ struct CliOptionSpec {
 // error (errors, prompts, and progress and notes unless --quiet).
 using CliRunFunction = int (*)(const CliArgs& args, CliSession& session, QTextStream& out, QTextStream& err);
 
-struct CliCommandSpec {
+struct CliCommandEntry {
     const char* word;
     CliCommand command;
     const char* operands;     // as the help writes them: "FILE.img", "beep|rled|lled|vibrator", "[COMMAND]"; "" for none
@@ -85,23 +85,23 @@ struct CliExitStatus {
     const char* meaning;  // one or two sentences
 };
 
-std::span<const CliCommandSpec> CliCommandTable();
-std::span<const CliOptionSpec> CliOptionTable();
+std::span<const CliCommandEntry> CliCommandTable();
+std::span<const CliOptionEntry> CliOptionTable();
 std::span<const CliExitStatus> CliExitStatusTable();
 
 // nullptr for a word that is no command.
-const CliCommandSpec* FindCliCommand(QStringView word);
-const CliCommandSpec* FindCliCommand(CliCommand command);
-const CliOptionSpec& CliOptionOf(CliOption option);
+const CliCommandEntry* FindCliCommand(QStringView word);
+const CliCommandEntry* FindCliCommand(CliCommand command);
+const CliOptionEntry& CliOptionOf(CliOption option);
 
 // "--output" or "-o, --output", as the help names an option.
-QString CliOptionNames(const CliOptionSpec& option);
+QString CliOptionNames(const CliOptionEntry& option);
 // "-o" when there is a short name, else "--output".
-QString CliOptionShortestName(const CliOptionSpec& option);
+QString CliOptionShortestName(const CliOptionEntry& option);
 // "[--seconds N] [-o FILE] [--full | --zero | --span]" for the given options.
 QString CliOptionsSynopsis(CliOptionSet options);
 // "upgrade FILE.img [--yes] [--json]": the command's own part of the usage.
-QString CliCommandSynopsis(const CliCommandSpec& command);
+QString CliCommandSynopsis(const CliCommandEntry& command);
 // The words of the commands that take the option: "event-log, status-log,
 // eeprom and gas-log".
 QString CliCommandsTaking(CliOption option);

@@ -220,9 +220,9 @@ Tally GarbledFirmware(long long count, std::uint32_t seed)
         // the upgrade before anything is sent).
         faults.lineFaultsFromCommand = Cmd::BeginFirmwareUpgrade;
         sim.setFaults(faults);
-        TestImage spec;
-        spec.seed = int(rng() % 100000);
-        const QByteArray image = spec.bytes();
+        TestImage made;
+        made.seed = int(rng() % 100000);
+        const QByteArray image = made.bytes();
         DirectOperationContext ctx;
         const LinkResult r = RunFirmwareTransfer(link, ctx, image);
         ++t["transfers"];
@@ -302,9 +302,9 @@ bool RunUnderLatency(Operation op, int latencyMs, std::uint32_t seed, long long&
         break;
     }
     case Operation::Firmware: {
-        TestImage spec;
-        spec.seed = int(seed % 1000);
-        const QByteArray image = spec.bytes();
+        TestImage made;
+        made.seed = int(seed % 1000);
+        const QByteArray image = made.bytes();
         ok = CheckFirmwareCompatibility(link, ctx, image) == 0 && RunFirmwareTransfer(link, ctx, image) == 0 &&
              sim.state().lastUpgradeOk && sim.state().firmware == image;
         break;

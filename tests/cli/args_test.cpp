@@ -212,7 +212,7 @@ TEST(CliArgs, TheErrorNamesTheFault)
 TEST(CliTable, EveryCommandHasARowAndAHelp)
 {
     for (int i = int(CliCommand::None) + 1; i <= int(CliCommand::Version); ++i) {
-        const CliCommandSpec* c = FindCliCommand(CliCommand(i));
+        const CliCommandEntry* c = FindCliCommand(CliCommand(i));
         ASSERT_NE(c, nullptr) << i;
         SCOPED_TRACE(c->word);
         EXPECT_EQ(FindCliCommand(QString::fromLatin1(c->word)), c);
@@ -224,7 +224,7 @@ TEST(CliTable, EveryCommandHasARowAndAHelp)
         const QString help = CliCommandHelp(*c);
         for (const QString& line : help.split('\n'))
             EXPECT_LE(line.size(), 79) << line.toStdString();
-        for (const CliOptionSpec& o : CliOptionTable()) {
+        for (const CliOptionEntry& o : CliOptionTable()) {
             if (c->options & OptionBit(o.id)) {
                 EXPECT_TRUE(help.contains(CliOptionNames(o))) << o.longName;
             }

@@ -15,12 +15,12 @@
 
 namespace {
 
-bool Takes(const CliCommandSpec& command, CliOption option)
+bool Takes(const CliCommandEntry& command, CliOption option)
 {
     return CliOptionOf(option).global || (command.options & OptionBit(option));
 }
 
-QStringList Canonical(const CliArgs& a, const CliCommandSpec& command)
+QStringList Canonical(const CliArgs& a, const CliCommandEntry& command)
 {
     QStringList out;
     auto option = [&out](CliOption id, const QString& value = {}) {
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!a.error.isEmpty() || a.command == CliCommand::Help || a.command == CliCommand::Version)
         return 0;
 
-    const CliCommandSpec* command = FindCliCommand(a.command);
+    const CliCommandEntry* command = FindCliCommand(a.command);
     FUZZ_CHECK(command != nullptr, "a usable command line names a command of the table");
     FUZZ_CHECK(a.commandWord == QLatin1String(command->word), "the command word is the table's");
     FUZZ_CHECK(a.operands.size() >= command->minOperands && a.operands.size() <= command->maxOperands,
